@@ -1,6 +1,7 @@
 #include "practicum/lab7_tasks.h"
 #include "practicum/parse.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "board/lab4_cfg.h"
 #include "board/periph_terminal.h"
 #include "lab/hx711.h"
+#include "lab/ir_nec.h"
 #include "lab/lab4_bench.h"
 #include "lab/max7219.h"
 #include "lab/tm1637.h"
@@ -39,6 +41,21 @@ std::string n(bool ru, double x) { return practicum::n(1, ru, x); }
 
 }  // namespace practicum_lab7
 
+RunOpts l7Opts(const std::string &exampleId, std::function<void(sandbox::Lab7Cfg &)> tweak) {
+  RunOpts o;
+  o.stepMs = 20;
+  o.init = [exampleId, tweak = std::move(tweak)](sandbox::Board &b) {
+    if (auto *cfg = dynamic_cast<sandbox::Lab4Cfg *>(b.lab4Cfg.get())) {
+      cfg->defaults();
+      const sandbox::Lab4SetupMap &setups = sandbox::lab4Setups();
+      if (auto it = setups.find(exampleId); it != setups.end() && it->second.apply) it->second.apply(*cfg);
+      if (tweak) tweak(cfg->lab7);
+    }
+    if (b.ext) b.ext->reset();
+  };
+  return o;
+}
+
 PrRun l7Run(Stand stand, const std::string &code, int ms, const std::string &exampleId) {
   return l7Run(stand, code, ms, exampleId, "", {});
 }
@@ -56,17 +73,7 @@ PrRun l7RunUntil(Stand stand, const std::string &code, int ms, const std::string
                        : runKey({"l7", base::itos(static_cast<int>(stand)), base::itos(ms), exampleId, tweakKey}, code);
   if (done) key = "until " + doneKey + " " + key;
   return *practicum_lab7::memo().get(key, [&] {
-    RunOpts o;
-    o.stepMs = 20;
-    o.init = [&exampleId, &tweak](sandbox::Board &b) {
-      if (auto *cfg = dynamic_cast<sandbox::Lab4Cfg *>(b.lab4Cfg.get())) {
-        cfg->defaults();
-        const sandbox::Lab4SetupMap &setups = sandbox::lab4Setups();
-        if (auto it = setups.find(exampleId); it != setups.end() && it->second.apply) it->second.apply(*cfg);
-        if (tweak) tweak(cfg->lab7);
-      }
-      if (b.ext) b.ext->reset();
-    };
+    RunOpts o = l7Opts(exampleId, tweak);
     o.done = done;
     return prRun(stand, code, ms, o);
   });
@@ -175,12 +182,29 @@ const std::vector<int> &prIrPressed() {
 }
 
 std::vector<int> prIrPrinted(const std::string &text) {
-  auto hexDigit = [](char c) { return isDigit(c) ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  auto hexDigit = [&](char c) {
+    c = lower(c);
+    return isDigit(c) ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+  };
+  auto wordChar = [&](char c) { return isDigit(c) || (lower(c) >= 'a' && lower(c) <= 'z') || c == '_'; };
   std::vector<int> out;
-  for (size_t at = text.find("cmd="); at != std::string::npos; at = text.find("cmd=", at + 1)) {
-    if (at + 6 > text.size()) break;
-    const int hi = hexDigit(text[at + 4]), lo = hexDigit(text[at + 5]);
-    if (hi >= 0 && lo >= 0) out.push_back(hi * 16 + lo);
+  for (size_t at = 0; at + 3 <= text.size(); ++at) {
+    if (lower(text[at]) != 'c' || lower(text[at + 1]) != 'm' || lower(text[at + 2]) != 'd') continue;
+    if (at > 0 && wordChar(text[at - 1])) continue;
+    size_t i = at + 3;
+    // "cmd=0C", "cmd: 0x0c", "CMD 0C": blanks, "=" or ":", blanks, a "0x" of its own.
+    while (i < text.size() && text[i] == ' ') ++i;
+    if (i < text.size() && (text[i] == '=' || text[i] == ':')) ++i;
+    while (i < text.size() && text[i] == ' ') ++i;
+    if (i + 2 < text.size() && text[i] == '0' && lower(text[i + 1]) == 'x' && hexDigit(text[i + 2]) >= 0) i += 2;
+    // One or two hexadecimal digits, then no further letter or digit: "cmd=5E7" reads as nothing.
+    size_t end = i;
+    while (end < text.size() && end - i < 3 && hexDigit(text[end]) >= 0) ++end;
+    if (end == i || end - i > 2 || (end < text.size() && wordChar(text[end]))) continue;
+    int v = 0;
+    for (size_t k = i; k < end; ++k) v = v * 16 + hexDigit(text[k]);
+    out.push_back(v);
   }
   return out;
 }
@@ -210,30 +234,173 @@ PrVerdict irVerdict(const PrRun &run) {
           "The bench pressed " + hexList(pressed) + ", while the program printed " + hexList(printed) + "."};
 }
 
+namespace {
+
+// A program may set the receiver up only after a wait of its own, up to kLatestFirstMs: the
+// bench presses the same keys again that much later, and a program that missed the first ones
+// is judged on the second round.
+constexpr int kIrAgainMs = kLatestFirstMs;
+// After a round's last press its code is looked for this long before the round is judged.
+constexpr int kIrAfterMs = 400;
+
+struct IrOut {
+  PrRun run;
+  std::vector<int> codes;  // the codes of the complete terminal lines, in order
+  std::vector<int> ms;     // when each came
+};
+
+// The presses of `round` and of its repeat kIrAgainMs later, in order: codes and times.
+struct IrPressed {
+  std::vector<int> codes, ms;
+};
+IrPressed irBoth(const std::vector<sandbox::IrPress> &round) {
+  IrPressed p;
+  for (int shift : {0, kIrAgainMs})
+    for (const sandbox::IrPress &k : round) {
+      p.codes.push_back(sandbox::necKeys.at(size_t(k.key)).code);
+      p.ms.push_back(k.ms + shift);
+    }
+  return p;
+}
+
+// Every code of the presses made by `endMs`, the missed ones only before the first printed: a
+// program may listen late, but from then on it prints each press once, in order, each after
+// its press (a code printed before its press answers an earlier one).
+bool irTail(const std::vector<int> &printed, const std::vector<int> &printedMs, const IrPressed &all, int endMs,
+            size_t round) {
+  size_t made = 0;
+  while (made < all.ms.size() && all.ms[made] < endMs) ++made;
+  if (printed.size() < round || printed.size() > made) return false;
+  const size_t from = made - printed.size();
+  for (size_t i = 0; i < printed.size(); ++i)
+    if (printed[i] != all.codes[from + i] || printedMs[i] < all.ms[from + i]) return false;
+  return true;
+}
+
+std::vector<int> irCodes(const std::vector<sandbox::IrPress> &presses) {
+  std::vector<int> v;
+  for (const sandbox::IrPress &p : presses) v.push_back(sandbox::necKeys.at(size_t(p.key)).code);
+  return v;
+}
+
+// The bench presses `round`, and again kIrAgainMs later. The run ends once the first round's
+// codes are printed before the second begins, or the second round's codes are printed last; at
+// most as long as a program that waits 3 s first and prints a line every 2 s needs for the second.
+std::shared_ptr<const IrOut> irRun(const std::string &code, const std::string &exampleId, const std::string &key,
+                                   const std::vector<sandbox::IrPress> &round) {
+  const int n = int(round.size());
+  const int lastMs = round.back().ms, againAt = round.front().ms + kIrAgainMs;
+  const std::vector<int> want = irCodes(round);
+  std::vector<sandbox::IrPress> script = round;
+  for (sandbox::IrPress p : round) {
+    p.ms += kIrAgainMs;
+    script.push_back(p);
+  }
+  const int cap = runCap(n, {kLatestFirstMs, kSlowestPaceMs, againAt});
+  return cached<IrOut>(runKey({"l7ir", exampleId, key, base::itos(cap)}, code), [&] {
+    auto lines = std::make_shared<TermLines>();
+    auto codes = std::make_shared<std::vector<int>>(), codesMs = std::make_shared<std::vector<int>>();
+    const IrPressed all = irBoth(round);
+    auto seen = std::make_shared<size_t>(0);
+    RunOpts o = l7Opts(exampleId, [script](sandbox::Lab7Cfg &c) { c.irScript = script; });
+    o.done = [=](sandbox::Board &b) {
+      lines->take(b);
+      for (; *seen < lines->lines().size(); ++*seen) {
+        const std::vector<int> c = prIrPrinted(lines->lines()[*seen]);
+        codes->insert(codes->end(), c.begin(), c.end());
+        codesMs->insert(codesMs->end(), c.size(), lines->linesMs()[*seen]);
+      }
+      const int t = int(b.time / sandbox::kTicksPerMs);
+      if (t >= lastMs + kIrAfterMs && t < againAt && *codes == want) return true;
+      return t >= lastMs + kIrAgainMs + kIrAfterMs && irTail(*codes, *codesMs, all, t, size_t(n));
+    };
+    IrOut out;
+    out.run = prRun(Stand::irNec, code, cap, o);
+    out.codes = *codes;
+    out.ms = *codesMs;
+    return out;
+  });
+}
+
+// " на 0,3–1,8 с и ещё раз на 3,3–4,8 с" / " at 0.3–1.8 s and again at 3.3–4.8 s".
+std::string irWhen(const std::vector<sandbox::IrPress> &round, bool ru) {
+  auto span = [&](int shift) {
+    const int a = round.front().ms + shift, b = round.back().ms + shift;
+    return practicum_lab7::n(ru, a / 1000.0) + (a == b ? "" : "–" + practicum_lab7::n(ru, b / 1000.0)) +
+           (ru ? " с" : " s");
+  };
+  return ru ? " на " + span(0) + " и ещё раз на " + span(kIrAgainMs) : " at " + span(0) + " and again at " + span(kIrAgainMs);
+}
+
+}  // namespace
+
 PrVerdict checkIr(const std::string &code, const std::string &exampleId) {
-  const PrVerdict first = irVerdict(l7Run(Stand::irNec, code, 2200, exampleId));
-  if (!first.ok) return first;
+  std::vector<sandbox::IrPress> six;
+  {
+    sandbox::Lab4Cfg cfg;
+    if (auto it = sandbox::lab4Setups().find(exampleId); it != sandbox::lab4Setups().end() && it->second.apply)
+      it->second.apply(cfg);
+    six = cfg.lab7.irScript;
+  }
+  if (six.empty()) return modelFailedVerdict();
+  // Whether the run lasted into the second round.
+  auto late = [](const IrOut &o, const std::vector<sandbox::IrPress> &round) {
+    return o.run.endMs > round.front().ms + kIrAgainMs;
+  };
+  const auto first = irRun(code, exampleId, "six", six);
+  if (first->run.failed()) return first->run.verdict();
+  const std::vector<int> &printed = first->codes, want = irCodes(six);
+  const IrPressed all = irBoth(six);
+  if (!irTail(printed, first->ms, all, first->run.endMs, want.size())) {
+    if (!late(*first, six)) return irVerdict(first->run);
+    return {false,
+            "Стенд нажал " + hexList(want) + irWhen(six, true) + ", а программа за " + waitedTxt(first->run.endMs, true) +
+                " прогона напечатала " + hexList(printed) + ".",
+            "The bench pressed " + hexList(want) + irWhen(six, false) + ", while in the " +
+                waitedTxt(first->run.endMs, false) + " of the run the program printed " + hexList(printed) + "."};
+  }
   // "1" pressed twice, then "2": a press again is a new frame with the same command, which a
   // decoder that drops a command equal to the last one loses.
-  // The run ends 400 ms after the last press, as the statement's run does after its last.
   const std::vector<sandbox::IrPress> twice = {{300, 12, 0}, {600, 12, 0}, {900, 13, 0}};
-  const PrRun run = l7Run(Stand::irNec, code, 1300, exampleId, "twice",
-                          [twice](sandbox::Lab7Cfg &c) { c.irScript = twice; });
-  if (run.failed()) return run.verdict();
-  const std::vector<int> pressed = {0x0C, 0x0C, 0x18}, printed = prIrPrinted(practicum_lab7::term(run));
-  if (printed == pressed) return first;
-  const bool dropped = printed == std::vector<int>{0x0C, 0x18};
-  return {false,
-          "Стенд нажал «1» дважды, потом «2» — " + hexList(pressed) + ", а программа напечатала " + hexList(printed) +
-              "." +
-              (dropped ? " Повторное нажатие — новый кадр с той же командой, его тоже надо напечатать; удержание "
-                         "кнопки пульт передаёт кодами повтора, а не новыми кадрами."
-                       : ""),
-          "The bench pressed “1” twice, then “2” — " + hexList(pressed) + ", while the program printed " +
-              hexList(printed) + "." +
-              (dropped ? " A key pressed again is a new frame with the same command, and it must be printed too; a "
-                         "held key sends repeat codes, not new frames."
-                       : "")};
+  const auto again = irRun(code, exampleId, "twice", twice);
+  if (again->run.failed()) return again->run.verdict();
+  if (!irTail(again->codes, again->ms, irBoth(twice), again->run.endMs, twice.size())) {
+    const bool long2 = late(*again, twice);
+    // The presses made, a command equal to the one before dropped: what such a decoder prints.
+    std::vector<int> once;
+    for (int round = 0; round < (long2 ? 2 : 1); ++round)
+      for (int c : irCodes(twice))
+        if (once.empty() || once.back() != c) once.push_back(c);
+    const std::vector<int> &got = again->codes;
+    const bool dropped = !got.empty() && got.size() <= once.size() &&
+                         std::equal(got.begin(), got.end(), once.end() - std::ptrdiff_t(got.size())) &&
+                         got.size() * (long2 ? 2 : 1) >= once.size();
+    return {false,
+            "Стенд нажал «1» дважды, потом «2» — " + hexList(irCodes(twice)) + (long2 ? "," + irWhen(twice, true) : "") +
+                ", а программа" + (long2 ? " за " + waitedTxt(again->run.endMs, true) + " прогона" : "") +
+                " напечатала " + hexList(got) + "." +
+                (dropped ? " Повторное нажатие — новый кадр с той же командой, его тоже надо напечатать; удержание "
+                           "кнопки пульт передаёт кодами повтора, а не новыми кадрами."
+                         : ""),
+            "The bench pressed “1” twice, then “2” — " + hexList(irCodes(twice)) + (long2 ? "," + irWhen(twice, false) : "") +
+                ", while" + (long2 ? " in the " + waitedTxt(again->run.endMs, false) + " of the run" : "") +
+                " the program printed " + hexList(got) + "." +
+                (dropped ? " A key pressed again is a new frame with the same command, and it must be printed too; a "
+                           "held key sends repeat codes, not new frames."
+                         : "")};
+  }
+  const int64_t n = int64_t(want.size());
+  const std::string keysRu = std::string(ruForm(n, "Нажата ", "Нажаты ", "Нажато ")) + ruCount(n, "кнопка", "кнопки", "кнопок");
+  if (!late(*first, six))
+    return {true, keysRu + " — напечатаны все коды по порядку: " + hexList(printed) + ".",
+            enCount(n, "key", "keys") + " pressed — every code printed in order: " + hexList(printed) + "."};
+  // Listening from a later press on: every code from there.
+  const std::string from = base::itos(int64_t(2 * want.size() - printed.size() + 1));
+  return {true,
+          keysRu + irWhen(six, true) + " — с " + from + "-го нажатия программа напечатала все коды по порядку: " +
+              hexList(printed) + ".",
+          enCount(n, "key", "keys") + " pressed" + irWhen(six, false) + " — from press " + from +
+              " on the program printed every code in order: " + hexList(printed) + "."};
 }
 
 namespace {

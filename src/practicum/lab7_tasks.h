@@ -23,6 +23,9 @@ std::string term(const PrRun &run);
 std::string n(bool ru, double x);
 }  // namespace practicum_lab7
 
+// The options of a lab-7 run: the lab settings put back to their defaults, the example's bench
+// setup applied, then `tweak` when there is one.
+RunOpts l7Opts(const std::string &exampleId, std::function<void(sandbox::Lab7Cfg &)> tweak = {});
 // The program run headless for ms of board time after the lab settings are put back to
 // their defaults and the example's bench setup is applied on the run's own board.
 PrRun l7Run(Stand stand, const std::string &code, int ms, const std::string &exampleId);
@@ -54,7 +57,8 @@ std::optional<double> prHxLastGrams(const std::string &text);
 std::optional<int64_t> prHxLastRaw(const std::string &text);
 // The command codes of the six presses of the decoder tasks' bench script.
 const std::vector<int> &prIrPressed();
-// Every "cmd=" followed by two upper-case hexadecimal digits, in order.
+// Every command code printed, in order: "cmd" as a word of its own, then blanks, "=" or ":", and
+// one or two hexadecimal digits in either case, "0x" before them or not ("cmd=0C", "CMD: 0x0c").
 std::vector<int> prIrPrinted(const std::string &text);
 // "45 0C 18"; "—" for none.
 std::string hexList(const std::vector<int> &codes);

@@ -112,26 +112,59 @@ TEST(Lab7Tasks, Verdicts) {
        "fail: In the 7.1 s of the run 1 number was read, while the check waited for 3."},
       {"pr_hx_sleep", edited(fixture("pr_hx_sleep"), "\n#define PULSE_US 1", "\n#define PULSE_US 55"),
        "fail: No power-downs, but the PD_SCK pulse is 55.4 µs: the datasheet allows at most 50."},
-      {"pr_ir_psc", start("pr_ir_psc"), "fail: The bench pressed 45 0C 18 5E 15 43, while the program printed —."},
-      {"pr_ir_edge", start("pr_ir_edge"), "fail: The bench pressed 45 0C 18 5E 15 43, while the program printed —."},
+      // A silent program is given a second round of the same keys, for one that listens late.
+      {"pr_ir_psc", start("pr_ir_psc"),
+       "fail: The bench pressed 45 0C 18 5E 15 43 at 0.3–1.8 s and again at 3.3–4.8 s, while in the 16.4 s of the run "
+       "the program printed —."},
+      {"pr_ir_edge", start("pr_ir_edge"),
+       "fail: The bench pressed 45 0C 18 5E 15 43 at 0.3–1.8 s and again at 3.3–4.8 s, while in the 16.4 s of the run "
+       "the program printed —."},
+      // The codes in any case and spelling of the label.
       {"pr_ir_psc", edited(irRef, "\"0123456789ABCDEF\"", "\"0123456789abcdef\""),
-       "fail: The bench pressed 45 0C 18 5E 15 43, while the program printed 45 18 15 43."},
+       "ok: 6 keys pressed — every code printed in order: 45 0C 18 5E 15 43."},
+      {"pr_ir_psc", edited(irRef, "uart_puts(\" cmd=\");", "uart_puts(\" CMD: 0x\");"),
+       "ok: 6 keys pressed — every code printed in order: 45 0C 18 5E 15 43."},
+      // The receiver set up only after 2.5 s: the second round is printed whole.
+      {"pr_ir_psc", edited(irRef, "    ir_init();\n    while", "    delay_ms(2500);\n    ir_init();\n    while"),
+       "ok: 6 keys pressed at 0.3–1.8 s and again at 3.3–4.8 s — from press 7 on the program printed every code in "
+       "order: 45 0C 18 5E 15 43."},
+      // Frames queued by the interrupt and printed one every 700 ms: all twelve, late.
+      {"pr_ir_psc",
+       edited(edited(edited(irRef, "        got = 1;\n", "        q[qh & 15] = code;\n        qh++;\n"),
+                     "volatile int got = 0;", "volatile int got = 0;\nvolatile uint32_t q[16];\nvolatile int qh = 0;\nint qt = 0;"),
+              "        __WFI();\n        if (got) {\n            got = 0;\n            uint32_t c = code;",
+              "        if (qt == qh) __WFI();\n        if (qt != qh) {\n            delay_ms(700);\n"
+              "            uint32_t c = q[qt & 15];\n            qt++;"),
+       "ok: 6 keys pressed at 0.3–1.8 s and again at 3.3–4.8 s — from press 1 on the program printed every code in "
+       "order: 45 0C 18 5E 15 43 45 0C 18 5E 15 43."},
+      // Only the first frame: the capture interrupt is switched off after it.
+      {"pr_ir_psc", edited(irRef, "        got = 1;\n", "        got = 1;\n        TIM2->DIER = 0;\n"),
+       "fail: The bench pressed 45 0C 18 5E 15 43 at 0.3–1.8 s and again at 3.3–4.8 s, while in the 16.4 s of the run "
+       "the program printed 45."},
+      // Deaf for 400 ms after each frame: every other key of a quick sequence is lost.
+      {"pr_ir_psc",
+       edited(irRef, "            if ((addr ^ naddr)",
+              "            TIM2->DIER = 0;\n            delay_ms(400);\n            TIM2->SR = 0;\n"
+              "            TIM2->DIER = TIM_DIER_CC1IE;\n            if ((addr ^ naddr)"),
+       "fail: The bench pressed 45 0C 18 5E 15 43 at 0.3–1.8 s and again at 3.3–4.8 s, while in the 16.4 s of the run "
+       "the program printed 45 18 15 45 18 15."},
       {"pr_ir_psc", edited(irRef, "                uart_puts(\"\\r\\n\");\n",
                            "                uart_puts(\"\\r\\n\");\n                uart_puts(\"addr=00 cmd=\");\n"
                            "                uart_hex2(cmd);\n                uart_puts(\"\\r\\n\");\n"),
-       "fail: The bench pressed 45 0C 18 5E 15 43, while the program printed 45 45 0C 0C 18 18 5E 5E 15 15 43 43."},
+       "fail: The bench pressed 45 0C 18 5E 15 43 at 0.3–1.8 s and again at 3.3–4.8 s, while in the 16.4 s of the run "
+       "the program printed 45 45 0C 0C 18 18 5E 5E 15 15 43 43 45 45 0C 0C 18 18 5E 5E 15 15 43 43."},
       {"pr_ir_psc", irRef, "ok: 6 keys pressed — every code printed in order: 45 0C 18 5E 15 43."},
       // A command equal to the last one dropped as if it were a held key: "1" pressed twice prints once.
       {"pr_ir_psc", edited(edited(irRef, "int frames = 0;", "int frames = 0;\nint prev = -1;"),
                            "(cmd ^ ncmd) == 0xFF) {", "(cmd ^ ncmd) == 0xFF && cmd != prev) {\n                prev = cmd;"),
-       "fail: The bench pressed “1” twice, then “2” — 0C 0C 18, while the program printed 0C 18. A key pressed again "
-       "is a new frame with the same command, and it must be printed too; a held key sends repeat codes, not new "
-       "frames."},
+       "fail: The bench pressed “1” twice, then “2” — 0C 0C 18, at 0.3–0.9 s and again at 3.3–3.9 s, while in the "
+       "10.4 s of the run the program printed 0C 18 0C 18. A key pressed again is a new frame with the same command, "
+       "and it must be printed too; a held key sends repeat codes, not new frames."},
       {"pr_ir_edge", edited(edited(fixture("pr_ir_edge"), "int frames = 0;", "int frames = 0;\nint prev = -1;"),
                             "(cmd ^ ncmd) == 0xFF) {", "(cmd ^ ncmd) == 0xFF && cmd != prev) {\n                prev = cmd;"),
-       "fail: The bench pressed “1” twice, then “2” — 0C 0C 18, while the program printed 0C 18. A key pressed again "
-       "is a new frame with the same command, and it must be printed too; a held key sends repeat codes, not new "
-       "frames."},
+       "fail: The bench pressed “1” twice, then “2” — 0C 0C 18, at 0.3–0.9 s and again at 3.3–3.9 s, while in the "
+       "10.4 s of the run the program printed 0C 18 0C 18. A key pressed again is a new frame with the same command, "
+       "and it must be printed too; a held key sends repeat codes, not new frames."},
       {"pr_ir_edge", fixture("pr_ir_edge"), "ok: 6 keys pressed — every code printed in order: 45 0C 18 5E 15 43."},
       // Codes printed by a loop that looks every 300 ms: in time on the statement's run, and on the
       // run with "1" twice, which waits as long after its last press.
@@ -167,7 +200,8 @@ TEST(Lab7Tasks, TextReadings) {
   EXPECT_EQ(prHxLastRaw("raw=-1\nraw=-128849\nraw=\n"), -128849);
   EXPECT_EQ(prHxLastRaw("raw=-\n"), std::nullopt);
   EXPECT_EQ(prHxLastRaw("raw=99999999999999999999999"), std::numeric_limits<int64_t>::max());
-  EXPECT_EQ(prIrPrinted("addr=00 cmd=45\ncmd=0c\ncmd=5E7\ncmd=G1\ncmd=4"), (std::vector<int>{0x45, 0x5E}));
+  EXPECT_EQ(prIrPrinted("addr=00 cmd=45\ncmd=0c\ncmd=5E7\ncmd=G1\ncmd=4\nCMD : 0x5e, xcmd=11 cmd_=12"),
+            (std::vector<int>{0x45, 0x0C, 0x04, 0x5E}));
   EXPECT_EQ(hexList({}), "—");
   EXPECT_EQ(hexList({0x45, 0x0C, 0}), "45 0C 00");
   EXPECT_EQ(prMxSmile()[0], "..####..");

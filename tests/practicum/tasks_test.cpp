@@ -614,11 +614,12 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        sub(fixedEdited("pr_ir_psc", "int frames = 0;", "int frames = 0;\nint prev = -1;"), "(cmd ^ ncmd) == 0xFF) {",
            "(cmd ^ ncmd) == 0xFF && cmd != prev) {\n                prev = cmd;"),
        {},
-       "Стенд нажал «1» дважды, потом «2» — 0C 0C 18, а программа напечатала 0C 18. Повторное нажатие — новый кадр с "
-       "той же командой, его тоже надо напечатать; удержание кнопки пульт передаёт кодами повтора, а не новыми "
-       "кадрами.",
-       "The bench pressed “1” twice, then “2” — 0C 0C 18, while the program printed 0C 18. A key pressed again is a "
-       "new frame with the same command, and it must be printed too; a held key sends repeat codes, not new frames."},
+       "Стенд нажал «1» дважды, потом «2» — 0C 0C 18, на 0,3–0,9 с и ещё раз на 3,3–3,9 с, а программа за 10,4 с "
+       "прогона напечатала 0C 18 0C 18. Повторное нажатие — новый кадр с той же командой, его тоже надо напечатать; "
+       "удержание кнопки пульт передаёт кодами повтора, а не новыми кадрами.",
+       "The bench pressed “1” twice, then “2” — 0C 0C 18, at 0.3–0.9 s and again at 3.3–3.9 s, while in the 10.4 s of "
+       "the run the program printed 0C 18 0C 18. A key pressed again is a new frame with the same command, and it "
+       "must be printed too; a held key sends repeat codes, not new frames."},
       // The ±4 g words read without their sign, right while every axis is above zero.
       {"pr_mpu_4g",
        sub(fixedEdited("pr_mpu_4g", "ax_mg = word(0)", "ax_mg = (uint16_t)word(0)"), "ay_mg = word(2)",
