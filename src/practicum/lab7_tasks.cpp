@@ -156,17 +156,46 @@ PrVerdict mxVerdict(const PrRun &run) {
   return {false, "Совпало строк: " + num(rows) + " из 8.", num(rows) + " of 8 rows match."};
 }
 
+namespace {
+
+// The line with a sign parted from its digits joined to them: "m=- 0.5 g" is "m=-0.5 g". Only
+// a sign that starts a value (after "=", ":" or at the start) is joined.
+std::string joinSign(std::string_view line) {
+  std::string out;
+  for (size_t i = 0; i < line.size(); ++i) {
+    out += line[i];
+    if (line[i] != '-') continue;
+    size_t p = out.size() - 1;
+    while (p > 0 && out[p - 1] == ' ') --p;
+    if (p > 0 && out[p - 1] != '=' && out[p - 1] != ':') continue;
+    size_t j = i + 1;
+    while (j < line.size() && line[j] == ' ') ++j;
+    if (j > i + 1 && j < line.size() && isDigit(line[j])) i = j - 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<double> prHxGrams(std::string_view line) {
+  const std::string l = joinSign(line);
+  if (auto v = practicum::labelled(l, "m")) return v;
+  if (auto v = practicum::labelled(l, {"mass", "Mass", "масса", "Масса", "weight", "Weight", "вес", "Вес"})) return v;
+  if (auto v = practicum::beforeUnit(l, "g")) return v;
+  return practicum::beforeUnit(l, "г");
+}
+
 std::optional<double> prHxLastGrams(const std::string &text) {
   std::optional<double> last;
   for (const std::string &line : practicum::textLines(text, true))
-    if (auto v = practicum::labelled(line, "m")) last = v;
+    if (auto v = prHxGrams(line)) last = v;
   return last;
 }
 
 std::optional<int64_t> prHxLastRaw(const std::string &text) {
   std::optional<int64_t> last;
   for (const std::string &line : practicum::textLines(text, true))
-    if (auto v = practicum::labelled(line, "raw")) {
+    if (auto v = practicum::labelled(joinSign(line), "raw")) {
       // A number too long for 64 bits is far from any reading: keep it out of range.
       if (*v >= 9.2e18) last = std::numeric_limits<int64_t>::max();
       else if (*v <= -9.2e18) last = std::numeric_limits<int64_t>::min();
@@ -405,46 +434,135 @@ PrVerdict checkIr(const std::string &code, const std::string &exampleId) {
 
 namespace {
 
-// The sign runs: the load is on from 2 s; until a mass line within 1 g of `grams` comes after
-// that, at most as long as a program that weighs every 2 s needs for one.
-PrRun hxSignRun(const std::string &code, double grams, const std::string &tweakKey,
-                const std::function<void(sandbox::Lab7Cfg &)> &tweak) {
-  auto lines = std::make_shared<practicum::TermLines>();
-  return l7RunUntil(Stand::hx711, code, runCap(1, {kLatestFirstMs, kSlowestPaceMs, 2000}), "hx_sign", tweakKey, tweak,
-                    "mass " + base::shortest(grams), [lines, grams](sandbox::Board &b) {
-                      lines->take(b);
-                      const auto &L = lines->lines();
-                      if (L.empty() || lines->linesMs().back() < 2000) return false;
-                      const auto g = practicum::labelled(L.back(), "m");
-                      return g && std::fabs(*g - grams) <= 1;
-                    });
+// When the sign runs put their load on, ms.
+constexpr int kHxLoadMs = 2000;
+// How long a sign run waits for the mass after the load is taken off: a program that weighs
+// every 2 s and averages its last reads shows it within two of its lines.
+constexpr int kHxOffWaitMs = 2 * kSlowestPaceMs + 1000;
+// The load taken off stays on at least this long.
+constexpr int kHxHoldMs = 1000;
+
+struct HxOut {
+  PrRun run;
+  std::vector<std::string> lines;  // the complete terminal lines
+  std::vector<int> ms;             // when each came
+  int offMs = -1;                  // when the load was taken off; -1: it stayed on
+};
+
+// The sign runs: `grams` on the platform from 2 s; until a mass line within 1 g of it comes after
+// that, at most as long as a program that weighs every 2 s after a wait of its own needs for
+// one. With `off` the load is then taken off (kept on at least kHxHoldMs), and the run goes on
+// until the mass reads 0 (±1 g), at most kHxOffWaitMs.
+std::shared_ptr<const HxOut> hxSignRun(const std::string &code, double grams, bool off) {
+  const int onCap = runCap(1, {kLatestFirstMs, kSlowestPaceMs, kHxLoadMs});
+  const int cap = off ? std::max(onCap, kHxLoadMs + kHxHoldMs) + kHxOffWaitMs : onCap;
+  return cached<HxOut>(runKey({"l7hx", base::shortest(grams), off ? "off" : "on", base::itos(cap)}, code), [&] {
+    auto lines = std::make_shared<TermLines>();
+    auto offMs = std::make_shared<int>(-1);
+    auto shown = std::make_shared<bool>(false);
+    RunOpts o = l7Opts("hx_sign", [grams](sandbox::Lab7Cfg &c) { c.gramsStep = grams; });
+    o.done = [=](sandbox::Board &b) {
+      lines->take(b);
+      const int t = int(b.time / sandbox::kTicksPerMs);
+      const auto &L = lines->lines();
+      const int from = *offMs >= 0 ? *offMs : kHxLoadMs;
+      const double want = *offMs >= 0 ? 0 : grams;
+      const std::optional<double> g =
+          !L.empty() && lines->linesMs().back() > from ? prHxGrams(L.back()) : std::nullopt;
+      if (g && std::fabs(*g - want) <= 1) {
+        if (!off || *offMs >= 0) return true;
+        *shown = true;
+      }
+      if (*shown && *offMs < 0 && t >= kHxLoadMs + kHxHoldMs) {
+        // Shown, and on for a while: the load comes off now.
+        auto *cfg = dynamic_cast<sandbox::Lab4Cfg *>(b.lab4Cfg.get());
+        if (!cfg) return true;
+        cfg->lab7.grams = grams;
+        cfg->lab7.gramsStepAt = double(t) / 1000.0;
+        cfg->lab7.gramsStep = 0;
+        *offMs = t;
+        return false;
+      }
+      return *offMs >= 0 ? t >= *offMs + kHxOffWaitMs : t >= onCap;
+    };
+    HxOut out;
+    out.run = prRun(Stand::hx711, code, cap, o);
+    out.lines = lines->lines();
+    out.ms = lines->linesMs();
+    out.offMs = *offMs;
+    return out;
+  });
 }
 
+// The last mass line that came in [fromMs, toMs): its value and when; none when none did.
+std::optional<std::pair<double, int>> hxLast(const HxOut &o, int fromMs, int toMs) {
+  for (size_t i = o.lines.size(); i-- > 0;)
+    if (o.ms[i] >= fromMs && o.ms[i] < toMs)
+      if (auto g = prHxGrams(o.lines[i])) return std::make_pair(*g, o.ms[i]);
+  return std::nullopt;
+}
+
+std::string secs(int ms, bool ru) { return practicum_lab7::n(ru, ms / 1000.0); }
+
 PrVerdict checkHxSign(const std::string &code) {
-  const PrRun run = hxSignRun(code, 500, "", {});
-  if (run.failed()) return run.verdict();
-  const std::optional<double> g = prHxLastGrams(practicum_lab7::term(run));
-  if (!g) return {false, "Программа не напечатала ни одного «m=… g».", "The program printed no “m=… g”."};
-  const std::string ru = practicum_lab7::n(true, *g), en = practicum_lab7::n(false, *g);
-  if (std::fabs(*g - 500) > 1)
+  const auto run = hxSignRun(code, 500, false);
+  if (run->run.failed()) return run->run.verdict();
+  const int end = run->run.endMs;
+  const auto any = hxLast(*run, 0, end + 1);
+  if (!any)
+    return {false, "За " + waitedTxt(end, true) + " прогона программа не напечатала ни одного «m=… g».",
+            "In the " + waitedTxt(end, false) + " of the run the program printed no “m=… g”."};
+  const auto after = hxLast(*run, kHxLoadMs + 1, end + 1);
+  if (!after)
+    return {false,
+            "На платформе 500 г со 2-й секунды, а после этого программа не напечатала ни одной массы за " +
+                waitedTxt(end, true) + " прогона; последняя, на " + secs(any->second, true) + " с, — " +
+                practicum_lab7::n(true, any->first) + " г.",
+            "There are 500 g on the platform from the 2nd second, but in the " + waitedTxt(end, false) +
+                " of the run the program printed no mass after that; the last, at " + secs(any->second, false) +
+                " s, was " + practicum_lab7::n(false, any->first) + " g."};
+  const double g = after->first;
+  const std::string ru = practicum_lab7::n(true, g), en = practicum_lab7::n(false, g);
+  if (std::fabs(g - 500) > 1)
     return {false, "На платформе 500 г, а терминал показывает " + ru + " г.",
             "There are 500 g on the platform, but the terminal shows " + en + " g."};
   // A heavier load, whose raw number is positive with bit 19 set: a sign test on a lower bit
-  // than 23 (0x80000 for 0x800000) reads it as negative.
+  // than 23 (0x80000 for 0x800000) reads it as negative. Then the load comes off: the scales
+  // have to follow it back, not keep the highest mass.
   const double heavy = kHxHeavyG;
-  const PrRun run2 = hxSignRun(code, heavy, "g" + base::shortest(heavy), [heavy](sandbox::Lab7Cfg &c) { c.gramsStep = heavy; });
-  if (run2.failed()) return run2.verdict();
-  const std::optional<double> g2 = prHxLastGrams(practicum_lab7::term(run2));
-  if (!g2 || std::fabs(*g2 - heavy) > 1) {
-    const std::string H = base::itos(std::llround(heavy)), raw = base::itos(std::llround(429.5 * heavy - 128849));
-    const std::string s2 = g2 ? practicum_lab7::n(true, *g2) : "—", s2en = g2 ? practicum_lab7::n(false, *g2) : "—";
-    const bool negative = g2 && *g2 < 0;
+  const auto run2 = hxSignRun(code, heavy, true);
+  if (run2->run.failed()) return run2->run.verdict();
+  const int end2 = run2->run.endMs;
+  const auto g2 = hxLast(*run2, kHxLoadMs + 1, run2->offMs >= 0 ? run2->offMs + 1 : end2 + 1);
+  const std::string H = base::itos(std::llround(heavy));
+  if (!g2 || std::fabs(g2->first - heavy) > 1) {
+    const std::string raw = base::itos(std::llround(429.5 * heavy - 128849));
+    const std::string s2 = g2 ? practicum_lab7::n(true, g2->first) : "—",
+                      s2en = g2 ? practicum_lab7::n(false, g2->first) : "—";
+    const bool negative = g2 && g2->first < 0;
     return {false,
             "С 500 г весы верны, но " + H + " г, положенные на 2-й секунде, терминал показывает как " + s2 + " г." +
                 (negative ? " Сырое число тут +" + raw + " — положительное: знак — только бит 23 (0x800000)." : ""),
             "With 500 g the scales are right, but the " + H + " g put on at the 2nd second show as " + s2en + " g." +
                 (negative ? " The raw number here is +" + raw + ", a positive one: the sign is bit 23 (0x800000) alone."
                           : "")};
+  }
+  const int offMs = run2->offMs;
+  const auto g3 = hxLast(*run2, offMs + 1, end2 + 1);
+  if (!g3 || std::fabs(g3->first) > 1) {
+    const std::string wait = waitedTxt(end2 - offMs, true), waitEn = waitedTxt(end2 - offMs, false);
+    if (!g3)
+      return {false,
+              "С 500 и " + H + " г весы верны, но груз сняли на " + secs(offMs, true) + " с, а за " + wait +
+                  " после этого программа не напечатала ни одной массы.",
+              "With 500 and " + H + " g the scales are right, but the load was taken off at " + secs(offMs, false) +
+                  " s, and in the " + waitEn + " after that the program printed no mass."};
+    return {false,
+            "С 500 и " + H + " г весы верны, но груз сняли на " + secs(offMs, true) + " с, а через " + wait +
+                " терминал показывает " + practicum_lab7::n(true, g3->first) + " г вместо 0.",
+            "With 500 and " + H + " g the scales are right, but the load was taken off at " + secs(offMs, false) +
+                " s, and " + waitEn + " later the terminal shows " + practicum_lab7::n(false, g3->first) +
+                " g instead of 0."};
   }
   return {true, "После 2 с весы показывают " + ru + " г при 500 г на платформе.",
           "After 2 s the scales show " + en + " g with 500 g on the platform."};
@@ -454,14 +572,34 @@ PrVerdict checkHxSign(const std::string &code) {
 // seconds, then one every 2 s.
 constexpr int kHxSleepReads = 3;
 
+// The statement's own window: every read within it goes without a power-down.
+constexpr int kHxSleepWindowMs = 1500;
+
+struct HxSleepOut {
+  PrRun run;
+  double longestUs = 0;  // the longest PD_SCK pulse of any finished read
+};
+
 PrVerdict checkHxSleep(const std::string &code) {
-  const PrRun run = l7RunUntil(Stand::hx711, code, runCap(kHxSleepReads), "hx_sleep", "", {}, "reads",
-                               [](sandbox::Board &b) {
-                                 const auto *hx = dynamic_cast<const sandbox::Hx711Bench *>(b.ext.get());
-                                 const sandbox::TerminalDevice *t = sandbox::terminalOf(b);
-                                 return hx && (hx->sleepsMidRead >= 1 ||
-                                               (hx->reads >= kHxSleepReads && t && prHxLastRaw(t->text())));
-                               });
+  const int cap = runCap(kHxSleepReads);
+  const auto out = cached<HxSleepOut>(runKey({"l7hxsleep", base::itos(cap)}, code), [&] {
+    auto longest = std::make_shared<double>(0);
+    RunOpts o = l7Opts("hx_sleep");
+    // Until the statement's window is over and the reads are in, or a power-down.
+    o.done = [longest](sandbox::Board &b) {
+      const auto *hx = dynamic_cast<const sandbox::Hx711Bench *>(b.ext.get());
+      if (!hx) return true;
+      *longest = std::max(*longest, hx->lastMaxHighUs);
+      const sandbox::TerminalDevice *t = sandbox::terminalOf(b);
+      return hx->sleepsMidRead >= 1 || (b.time >= int64_t(kHxSleepWindowMs) * sandbox::kTicksPerMs &&
+                                        hx->reads >= kHxSleepReads && t && prHxLastRaw(t->text()));
+    };
+    HxSleepOut r;
+    r.run = prRun(Stand::hx711, code, cap, o);
+    r.longestUs = *longest;
+    return r;
+  });
+  const PrRun &run = out->run;
   if (run.failed()) return run.verdict();
   const auto *hx = extOf<sandbox::Hx711Bench>(run);
   if (!hx) return modelFailedVerdict();
@@ -474,7 +612,7 @@ PrVerdict checkHxSleep(const std::string &code) {
                 ", а проверка ждала " + num(kHxSleepReads) + ".",
             "In the " + waitedTxt(run.endMs, false) + " of the run " + enCount(hx->reads, "number was", "numbers were") +
                 " read, while the check waited for " + num(kHxSleepReads) + "."};
-  const double p = hx->lastMaxHighUs;
+  const double p = out->longestUs;
   if (p > 50)
     return {false,
             "Отключений нет, но импульс PD_SCK — " + practicum_lab7::n(true, p) + " мкс: по даташиту не длиннее 50.",

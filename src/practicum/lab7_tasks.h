@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "board/lab7_cfg.h"
@@ -51,6 +52,10 @@ PrVerdict checkIr(const std::string &code, const std::string &exampleId);
 const std::array<std::string, 8> &prMxSmile();
 // Rows of the picture equal to the smiley's.
 int prMxRowsOk(const std::array<std::string, 8> &picture);
+// The mass a line gives: "m" and a number in any decimal format wherever it stands, a sign
+// parted from its digits by blanks included ("m=- 0.5 g"); else a labelled mass ("Mass: …"), else
+// the number before "g" or "г". None when the line gives none.
+std::optional<double> prHxGrams(std::string_view line);
 // The last mass the program printed ("m=" and a number in any decimal format), in grams.
 std::optional<double> prHxLastGrams(const std::string &text);
 // The last "raw=" number the program printed, in any decimal format.

@@ -96,14 +96,48 @@ TEST(Lab7Tasks, Verdicts) {
       // Any decimal format: "m=500 g" is 500 g, and stays so when the load changes.
       {"pr_hx_sign", printer("m=500 g"),
        "fail: With 500 g the scales are right, but the 2000 g put on at the 2nd second show as 500.0 g."},
-      {"pr_hx_sign", printer("tare=0"), "fail: The program printed no “m=… g”."},
+      {"pr_hx_sign", printer("tare=0"), "fail: In the 5.1 s of the run the program printed no “m=… g”."},
+      // A mass in other words and signs: the label elsewhere, only the unit, a sign parted by a blank.
+      {"pr_hx_sign", edited(fixture("pr_hx_sign"), "uart_puts(\"m=\");", "uart_puts(\"Mass: \");"),
+       "ok: After 2 s the scales show 499.9 g with 500 g on the platform."},
+      {"pr_hx_sign",
+       edited(edited(fixture("pr_hx_sign"), "uart_puts(\"m=\");", "uart_puts(\"\");"), "        uart_putc('-');",
+              "        uart_puts(\"- \");"),
+       "ok: After 2 s the scales show 499.9 g with 500 g on the platform."},
+      // A mass averaged over the last 16 reads (1.6 s) follows the load on and off.
+      {"pr_hx_sign",
+       edited(edited(fixture("pr_hx_sign"), "int tare = 0;", "int tare = 0;\nint32_t win[16];\nint wi = 0;"),
+              "        int32_t v = hx_read();\n",
+              "        win[wi & 15] = hx_read();\n        wi++;\n        int32_t v = 0;\n"
+              "        for (int k = 0; k < 16; k++) v += (wi >= 16 || k < wi) ? win[k] : tare;\n        v /= 16;\n"),
+       "ok: After 2 s the scales show 499.9 g with 500 g on the platform."},
+      // The highest mass ever kept: right while the load only grows.
+      {"pr_hx_sign",
+       edited(fixture("pr_hx_sign"), "        g10 = (v - tare) * 100 / 4295;\n",
+              "        int g = (v - tare) * 100 / 4295;\n        if (g > g10) g10 = g;\n"),
+       "fail: With 500 and 2000 g the scales are right, but the load was taken off at 3.0 s, and 5 s later the "
+       "terminal shows 2000.0 g instead of 0."},
+      // Tared only once the load is on: the mass after it reads 0.
+      {"pr_hx_sign", edited(fixture("pr_hx_sign"), "    int32_t sum = 0;\n", "    delay_ms(2500);\n    int32_t sum = 0;\n"),
+       "fail: There are 500 g on the platform, but the terminal shows 0.0 g."},
       // Weighed every 2 s, the first at 1 s: the first mass after the load comes at 3 s.
       {"pr_hx_sign", edited(fixture("pr_hx_sign"), "        put_mass(g10);\n", "        put_mass(g10);\n        delay_ms(2000);\n"),
        "ok: After 2 s the scales show 499.9 g with 500 g on the platform."},
       {"pr_hx_sleep", start("pr_hx_sleep"), "fail: 25 power-downs in the middle of a read."},
       // Three reads a second, or one every 2 s after a wait: what the statement asks holds.
       {"pr_hx_sleep", edited(fixture("pr_hx_sleep"), "        uart_puts(\"\\r\\n\");\n", "        uart_puts(\"\\r\\n\");\n        delay_ms(333);\n"),
-       "ok: 3 numbers read without power-downs, a 1.4 µs pulse, raw=-128860."},
+       "ok: 4 numbers read without power-downs, a 1.4 µs pulse, raw=-128870."},
+      // A display refresh interrupt let in after eight good reads: a power-down later in the
+      // statement's 1.5 s.
+      {"pr_hx_sleep",
+       edited(edited(edited(edited(fixture("pr_hx_sleep"), "    __disable_irq();\n", ""), "    __enable_irq();\n", ""),
+                     "int main(void) {",
+                     "void TIM2_IRQHandler(void) {\n    TIM2->SR = ~TIM_SR_UIF;\n    delay_us(80);\n}\n\nint main(void) {"),
+              "    while (1) {\n        raw = hx_read();\n",
+              "    RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;\n    TIM2->PSC = 72 - 1;\n    TIM2->ARR = 190 - 1;\n"
+              "    TIM2->DIER = TIM_DIER_UIE;\n    NVIC_EnableIRQ(TIM2_IRQn);\n    int n = 0;\n"
+              "    while (1) {\n        raw = hx_read();\n        if (++n == 8) TIM2->CR1 = TIM_CR1_CEN;\n"),
+       "fail: 1 power-down in the middle of a read."},
       {"pr_hx_sleep",
        edited(edited(fixture("pr_hx_sleep"), "    while (1) {\n", "    delay_ms(2500);\n    while (1) {\n"),
               "        uart_puts(\"\\r\\n\");\n", "        uart_puts(\"\\r\\n\");\n        delay_ms(2000);\n"),
@@ -194,7 +228,12 @@ TEST(Lab7Tasks, BuildErrorsComeFirst) {
 TEST(Lab7Tasks, TextReadings) {
   // Any decimal format, wherever the label stands; a sign parted from its digits is no number.
   EXPECT_EQ(prHxLastGrams("m=12.5 g\nm=-0.5 g\nm=7.25 g\n"), 7.25);
-  EXPECT_EQ(prHxLastGrams("tare=-128849\nm=- 1.0 g\n"), std::nullopt);
+  EXPECT_EQ(prHxLastGrams("tare=-128849\nm=- 1.0 g\n"), -1);
+  EXPECT_EQ(prHxLastGrams("m=5 - 3 g\n"), 5);
+  EXPECT_EQ(prHxGrams("Mass: 12,5 g"), 12.5);
+  EXPECT_EQ(prHxGrams("масса 12,5 г"), 12.5);
+  EXPECT_EQ(prHxGrams("12.5 grams"), std::nullopt);
+  EXPECT_EQ(prHxLastRaw("raw= - 128849\n"), -128849);
   EXPECT_EQ(prHxLastGrams("m=1.0g\nraw=-42 m = 500\n"), 500);
   EXPECT_EQ(prHxLastGrams("m=0012.3 g"), 12.3);
   EXPECT_EQ(prHxLastRaw("raw=-1\nraw=-128849\nraw=\n"), -128849);
