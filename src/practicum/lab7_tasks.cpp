@@ -626,7 +626,10 @@ PrVerdict checkHxSleep(const std::string &code) {
                 " мкс, raw=" + num(*raw) + ".",
             enCount(hx->reads, "number", "numbers") + " read without power-downs, a " + practicum_lab7::n(false, p) +
                 " µs pulse, raw=" + num(*raw) + "."};
-  const std::string r = raw ? num(*raw) : "—";
+  if (!raw)
+    return {false, "За " + waitedTxt(run.endMs, true) + " прогона программа не напечатала ни одного «raw=…».",
+            "In the " + waitedTxt(run.endMs, false) + " of the run the program printed no “raw=…”."};
+  const std::string r = num(*raw);
   return {false, "Терминал: raw=" + r + ", а пустая платформа — около -128849.",
           "The terminal: raw=" + r + ", while an empty platform reads about -128849."};
 }

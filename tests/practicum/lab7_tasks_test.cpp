@@ -144,6 +144,8 @@ TEST(Lab7Tasks, Verdicts) {
        "ok: 3 numbers read without power-downs, a 1.4 µs pulse, raw=-128852."},
       {"pr_hx_sleep", edited(fixture("pr_hx_sleep"), "    while (1) {\n", "    while (1) {\n        delay_ms(4000);\n"),
        "fail: In the 7.1 s of the run 1 number was read, while the check waited for 3."},
+      {"pr_hx_sleep", edited(fixture("pr_hx_sleep"), "uart_puts(\"raw=\");", "uart_puts(\"r=\");"),
+       "fail: In the 7.1 s of the run the program printed no “raw=…”."},
       {"pr_hx_sleep", edited(fixture("pr_hx_sleep"), "\n#define PULSE_US 1", "\n#define PULSE_US 55"),
        "fail: No power-downs, but the PD_SCK pulse is 55.4 µs: the datasheet allows at most 50."},
       // A silent program is given a second round of the same keys, for one that listens late.
