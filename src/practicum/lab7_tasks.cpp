@@ -92,20 +92,126 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-// The display runs: ms at least, then until the display shows the picture, at most as long as
-// a program that waits first needs.
-PrRun tmRun(const std::string &code, const std::string &exampleId) {
-  return l7RunUntil(Stand::tm1637, code, 600 + runCap(1), exampleId, "", {}, "1234", [](sandbox::Board &b) {
-    const auto *tm = dynamic_cast<const sandbox::Tm1637Bench *>(b.ext.get());
-    return b.time >= 600 * sandbox::kTicksPerMs && tm && tm->displayOn && tm->text() == "1234";
+// The display runs: the statement's ms at least, then until the display has shown the picture
+// for kDispHoldMs without a break, at most as long as a program that waits first needs for
+// that. A picture that is there for a moment and then goes is no answer.
+constexpr int kDispHoldMs = 1000;
+
+namespace {
+
+struct DispOut {
+  PrRun run;
+  bool held = false;            // the picture stayed kDispHoldMs
+  int shownMs = -1, goneMs = -1;  // when it was first there, and when it first went again
+  std::string goneRu, goneEn;   // what the display showed then
+};
+
+// A display run as above: `right` tells the picture, `state` words what the display shows.
+std::shared_ptr<const DispOut> dispRun(Stand stand, const std::string &code, const std::string &exampleId,
+                                       int minMs, std::function<bool(const sandbox::Board &)> right,
+                                       std::function<std::pair<std::string, std::string>(const sandbox::Board &)> state) {
+  const int cap = minMs + runCap(1) + kDispHoldMs;
+  return cached<DispOut>(runKey({"l7disp", base::itos(int(stand)), exampleId, base::itos(cap)}, code), [&] {
+    auto out = std::make_shared<DispOut>();
+    auto since = std::make_shared<int>(-1), wrongAt = std::make_shared<int>(-1);
+    auto wrongTxt = std::make_shared<std::pair<std::string, std::string>>();
+    RunOpts o = l7Opts(exampleId);
+    o.done = [=](sandbox::Board &b) {
+      const int t = int(b.time / sandbox::kTicksPerMs);
+      if (right(b)) {
+        *wrongAt = -1;
+        if (*since < 0) *since = t;
+        if (out->shownMs < 0) out->shownMs = t;
+        return t >= minMs && t - *since >= kDispHoldMs;
+      }
+      // A picture redrawn a piece at a time may be caught between its pieces at one step: it
+      // has gone only when it is still wrong at the next.
+      if (*since < 0) return false;
+      if (*wrongAt < 0) {
+        *wrongAt = t;
+        *wrongTxt = state(b);
+        return false;
+      }
+      if (out->goneMs < 0) {
+        out->goneMs = *wrongAt;
+        std::tie(out->goneRu, out->goneEn) = *wrongTxt;
+      }
+      *since = *wrongAt = -1;
+      return false;
+    };
+    DispOut r = *out;
+    r.run = prRun(stand, code, cap, o);
+    r.shownMs = out->shownMs;
+    r.goneMs = out->goneMs;
+    r.goneRu = out->goneRu;
+    r.goneEn = out->goneEn;
+    r.held = r.run.ended;
+    return r;
   });
 }
 
-PrRun mxRun(const std::string &code, const std::string &exampleId) {
-  return l7RunUntil(Stand::max7219, code, 300 + runCap(1), exampleId, "", {}, "smiley", [](sandbox::Board &b) {
-    const auto *mx = dynamic_cast<const sandbox::Max7219Bench *>(b.ext.get());
-    return b.time >= 300 * sandbox::kTicksPerMs && mx && prMxRowsOk(mx->picture()) == 8;
-  });
+std::string tmState(const sandbox::Tm1637Bench &tm, bool ru) {
+  if (ru)
+    return (tm.displayOn ? "«" + tm.text() + "»" : std::string("тёмный")) + ", байтов с ACK — " + num(tm.ackedBytes) +
+           ", потеряно тактов — " + num(tm.lostClocks) + ", неизвестных команд — " + num(tm.badCommands);
+  return (tm.displayOn ? "“" + tm.text() + "”" : std::string("dark")) + ", " +
+         enCount(tm.ackedBytes, "byte", "bytes") + " ACKed, " + enCount(tm.lostClocks, "clock", "clocks") + " lost, " +
+         enCount(tm.badCommands, "unknown command", "unknown commands");
+}
+
+}  // namespace
+
+PrVerdict tmCheck(const std::string &code, const std::string &exampleId, PrRun *runOut) {
+  const auto o = dispRun(
+      Stand::tm1637, code, exampleId, 600,
+      [](const sandbox::Board &b) {
+        const auto *tm = dynamic_cast<const sandbox::Tm1637Bench *>(b.ext.get());
+        return tm && tm->displayOn && tm->text() == "1234" && tm->badCommands == 0 && tm->lostClocks == 0;
+      },
+      [](const sandbox::Board &b) {
+        const auto *tm = dynamic_cast<const sandbox::Tm1637Bench *>(b.ext.get());
+        return tm ? std::make_pair(tmState(*tm, true), tmState(*tm, false)) : std::make_pair(std::string(), std::string());
+      });
+  if (runOut) *runOut = o->run;
+  if (o->run.failed()) return o->run.verdict();
+  if (!o->held && o->goneMs >= 0)
+    return {false,
+            "Индикатор показывал «1234» на " + num(o->shownMs) + "-й мс, а на " + num(o->goneMs) + "-й: " + o->goneRu +
+                ". Показывать «1234» надо всё время.",
+            "The display showed “1234” at " + num(o->shownMs) + " ms, but at " + num(o->goneMs) + " ms: " + o->goneEn +
+                ". It has to keep showing “1234”."};
+  PrVerdict v = tmVerdict(o->run);
+  const auto *tm = extOf<sandbox::Tm1637Bench>(o->run);
+  if (v.ok || !tm || (tm->displayOn && tm->text() == "1234")) return v;
+  v.ru += " Прогон ждал «1234» " + waitedTxt(o->run.endMs, true) + ".";
+  v.en += " The run waited " + waitedTxt(o->run.endMs, false) + " for “1234”.";
+  return v;
+}
+
+PrVerdict mxCheck(const std::string &code, const std::string &exampleId) {
+  const auto o = dispRun(
+      Stand::max7219, code, exampleId, 300,
+      [](const sandbox::Board &b) {
+        const auto *mx = dynamic_cast<const sandbox::Max7219Bench *>(b.ext.get());
+        return mx && prMxRowsOk(mx->picture()) == 8;
+      },
+      [](const sandbox::Board &b) {
+        const auto *mx = dynamic_cast<const sandbox::Max7219Bench *>(b.ext.get());
+        const std::string n = num(mx ? prMxRowsOk(mx->picture()) : 0);
+        return std::make_pair("совпало строк: " + n + " из 8", "only " + n + " of 8 rows matched");
+      });
+  if (o->run.failed()) return o->run.verdict();
+  if (!o->held && o->goneMs >= 0)
+    return {false,
+            "Смайлик был целиком на " + num(o->shownMs) + "-й мс, а на " + num(o->goneMs) + "-й " + o->goneRu +
+                ". Смайлик должен оставаться целиком.",
+            "The whole smiley was there at " + num(o->shownMs) + " ms, but at " + num(o->goneMs) + " ms " + o->goneEn +
+                ". The smiley has to stay whole."};
+  PrVerdict v = mxVerdict(o->run);
+  if (v.ok) return v;
+  v.ru += " Прогон ждал смайлик целиком " + waitedTxt(o->run.endMs, true) + ".";
+  v.en += " The run waited " + waitedTxt(o->run.endMs, false) + " for the whole smiley.";
+  return v;
 }
 
 PrVerdict tmVerdict(const PrRun &run) {
@@ -113,20 +219,13 @@ PrVerdict tmVerdict(const PrRun &run) {
   const auto *tm = extOf<sandbox::Tm1637Bench>(run);
   if (!tm) return modelFailedVerdict();
   const std::string text = tm->text();
-  const std::string shownRu = tm->displayOn ? "«" + text + "»" : "тёмный";
-  const std::string shownEn = tm->displayOn ? "“" + text + "”" : "dark";
   if (tm->displayOn && text == "1234" && tm->badCommands == 0 && tm->lostClocks == 0)
     return {true,
             "Индикатор показывает «1234», кадров " + num(tm->frames) + ", байтов с ACK " + num(tm->ackedBytes) +
                 ", потерянных тактов нет.",
             "The display shows “1234”, " + enCount(tm->frames, "frame", "frames") + ", " +
                 enCount(tm->ackedBytes, "byte", "bytes") + " ACKed, no lost clocks."};
-  return {false,
-          "Индикатор: " + shownRu + ", байтов с ACK — " + num(tm->ackedBytes) + ", потеряно тактов — " +
-              num(tm->lostClocks) + ", неизвестных команд — " + num(tm->badCommands) + ".",
-          "The display: " + shownEn + ", " + enCount(tm->ackedBytes, "byte", "bytes") + " ACKed, " +
-              enCount(tm->lostClocks, "clock", "clocks") + " lost, " +
-              enCount(tm->badCommands, "unknown command", "unknown commands") + "."};
+  return {false, "Индикатор: " + tmState(*tm, true) + ".", "The display: " + tmState(*tm, false) + "."};
 }
 
 const std::array<std::string, 8> &prMxSmile() {
@@ -680,8 +779,8 @@ std::vector<PracticumTask> practicumLab7Tasks() {
         "≈ 160 kHz, inside the datasheet's 250 kHz with margin for the RC.";
     t.section = "22.3";
     t.check = [](PrCtx &c, const PrValues &) {
-      const PrRun run = tmRun(c.code, "tm_fast");
-      PrVerdict v = tmVerdict(run);
+      PrRun run;
+      PrVerdict v = tmCheck(c.code, "tm_fast", &run);
       // Lost clocks here are a timing fault: say so, not only count them.
       const auto *tm = run.failed() ? nullptr : extOf<sandbox::Tm1637Bench>(run);
       if (!v.ok && tm && tm->lostClocks > 0) {
@@ -720,7 +819,7 @@ std::vector<PracticumTask> practicumLab7Tasks() {
         "received\", not \"command understood\". 0x40 backwards is 0x02, 0xC0 is 0x03, 0x8C is 0x31: there are no "
         "such commands, the frames are ignored and the display stays switched off.";
     t.section = "22.3";
-    t.check = [](PrCtx &c, const PrValues &) { return tmVerdict(tmRun(c.code, "tm_msb")); };
+    t.check = [](PrCtx &c, const PrValues &) { return tmCheck(c.code, "tm_msb"); };
     v.push_back(std::move(t));
   }
   {
@@ -752,9 +851,7 @@ std::vector<PracticumTask> practicumLab7Tasks() {
         "not shown. The scan limit can also be cut for a 4-digit display, but then fewer digits share the segment "
         "current and RSET has to limit it.";
     t.section = "22.3";
-    t.check = [](PrCtx &c, const PrValues &) {
-      return mxVerdict(mxRun(c.code, "mx_scanlimit"));
-    };
+    t.check = [](PrCtx &c, const PrValues &) { return mxCheck(c.code, "mx_scanlimit"); };
     v.push_back(std::move(t));
   }
   {
@@ -786,7 +883,7 @@ std::vector<PracticumTask> practicumLab7Tasks() {
         "sometimes works, as long as the code between the write and the LOAD rise is slower than 1.8 µs. Wait for "
         "BSY = 0, then the last bit is fully out.";
     t.section = "18.4";
-    t.check = [](PrCtx &c, const PrValues &) { return mxVerdict(mxRun(c.code, "mx_nobsy")); };
+    t.check = [](PrCtx &c, const PrValues &) { return mxCheck(c.code, "mx_nobsy"); };
     v.push_back(std::move(t));
   }
   {

@@ -44,6 +44,10 @@ inline constexpr double kHxHeavyG = 2000;
 
 PrVerdict tmVerdict(const PrRun &run);
 PrVerdict mxVerdict(const PrRun &run);
+// The display tasks' checks: the picture has to come, and to stay a while, where a program that
+// waits first shows it; runOut takes the run judged.
+PrVerdict tmCheck(const std::string &code, const std::string &exampleId, PrRun *runOut = nullptr);
+PrVerdict mxCheck(const std::string &code, const std::string &exampleId);
 PrVerdict irVerdict(const PrRun &run);
 // The remote tasks' check: the example's six keys, then "1" twice and "2".
 PrVerdict checkIr(const std::string &code, const std::string &exampleId);

@@ -69,17 +69,30 @@ TEST(Lab7Tasks, Verdicts) {
     std::string want;
   } cases[] = {
       {"pr_tm_fast", start("pr_tm_fast"),
-       "fail: The display: dark, 0 bytes ACKed, 1235 clocks lost, 0 unknown commands. The clocks are too short: CLK "
-       "does not rise through the pull-up in time — lengthen the half period."},
-      {"pr_tm_fast", tmRef, "ok: The display shows “1234”, 9 frames, 21 bytes ACKed, no lost clocks."},
+       "fail: The display: dark, 0 bytes ACKed, 1560 clocks lost, 0 unknown commands. The run waited 4.7 s for “1234”. "
+       "The clocks are too short: CLK does not rise through the pull-up in time — lengthen the half period."},
+      {"pr_tm_fast", tmRef, "ok: The display shows “1234”, 18 frames, 42 bytes ACKed, no lost clocks."},
+      // "1234" for 200 ms, then a blank for 200 ms, over and over: no steady picture.
+      {"pr_tm_fast",
+       edited(edited(tmRef, "const uint8_t text1234[4] = {0x06, 0x5B, 0x4F, 0x66};",
+                     "const uint8_t text1234[4] = {0x06, 0x5B, 0x4F, 0x66};\nconst uint8_t blank[4] = {0, 0, 0, 0};"),
+              "        delay_ms(200);\n", "        delay_ms(200);\n        tm_show(blank);\n        delay_ms(200);\n"),
+       "fail: The display showed “1234” at 20 ms, but at 220 ms: “    ”, 14 bytes ACKed, 0 clocks lost, 0 unknown "
+       "commands. It has to keep showing “1234”."},
       {"pr_tm_msb", start("pr_tm_msb"),
-       "fail: The display: dark, 133 bytes ACKed, 0 clocks lost, 57 unknown commands."},
+       "fail: The display: dark, 168 bytes ACKed, 0 clocks lost, 72 unknown commands. The run waited 4.7 s for “1234”."},
       // "1234" on the display, but one frame began with no command.
       {"pr_tm_msb",
        edited(tmRef, "    tm_pins();\n", "    tm_pins();\n    tm_start();\n    tm_byte(0x12);\n    tm_stop();\n"),
-       "fail: The display: “1234”, 22 bytes ACKed, 0 clocks lost, 1 unknown command."},
-      {"pr_mx_scan", start("pr_mx_scan"), "fail: 1 of 8 rows match."},
-      {"pr_mx_bsy", start("pr_mx_bsy"), "fail: 6 of 8 rows match."},
+       "fail: The display: “1234”, 169 bytes ACKed, 0 clocks lost, 1 unknown command."},
+      {"pr_mx_scan", start("pr_mx_scan"), "fail: 1 of 8 rows match. The run waited 4.4 s for the whole smiley."},
+      {"pr_mx_bsy", start("pr_mx_bsy"), "fail: 6 of 8 rows match. The run waited 4.4 s for the whole smiley."},
+      // The smiley drawn, then the matrix shut down and woken every 150 ms.
+      {"pr_mx_scan",
+       edited(fixture("pr_mx_scan"), "        __WFI();",
+              "        delay_ms(150);\n        mx_write(0x0C, 0);\n        delay_ms(150);\n        mx_write(0x0C, 1);"),
+       "fail: The whole smiley was there at 20 ms, but at 160 ms only 0 of 8 rows matched. The smiley has to stay "
+       "whole."},
       {"pr_hx_sign", start("pr_hx_sign"),
        "fail: There are 500 g on the platform, but the terminal shows -38562.2 g."},
       // A fixed "500.0 g" reads right only while the load is the quoted one.
