@@ -309,31 +309,61 @@ const std::vector<int> &prIrPressed() {
   return codes;
 }
 
-std::vector<int> prIrPrinted(const std::string &text) {
+namespace {
+
+// A printed command code as hexadecimal and as decimal digits; -1 where it does not read so.
+struct IrTok {
+  int hex = -1, dec = -1;
+};
+
+// Every "cmd" as a word of its own, then blanks, "=" or ":", and the code: one or two
+// hexadecimal digits in either case, "0x" before them or not ("cmd=0C", "CMD: 0x0c"), or up to
+// three decimal digits ("cmd=12"), then no further letter or digit ("cmd=5E7" reads as nothing).
+std::vector<IrTok> irToks(std::string_view text) {
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
   auto hexDigit = [&](char c) {
     c = lower(c);
     return isDigit(c) ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
   };
   auto wordChar = [&](char c) { return isDigit(c) || (lower(c) >= 'a' && lower(c) <= 'z') || c == '_'; };
-  std::vector<int> out;
+  std::vector<IrTok> out;
   for (size_t at = 0; at + 3 <= text.size(); ++at) {
     if (lower(text[at]) != 'c' || lower(text[at + 1]) != 'm' || lower(text[at + 2]) != 'd') continue;
     if (at > 0 && wordChar(text[at - 1])) continue;
     size_t i = at + 3;
-    // "cmd=0C", "cmd: 0x0c", "CMD 0C": blanks, "=" or ":", blanks, a "0x" of its own.
     while (i < text.size() && text[i] == ' ') ++i;
     if (i < text.size() && (text[i] == '=' || text[i] == ':')) ++i;
     while (i < text.size() && text[i] == ' ') ++i;
-    if (i + 2 < text.size() && text[i] == '0' && lower(text[i + 1]) == 'x' && hexDigit(text[i + 2]) >= 0) i += 2;
-    // One or two hexadecimal digits, then no further letter or digit: "cmd=5E7" reads as nothing.
+    bool prefixed = false;
+    if (i + 2 < text.size() && text[i] == '0' && lower(text[i + 1]) == 'x' && hexDigit(text[i + 2]) >= 0) {
+      i += 2;
+      prefixed = true;
+    }
     size_t end = i;
-    while (end < text.size() && end - i < 3 && hexDigit(text[end]) >= 0) ++end;
-    if (end == i || end - i > 2 || (end < text.size() && wordChar(text[end]))) continue;
-    int v = 0;
-    for (size_t k = i; k < end; ++k) v = v * 16 + hexDigit(text[k]);
-    out.push_back(v);
+    bool decimal = true;
+    for (; end < text.size() && end - i < 4 && hexDigit(text[end]) >= 0; ++end)
+      if (!isDigit(text[end])) decimal = false;
+    if (end == i || end - i > 3 || (end < text.size() && wordChar(text[end]))) continue;
+    IrTok t;
+    if (end - i <= 2) {
+      t.hex = 0;
+      for (size_t k = i; k < end; ++k) t.hex = t.hex * 16 + hexDigit(text[k]);
+    }
+    if (decimal && !prefixed) {
+      t.dec = 0;
+      for (size_t k = i; k < end; ++k) t.dec = t.dec * 10 + (text[k] - '0');
+    }
+    if (t.hex >= 0 || t.dec >= 0) out.push_back(t);
   }
+  return out;
+}
+
+}  // namespace
+
+std::vector<int> prIrPrinted(const std::string &text) {
+  std::vector<int> out;
+  for (const IrTok &t : irToks(text))
+    if (t.hex >= 0) out.push_back(t.hex);
   return out;
 }
 
@@ -373,8 +403,11 @@ constexpr int kIrAfterMs = 400;
 
 struct IrOut {
   PrRun run;
-  std::vector<int> codes;  // the codes of the complete terminal lines, in order
+  std::vector<int> codes;  // the codes of the complete terminal lines, in order, read as hexadecimal
+  std::vector<int> dec;    // the same read as decimal
   std::vector<int> ms;     // when each came
+  // The reading the program keeps to: decimal where only that one gives the presses.
+  const std::vector<int> &read(bool dec) const { return dec ? this->dec : codes; }
 };
 
 // The presses of `round` and of its repeat kIrAgainMs later, in order: codes and times.
@@ -427,24 +460,29 @@ std::shared_ptr<const IrOut> irRun(const std::string &code, const std::string &e
   const int cap = runCap(n, {kLatestFirstMs, kSlowestPaceMs, againAt});
   return cached<IrOut>(runKey({"l7ir", exampleId, key, base::itos(cap)}, code), [&] {
     auto lines = std::make_shared<TermLines>();
-    auto codes = std::make_shared<std::vector<int>>(), codesMs = std::make_shared<std::vector<int>>();
+    auto codes = std::make_shared<std::vector<int>>(), decs = std::make_shared<std::vector<int>>(),
+         codesMs = std::make_shared<std::vector<int>>();
     const IrPressed all = irBoth(round);
     auto seen = std::make_shared<size_t>(0);
     RunOpts o = l7Opts(exampleId, [script](sandbox::Lab7Cfg &c) { c.irScript = script; });
     o.done = [=](sandbox::Board &b) {
       lines->take(b);
       for (; *seen < lines->lines().size(); ++*seen) {
-        const std::vector<int> c = prIrPrinted(lines->lines()[*seen]);
-        codes->insert(codes->end(), c.begin(), c.end());
-        codesMs->insert(codesMs->end(), c.size(), lines->linesMs()[*seen]);
+        for (const IrTok &c : irToks(lines->lines()[*seen])) {
+          codes->push_back(c.hex);
+          decs->push_back(c.dec);
+          codesMs->push_back(lines->linesMs()[*seen]);
+        }
       }
       const int t = int(b.time / sandbox::kTicksPerMs);
-      if (t >= lastMs + kIrAfterMs && t < againAt && *codes == want) return true;
-      return t >= lastMs + kIrAgainMs + kIrAfterMs && irTail(*codes, *codesMs, all, t, size_t(n));
+      if (t >= lastMs + kIrAfterMs && t < againAt && (*codes == want || *decs == want)) return true;
+      return t >= lastMs + kIrAgainMs + kIrAfterMs &&
+             (irTail(*codes, *codesMs, all, t, size_t(n)) || irTail(*decs, *codesMs, all, t, size_t(n)));
     };
     IrOut out;
     out.run = prRun(Stand::irNec, code, cap, o);
     out.codes = *codes;
+    out.dec = *decs;
     out.ms = *codesMs;
     return out;
   });
@@ -475,10 +513,21 @@ PrVerdict checkIr(const std::string &code, const std::string &exampleId) {
   auto late = [](const IrOut &o, const std::vector<sandbox::IrPress> &round) {
     return o.run.endMs > round.front().ms + kIrAgainMs;
   };
+  // The codes as the program prints them: hexadecimal, or decimal where only that reading gives
+  // the presses; for the texts, each in the reading it has.
+  auto reading = [](const IrOut &o, const IrPressed &all, size_t round) {
+    if (irTail(o.codes, o.ms, all, o.run.endMs, round)) return o.codes;
+    if (irTail(o.dec, o.ms, all, o.run.endMs, round)) return o.dec;
+    std::vector<int> v = o.codes;
+    for (size_t i = 0; i < v.size(); ++i)
+      if (v[i] < 0) v[i] = o.dec[i];
+    return v;
+  };
   const auto first = irRun(code, exampleId, "six", six);
   if (first->run.failed()) return first->run.verdict();
-  const std::vector<int> &printed = first->codes, want = irCodes(six);
+  const std::vector<int> want = irCodes(six);
   const IrPressed all = irBoth(six);
+  const std::vector<int> printed = reading(*first, all, want.size());
   if (!irTail(printed, first->ms, all, first->run.endMs, want.size())) {
     if (!late(*first, six)) return irVerdict(first->run);
     return {false,
@@ -492,14 +541,14 @@ PrVerdict checkIr(const std::string &code, const std::string &exampleId) {
   const std::vector<sandbox::IrPress> twice = {{300, 12, 0}, {600, 12, 0}, {900, 13, 0}};
   const auto again = irRun(code, exampleId, "twice", twice);
   if (again->run.failed()) return again->run.verdict();
-  if (!irTail(again->codes, again->ms, irBoth(twice), again->run.endMs, twice.size())) {
+  const std::vector<int> got = reading(*again, irBoth(twice), twice.size());
+  if (!irTail(got, again->ms, irBoth(twice), again->run.endMs, twice.size())) {
     const bool long2 = late(*again, twice);
     // The presses made, a command equal to the one before dropped: what such a decoder prints.
     std::vector<int> once;
     for (int round = 0; round < (long2 ? 2 : 1); ++round)
       for (int c : irCodes(twice))
         if (once.empty() || once.back() != c) once.push_back(c);
-    const std::vector<int> &got = again->codes;
     const bool dropped = !got.empty() && got.size() <= once.size() &&
                          std::equal(got.begin(), got.end(), once.end() - std::ptrdiff_t(got.size())) &&
                          got.size() * (long2 ? 2 : 1) >= once.size();

@@ -173,6 +173,11 @@ TEST(Lab7Tasks, Verdicts) {
        "ok: 6 keys pressed — every code printed in order: 45 0C 18 5E 15 43."},
       {"pr_ir_psc", edited(irRef, "uart_puts(\" cmd=\");", "uart_puts(\" CMD: 0x\");"),
        "ok: 6 keys pressed — every code printed in order: 45 0C 18 5E 15 43."},
+      {"pr_ir_psc",
+       edited(irRef, "                uart_hex2(cmd);\n",
+              "                uart_putc('0' + cmd / 100);\n                uart_putc('0' + cmd / 10 % 10);\n"
+              "                uart_putc('0' + cmd % 10);\n"),
+       "ok: 6 keys pressed — every code printed in order: 45 0C 18 5E 15 43."},
       // The receiver set up only after 2.5 s: the second round is printed whole.
       {"pr_ir_psc", edited(irRef, "    ir_init();\n    while", "    delay_ms(2500);\n    ir_init();\n    while"),
        "ok: 6 keys pressed at 0.3–1.8 s and again at 3.3–4.8 s — from press 7 on the program printed every code in "
@@ -256,6 +261,8 @@ TEST(Lab7Tasks, TextReadings) {
   EXPECT_EQ(prHxLastRaw("raw=99999999999999999999999"), std::numeric_limits<int64_t>::max());
   EXPECT_EQ(prIrPrinted("addr=00 cmd=45\ncmd=0c\ncmd=5E7\ncmd=G1\ncmd=4\nCMD : 0x5e, xcmd=11 cmd_=12"),
             (std::vector<int>{0x45, 0x0C, 0x04, 0x5E}));
+  // Three decimal digits are a decimal code only; the hexadecimal reading leaves them out.
+  EXPECT_EQ(prIrPrinted("cmd=069 cmd=148"), (std::vector<int>{}));
   EXPECT_EQ(hexList({}), "—");
   EXPECT_EQ(hexList({0x45, 0x0C, 0}), "45 0C 00");
   EXPECT_EQ(prMxSmile()[0], "..####..");
