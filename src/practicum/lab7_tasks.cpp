@@ -609,14 +609,16 @@ std::shared_ptr<const HxOut> hxSignRun(const std::string &code, double grams, bo
     auto offMs = std::make_shared<int>(-1);
     auto shown = std::make_shared<bool>(false);
     RunOpts o = l7Opts("hx_sign", [grams](sandbox::Lab7Cfg &c) { c.gramsStep = grams; });
+    auto seen = std::make_shared<size_t>(0);
+    auto last = std::make_shared<std::pair<double, int>>(0, -1);  // the last mass line: value, ms
     o.done = [=](sandbox::Board &b) {
       lines->take(b);
+      for (; *seen < lines->lines().size(); ++*seen)
+        if (auto g = prHxGrams(lines->lines()[*seen])) *last = {*g, lines->linesMs()[*seen]};
       const int t = int(b.time / sandbox::kTicksPerMs);
-      const auto &L = lines->lines();
       const int from = *offMs >= 0 ? *offMs : kHxLoadMs;
       const double want = *offMs >= 0 ? 0 : grams;
-      const std::optional<double> g =
-          !L.empty() && lines->linesMs().back() > from ? prHxGrams(L.back()) : std::nullopt;
+      const std::optional<double> g = last->second > from ? std::optional<double>(last->first) : std::nullopt;
       if (g && std::fabs(*g - want) <= 1) {
         if (!off || *offMs >= 0) return true;
         *shown = true;
