@@ -1,6 +1,7 @@
 #include "practicum/lab7_tasks.h"
 #include "practicum/parse.h"
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "board/lab4_cfg.h"
 #include "board/periph_terminal.h"
 #include "lab/hx711.h"
+#include "lab/ir_nec.h"
 #include "lab/lab4_bench.h"
 #include "lab/max7219.h"
 #include "lab/tm1637.h"
@@ -39,6 +41,21 @@ std::string n(bool ru, double x) { return practicum::n(1, ru, x); }
 
 }  // namespace practicum_lab7
 
+RunOpts l7Opts(const std::string &exampleId, std::function<void(sandbox::Lab7Cfg &)> tweak) {
+  RunOpts o;
+  o.stepMs = 20;
+  o.init = [exampleId, tweak = std::move(tweak)](sandbox::Board &b) {
+    if (auto *cfg = dynamic_cast<sandbox::Lab4Cfg *>(b.lab4Cfg.get())) {
+      cfg->defaults();
+      const sandbox::Lab4SetupMap &setups = sandbox::lab4Setups();
+      if (auto it = setups.find(exampleId); it != setups.end() && it->second.apply) it->second.apply(*cfg);
+      if (tweak) tweak(cfg->lab7);
+    }
+    if (b.ext) b.ext->reset();
+  };
+  return o;
+}
+
 PrRun l7Run(Stand stand, const std::string &code, int ms, const std::string &exampleId) {
   return l7Run(stand, code, ms, exampleId, "", {});
 }
@@ -56,17 +73,7 @@ PrRun l7RunUntil(Stand stand, const std::string &code, int ms, const std::string
                        : runKey({"l7", base::itos(static_cast<int>(stand)), base::itos(ms), exampleId, tweakKey}, code);
   if (done) key = "until " + doneKey + " " + key;
   return *practicum_lab7::memo().get(key, [&] {
-    RunOpts o;
-    o.stepMs = 20;
-    o.init = [&exampleId, &tweak](sandbox::Board &b) {
-      if (auto *cfg = dynamic_cast<sandbox::Lab4Cfg *>(b.lab4Cfg.get())) {
-        cfg->defaults();
-        const sandbox::Lab4SetupMap &setups = sandbox::lab4Setups();
-        if (auto it = setups.find(exampleId); it != setups.end() && it->second.apply) it->second.apply(*cfg);
-        if (tweak) tweak(cfg->lab7);
-      }
-      if (b.ext) b.ext->reset();
-    };
+    RunOpts o = l7Opts(exampleId, tweak);
     o.done = done;
     return prRun(stand, code, ms, o);
   });
@@ -85,20 +92,126 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-// The display runs: ms at least, then until the display shows the picture, at most as long as
-// a program that waits first needs.
-PrRun tmRun(const std::string &code, const std::string &exampleId) {
-  return l7RunUntil(Stand::tm1637, code, 600 + runCap(1), exampleId, "", {}, "1234", [](sandbox::Board &b) {
-    const auto *tm = dynamic_cast<const sandbox::Tm1637Bench *>(b.ext.get());
-    return b.time >= 600 * sandbox::kTicksPerMs && tm && tm->displayOn && tm->text() == "1234";
+// The display runs: the statement's ms at least, then until the display has shown the picture
+// for kDispHoldMs without a break, at most as long as a program that waits first needs for
+// that. A picture that is there for a moment and then goes is no answer.
+constexpr int kDispHoldMs = 1000;
+
+namespace {
+
+struct DispOut {
+  PrRun run;
+  bool held = false;            // the picture stayed kDispHoldMs
+  int shownMs = -1, goneMs = -1;  // when it was first there, and when it first went again
+  std::string goneRu, goneEn;   // what the display showed then
+};
+
+// A display run as above: `right` tells the picture, `state` words what the display shows.
+std::shared_ptr<const DispOut> dispRun(Stand stand, const std::string &code, const std::string &exampleId,
+                                       int minMs, std::function<bool(const sandbox::Board &)> right,
+                                       std::function<std::pair<std::string, std::string>(const sandbox::Board &)> state) {
+  const int cap = minMs + runCap(1) + kDispHoldMs;
+  return cached<DispOut>(runKey({"l7disp", base::itos(int(stand)), exampleId, base::itos(cap)}, code), [&] {
+    auto out = std::make_shared<DispOut>();
+    auto since = std::make_shared<int>(-1), wrongAt = std::make_shared<int>(-1);
+    auto wrongTxt = std::make_shared<std::pair<std::string, std::string>>();
+    RunOpts o = l7Opts(exampleId);
+    o.done = [=](sandbox::Board &b) {
+      const int t = int(b.time / sandbox::kTicksPerMs);
+      if (right(b)) {
+        *wrongAt = -1;
+        if (*since < 0) *since = t;
+        if (out->shownMs < 0) out->shownMs = t;
+        return t >= minMs && t - *since >= kDispHoldMs;
+      }
+      // A picture redrawn a piece at a time may be caught between its pieces at one step: it
+      // has gone only when it is still wrong at the next.
+      if (*since < 0) return false;
+      if (*wrongAt < 0) {
+        *wrongAt = t;
+        *wrongTxt = state(b);
+        return false;
+      }
+      if (out->goneMs < 0) {
+        out->goneMs = *wrongAt;
+        std::tie(out->goneRu, out->goneEn) = *wrongTxt;
+      }
+      *since = *wrongAt = -1;
+      return false;
+    };
+    DispOut r = *out;
+    r.run = prRun(stand, code, cap, o);
+    r.shownMs = out->shownMs;
+    r.goneMs = out->goneMs;
+    r.goneRu = out->goneRu;
+    r.goneEn = out->goneEn;
+    r.held = r.run.ended;
+    return r;
   });
 }
 
-PrRun mxRun(const std::string &code, const std::string &exampleId) {
-  return l7RunUntil(Stand::max7219, code, 300 + runCap(1), exampleId, "", {}, "smiley", [](sandbox::Board &b) {
-    const auto *mx = dynamic_cast<const sandbox::Max7219Bench *>(b.ext.get());
-    return b.time >= 300 * sandbox::kTicksPerMs && mx && prMxRowsOk(mx->picture()) == 8;
-  });
+std::string tmState(const sandbox::Tm1637Bench &tm, bool ru) {
+  if (ru)
+    return (tm.displayOn ? "«" + tm.text() + "»" : std::string("тёмный")) + ", байтов с ACK — " + num(tm.ackedBytes) +
+           ", потеряно тактов — " + num(tm.lostClocks) + ", неизвестных команд — " + num(tm.badCommands);
+  return (tm.displayOn ? "“" + tm.text() + "”" : std::string("dark")) + ", " +
+         enCount(tm.ackedBytes, "byte", "bytes") + " ACKed, " + enCount(tm.lostClocks, "clock", "clocks") + " lost, " +
+         enCount(tm.badCommands, "unknown command", "unknown commands");
+}
+
+}  // namespace
+
+PrVerdict tmCheck(const std::string &code, const std::string &exampleId, PrRun *runOut) {
+  const auto o = dispRun(
+      Stand::tm1637, code, exampleId, 600,
+      [](const sandbox::Board &b) {
+        const auto *tm = dynamic_cast<const sandbox::Tm1637Bench *>(b.ext.get());
+        return tm && tm->displayOn && tm->text() == "1234" && tm->badCommands == 0 && tm->lostClocks == 0;
+      },
+      [](const sandbox::Board &b) {
+        const auto *tm = dynamic_cast<const sandbox::Tm1637Bench *>(b.ext.get());
+        return tm ? std::make_pair(tmState(*tm, true), tmState(*tm, false)) : std::make_pair(std::string(), std::string());
+      });
+  if (runOut) *runOut = o->run;
+  if (o->run.failed()) return o->run.verdict();
+  if (!o->held && o->goneMs >= 0)
+    return {false,
+            "Индикатор показывал «1234» на " + num(o->shownMs) + "-й мс, а на " + num(o->goneMs) + "-й: " + o->goneRu +
+                ". Показывать «1234» надо всё время.",
+            "The display showed “1234” at " + num(o->shownMs) + " ms, but at " + num(o->goneMs) + " ms: " + o->goneEn +
+                ". It has to keep showing “1234”."};
+  PrVerdict v = tmVerdict(o->run);
+  const auto *tm = extOf<sandbox::Tm1637Bench>(o->run);
+  if (v.ok || !tm || (tm->displayOn && tm->text() == "1234")) return v;
+  v.ru += " Прогон ждал «1234» " + waitedTxt(o->run.endMs, true) + ".";
+  v.en += " The run waited " + waitedTxt(o->run.endMs, false) + " for “1234”.";
+  return v;
+}
+
+PrVerdict mxCheck(const std::string &code, const std::string &exampleId) {
+  const auto o = dispRun(
+      Stand::max7219, code, exampleId, 300,
+      [](const sandbox::Board &b) {
+        const auto *mx = dynamic_cast<const sandbox::Max7219Bench *>(b.ext.get());
+        return mx && prMxRowsOk(mx->picture()) == 8;
+      },
+      [](const sandbox::Board &b) {
+        const auto *mx = dynamic_cast<const sandbox::Max7219Bench *>(b.ext.get());
+        const std::string n = num(mx ? prMxRowsOk(mx->picture()) : 0);
+        return std::make_pair("совпало строк: " + n + " из 8", "only " + n + " of 8 rows matched");
+      });
+  if (o->run.failed()) return o->run.verdict();
+  if (!o->held && o->goneMs >= 0)
+    return {false,
+            "Смайлик был целиком на " + num(o->shownMs) + "-й мс, а на " + num(o->goneMs) + "-й " + o->goneRu +
+                ". Смайлик должен оставаться целиком.",
+            "The whole smiley was there at " + num(o->shownMs) + " ms, but at " + num(o->goneMs) + " ms " + o->goneEn +
+                ". The smiley has to stay whole."};
+  PrVerdict v = mxVerdict(o->run);
+  if (v.ok) return v;
+  v.ru += " Прогон ждал смайлик целиком " + waitedTxt(o->run.endMs, true) + ".";
+  v.en += " The run waited " + waitedTxt(o->run.endMs, false) + " for the whole smiley.";
+  return v;
 }
 
 PrVerdict tmVerdict(const PrRun &run) {
@@ -106,20 +219,13 @@ PrVerdict tmVerdict(const PrRun &run) {
   const auto *tm = extOf<sandbox::Tm1637Bench>(run);
   if (!tm) return modelFailedVerdict();
   const std::string text = tm->text();
-  const std::string shownRu = tm->displayOn ? "«" + text + "»" : "тёмный";
-  const std::string shownEn = tm->displayOn ? "“" + text + "”" : "dark";
   if (tm->displayOn && text == "1234" && tm->badCommands == 0 && tm->lostClocks == 0)
     return {true,
             "Индикатор показывает «1234», кадров " + num(tm->frames) + ", байтов с ACK " + num(tm->ackedBytes) +
                 ", потерянных тактов нет.",
             "The display shows “1234”, " + enCount(tm->frames, "frame", "frames") + ", " +
                 enCount(tm->ackedBytes, "byte", "bytes") + " ACKed, no lost clocks."};
-  return {false,
-          "Индикатор: " + shownRu + ", байтов с ACK — " + num(tm->ackedBytes) + ", потеряно тактов — " +
-              num(tm->lostClocks) + ", неизвестных команд — " + num(tm->badCommands) + ".",
-          "The display: " + shownEn + ", " + enCount(tm->ackedBytes, "byte", "bytes") + " ACKed, " +
-              enCount(tm->lostClocks, "clock", "clocks") + " lost, " +
-              enCount(tm->badCommands, "unknown command", "unknown commands") + "."};
+  return {false, "Индикатор: " + tmState(*tm, true) + ".", "The display: " + tmState(*tm, false) + "."};
 }
 
 const std::array<std::string, 8> &prMxSmile() {
@@ -149,17 +255,46 @@ PrVerdict mxVerdict(const PrRun &run) {
   return {false, "Совпало строк: " + num(rows) + " из 8.", num(rows) + " of 8 rows match."};
 }
 
+namespace {
+
+// The line with a sign parted from its digits joined to them: "m=- 0.5 g" is "m=-0.5 g". Only
+// a sign that starts a value (after "=", ":" or at the start) is joined.
+std::string joinSign(std::string_view line) {
+  std::string out;
+  for (size_t i = 0; i < line.size(); ++i) {
+    out += line[i];
+    if (line[i] != '-') continue;
+    size_t p = out.size() - 1;
+    while (p > 0 && out[p - 1] == ' ') --p;
+    if (p > 0 && out[p - 1] != '=' && out[p - 1] != ':') continue;
+    size_t j = i + 1;
+    while (j < line.size() && line[j] == ' ') ++j;
+    if (j > i + 1 && j < line.size() && isDigit(line[j])) i = j - 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<double> prHxGrams(std::string_view line) {
+  const std::string l = joinSign(line);
+  if (auto v = practicum::labelled(l, "m")) return v;
+  if (auto v = practicum::labelled(l, {"mass", "Mass", "масса", "Масса", "weight", "Weight", "вес", "Вес"})) return v;
+  if (auto v = practicum::beforeUnit(l, "g")) return v;
+  return practicum::beforeUnit(l, "г");
+}
+
 std::optional<double> prHxLastGrams(const std::string &text) {
   std::optional<double> last;
   for (const std::string &line : practicum::textLines(text, true))
-    if (auto v = practicum::labelled(line, "m")) last = v;
+    if (auto v = prHxGrams(line)) last = v;
   return last;
 }
 
 std::optional<int64_t> prHxLastRaw(const std::string &text) {
   std::optional<int64_t> last;
   for (const std::string &line : practicum::textLines(text, true))
-    if (auto v = practicum::labelled(line, "raw")) {
+    if (auto v = practicum::labelled(joinSign(line), "raw")) {
       // A number too long for 64 bits is far from any reading: keep it out of range.
       if (*v >= 9.2e18) last = std::numeric_limits<int64_t>::max();
       else if (*v <= -9.2e18) last = std::numeric_limits<int64_t>::min();
@@ -174,14 +309,61 @@ const std::vector<int> &prIrPressed() {
   return codes;
 }
 
-std::vector<int> prIrPrinted(const std::string &text) {
-  auto hexDigit = [](char c) { return isDigit(c) ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1; };
-  std::vector<int> out;
-  for (size_t at = text.find("cmd="); at != std::string::npos; at = text.find("cmd=", at + 1)) {
-    if (at + 6 > text.size()) break;
-    const int hi = hexDigit(text[at + 4]), lo = hexDigit(text[at + 5]);
-    if (hi >= 0 && lo >= 0) out.push_back(hi * 16 + lo);
+namespace {
+
+// A printed command code as hexadecimal and as decimal digits; -1 where it does not read so.
+struct IrTok {
+  int hex = -1, dec = -1;
+};
+
+// Every "cmd" as a word of its own, then blanks, "=" or ":", and the code: one or two
+// hexadecimal digits in either case, "0x" before them or not ("cmd=0C", "CMD: 0x0c"), or up to
+// three decimal digits ("cmd=12"), then no further letter or digit ("cmd=5E7" reads as nothing).
+std::vector<IrTok> irToks(std::string_view text) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  auto hexDigit = [&](char c) {
+    c = lower(c);
+    return isDigit(c) ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+  };
+  auto wordChar = [&](char c) { return isDigit(c) || (lower(c) >= 'a' && lower(c) <= 'z') || c == '_'; };
+  std::vector<IrTok> out;
+  for (size_t at = 0; at + 3 <= text.size(); ++at) {
+    if (lower(text[at]) != 'c' || lower(text[at + 1]) != 'm' || lower(text[at + 2]) != 'd') continue;
+    if (at > 0 && wordChar(text[at - 1])) continue;
+    size_t i = at + 3;
+    while (i < text.size() && text[i] == ' ') ++i;
+    if (i < text.size() && (text[i] == '=' || text[i] == ':')) ++i;
+    while (i < text.size() && text[i] == ' ') ++i;
+    bool prefixed = false;
+    if (i + 2 < text.size() && text[i] == '0' && lower(text[i + 1]) == 'x' && hexDigit(text[i + 2]) >= 0) {
+      i += 2;
+      prefixed = true;
+    }
+    size_t end = i;
+    bool decimal = true;
+    for (; end < text.size() && end - i < 4 && hexDigit(text[end]) >= 0; ++end)
+      if (!isDigit(text[end])) decimal = false;
+    if (end == i || end - i > 3 || (end < text.size() && wordChar(text[end]))) continue;
+    IrTok t;
+    if (end - i <= 2) {
+      t.hex = 0;
+      for (size_t k = i; k < end; ++k) t.hex = t.hex * 16 + hexDigit(text[k]);
+    }
+    if (decimal && !prefixed) {
+      t.dec = 0;
+      for (size_t k = i; k < end; ++k) t.dec = t.dec * 10 + (text[k] - '0');
+    }
+    if (t.hex >= 0 || t.dec >= 0) out.push_back(t);
   }
+  return out;
+}
+
+}  // namespace
+
+std::vector<int> prIrPrinted(const std::string &text) {
+  std::vector<int> out;
+  for (const IrTok &t : irToks(text))
+    if (t.hex >= 0) out.push_back(t.hex);
   return out;
 }
 
@@ -210,74 +392,327 @@ PrVerdict irVerdict(const PrRun &run) {
           "The bench pressed " + hexList(pressed) + ", while the program printed " + hexList(printed) + "."};
 }
 
+namespace {
+
+// A program may set the receiver up only after a wait of its own, up to kLatestFirstMs: the
+// bench presses the same keys again that much later, and a program that missed the first ones
+// is judged on the second round.
+constexpr int kIrAgainMs = kLatestFirstMs;
+// After a round's last press its code is looked for this long before the round is judged.
+constexpr int kIrAfterMs = 400;
+
+struct IrOut {
+  PrRun run;
+  std::vector<int> codes;  // the codes of the complete terminal lines, in order, read as hexadecimal
+  std::vector<int> dec;    // the same read as decimal
+  std::vector<int> ms;     // when each came
+  // The reading the program keeps to: decimal where only that one gives the presses.
+  const std::vector<int> &read(bool dec) const { return dec ? this->dec : codes; }
+};
+
+// The presses of `round` and of its repeat kIrAgainMs later, in order: codes and times.
+struct IrPressed {
+  std::vector<int> codes, ms;
+};
+IrPressed irBoth(const std::vector<sandbox::IrPress> &round) {
+  IrPressed p;
+  for (int shift : {0, kIrAgainMs})
+    for (const sandbox::IrPress &k : round) {
+      p.codes.push_back(sandbox::necKeys.at(size_t(k.key)).code);
+      p.ms.push_back(k.ms + shift);
+    }
+  return p;
+}
+
+// Every code of the presses made by `endMs`, the missed ones only before the first printed: a
+// program may listen late, but from then on it prints each press once, in order, each after
+// its press (a code printed before its press answers an earlier one).
+bool irTail(const std::vector<int> &printed, const std::vector<int> &printedMs, const IrPressed &all, int endMs,
+            size_t round) {
+  size_t made = 0;
+  while (made < all.ms.size() && all.ms[made] < endMs) ++made;
+  if (printed.size() < round || printed.size() > made) return false;
+  const size_t from = made - printed.size();
+  for (size_t i = 0; i < printed.size(); ++i)
+    if (printed[i] != all.codes[from + i] || printedMs[i] < all.ms[from + i]) return false;
+  return true;
+}
+
+std::vector<int> irCodes(const std::vector<sandbox::IrPress> &presses) {
+  std::vector<int> v;
+  for (const sandbox::IrPress &p : presses) v.push_back(sandbox::necKeys.at(size_t(p.key)).code);
+  return v;
+}
+
+// The bench presses `round`, and again kIrAgainMs later. The run ends once the first round's
+// codes are printed before the second begins, or the second round's codes are printed last; at
+// most as long as a program that waits 3 s first and prints a line every 2 s needs for the second.
+std::shared_ptr<const IrOut> irRun(const std::string &code, const std::string &exampleId, const std::string &key,
+                                   const std::vector<sandbox::IrPress> &round) {
+  const int n = int(round.size());
+  const int lastMs = round.back().ms, againAt = round.front().ms + kIrAgainMs;
+  const std::vector<int> want = irCodes(round);
+  std::vector<sandbox::IrPress> script = round;
+  for (sandbox::IrPress p : round) {
+    p.ms += kIrAgainMs;
+    script.push_back(p);
+  }
+  const int cap = runCap(n, {kLatestFirstMs, kSlowestPaceMs, againAt});
+  return cached<IrOut>(runKey({"l7ir", exampleId, key, base::itos(cap)}, code), [&] {
+    auto lines = std::make_shared<TermLines>();
+    auto codes = std::make_shared<std::vector<int>>(), decs = std::make_shared<std::vector<int>>(),
+         codesMs = std::make_shared<std::vector<int>>();
+    const IrPressed all = irBoth(round);
+    auto seen = std::make_shared<size_t>(0);
+    RunOpts o = l7Opts(exampleId, [script](sandbox::Lab7Cfg &c) { c.irScript = script; });
+    o.done = [=](sandbox::Board &b) {
+      lines->take(b);
+      for (; *seen < lines->lines().size(); ++*seen) {
+        for (const IrTok &c : irToks(lines->lines()[*seen])) {
+          codes->push_back(c.hex);
+          decs->push_back(c.dec);
+          codesMs->push_back(lines->linesMs()[*seen]);
+        }
+      }
+      const int t = int(b.time / sandbox::kTicksPerMs);
+      if (t >= lastMs + kIrAfterMs && t < againAt && (*codes == want || *decs == want)) return true;
+      return t >= lastMs + kIrAgainMs + kIrAfterMs &&
+             (irTail(*codes, *codesMs, all, t, size_t(n)) || irTail(*decs, *codesMs, all, t, size_t(n)));
+    };
+    IrOut out;
+    out.run = prRun(Stand::irNec, code, cap, o);
+    out.codes = *codes;
+    out.dec = *decs;
+    out.ms = *codesMs;
+    return out;
+  });
+}
+
+// " на 0,3–1,8 с и ещё раз на 3,3–4,8 с" / " at 0.3–1.8 s and again at 3.3–4.8 s".
+std::string irWhen(const std::vector<sandbox::IrPress> &round, bool ru) {
+  auto span = [&](int shift) {
+    const int a = round.front().ms + shift, b = round.back().ms + shift;
+    return practicum_lab7::n(ru, a / 1000.0) + (a == b ? "" : "–" + practicum_lab7::n(ru, b / 1000.0)) +
+           (ru ? " с" : " s");
+  };
+  return ru ? " на " + span(0) + " и ещё раз на " + span(kIrAgainMs) : " at " + span(0) + " and again at " + span(kIrAgainMs);
+}
+
+}  // namespace
+
 PrVerdict checkIr(const std::string &code, const std::string &exampleId) {
-  const PrVerdict first = irVerdict(l7Run(Stand::irNec, code, 2200, exampleId));
-  if (!first.ok) return first;
+  std::vector<sandbox::IrPress> six;
+  {
+    sandbox::Lab4Cfg cfg;
+    if (auto it = sandbox::lab4Setups().find(exampleId); it != sandbox::lab4Setups().end() && it->second.apply)
+      it->second.apply(cfg);
+    six = cfg.lab7.irScript;
+  }
+  if (six.empty()) return modelFailedVerdict();
+  // Whether the run lasted into the second round.
+  auto late = [](const IrOut &o, const std::vector<sandbox::IrPress> &round) {
+    return o.run.endMs > round.front().ms + kIrAgainMs;
+  };
+  // The codes as the program prints them: hexadecimal, or decimal where only that reading gives
+  // the presses; for the texts, each in the reading it has.
+  auto reading = [](const IrOut &o, const IrPressed &all, size_t round) {
+    if (irTail(o.codes, o.ms, all, o.run.endMs, round)) return o.codes;
+    if (irTail(o.dec, o.ms, all, o.run.endMs, round)) return o.dec;
+    std::vector<int> v = o.codes;
+    for (size_t i = 0; i < v.size(); ++i)
+      if (v[i] < 0) v[i] = o.dec[i];
+    return v;
+  };
+  const auto first = irRun(code, exampleId, "six", six);
+  if (first->run.failed()) return first->run.verdict();
+  const std::vector<int> want = irCodes(six);
+  const IrPressed all = irBoth(six);
+  const std::vector<int> printed = reading(*first, all, want.size());
+  if (!irTail(printed, first->ms, all, first->run.endMs, want.size())) {
+    if (!late(*first, six)) return irVerdict(first->run);
+    return {false,
+            "Стенд нажал " + hexList(want) + irWhen(six, true) + ", а программа за " + waitedTxt(first->run.endMs, true) +
+                " прогона напечатала " + hexList(printed) + ".",
+            "The bench pressed " + hexList(want) + irWhen(six, false) + ", while in the " +
+                waitedTxt(first->run.endMs, false) + " of the run the program printed " + hexList(printed) + "."};
+  }
   // "1" pressed twice, then "2": a press again is a new frame with the same command, which a
   // decoder that drops a command equal to the last one loses.
-  // The run ends 400 ms after the last press, as the statement's run does after its last.
   const std::vector<sandbox::IrPress> twice = {{300, 12, 0}, {600, 12, 0}, {900, 13, 0}};
-  const PrRun run = l7Run(Stand::irNec, code, 1300, exampleId, "twice",
-                          [twice](sandbox::Lab7Cfg &c) { c.irScript = twice; });
-  if (run.failed()) return run.verdict();
-  const std::vector<int> pressed = {0x0C, 0x0C, 0x18}, printed = prIrPrinted(practicum_lab7::term(run));
-  if (printed == pressed) return first;
-  const bool dropped = printed == std::vector<int>{0x0C, 0x18};
-  return {false,
-          "Стенд нажал «1» дважды, потом «2» — " + hexList(pressed) + ", а программа напечатала " + hexList(printed) +
-              "." +
-              (dropped ? " Повторное нажатие — новый кадр с той же командой, его тоже надо напечатать; удержание "
-                         "кнопки пульт передаёт кодами повтора, а не новыми кадрами."
-                       : ""),
-          "The bench pressed “1” twice, then “2” — " + hexList(pressed) + ", while the program printed " +
-              hexList(printed) + "." +
-              (dropped ? " A key pressed again is a new frame with the same command, and it must be printed too; a "
-                         "held key sends repeat codes, not new frames."
-                       : "")};
+  const auto again = irRun(code, exampleId, "twice", twice);
+  if (again->run.failed()) return again->run.verdict();
+  const std::vector<int> got = reading(*again, irBoth(twice), twice.size());
+  if (!irTail(got, again->ms, irBoth(twice), again->run.endMs, twice.size())) {
+    const bool long2 = late(*again, twice);
+    // The presses made, a command equal to the one before dropped: what such a decoder prints.
+    std::vector<int> once;
+    for (int round = 0; round < (long2 ? 2 : 1); ++round)
+      for (int c : irCodes(twice))
+        if (once.empty() || once.back() != c) once.push_back(c);
+    const bool dropped = !got.empty() && got.size() <= once.size() &&
+                         std::equal(got.begin(), got.end(), once.end() - std::ptrdiff_t(got.size())) &&
+                         got.size() * (long2 ? 2 : 1) >= once.size();
+    return {false,
+            "Стенд нажал «1» дважды, потом «2» — " + hexList(irCodes(twice)) + (long2 ? "," + irWhen(twice, true) : "") +
+                ", а программа" + (long2 ? " за " + waitedTxt(again->run.endMs, true) + " прогона" : "") +
+                " напечатала " + hexList(got) + "." +
+                (dropped ? " Повторное нажатие — новый кадр с той же командой, его тоже надо напечатать; удержание "
+                           "кнопки пульт передаёт кодами повтора, а не новыми кадрами."
+                         : ""),
+            "The bench pressed “1” twice, then “2” — " + hexList(irCodes(twice)) + (long2 ? "," + irWhen(twice, false) : "") +
+                ", while" + (long2 ? " in the " + waitedTxt(again->run.endMs, false) + " of the run" : "") +
+                " the program printed " + hexList(got) + "." +
+                (dropped ? " A key pressed again is a new frame with the same command, and it must be printed too; a "
+                           "held key sends repeat codes, not new frames."
+                         : "")};
+  }
+  const int64_t n = int64_t(want.size());
+  const std::string keysRu = std::string(ruForm(n, "Нажата ", "Нажаты ", "Нажато ")) + ruCount(n, "кнопка", "кнопки", "кнопок");
+  if (!late(*first, six))
+    return {true, keysRu + " — напечатаны все коды по порядку: " + hexList(printed) + ".",
+            enCount(n, "key", "keys") + " pressed — every code printed in order: " + hexList(printed) + "."};
+  // Listening from a later press on: every code from there.
+  const std::string from = base::itos(int64_t(2 * want.size() - printed.size() + 1));
+  return {true,
+          keysRu + irWhen(six, true) + " — с " + from + "-го нажатия программа напечатала все коды по порядку: " +
+              hexList(printed) + ".",
+          enCount(n, "key", "keys") + " pressed" + irWhen(six, false) + " — from press " + from +
+              " on the program printed every code in order: " + hexList(printed) + "."};
 }
 
 namespace {
 
-// The sign runs: the load is on from 2 s; until a mass line within 1 g of `grams` comes after
-// that, at most as long as a program that weighs every 2 s needs for one.
-PrRun hxSignRun(const std::string &code, double grams, const std::string &tweakKey,
-                const std::function<void(sandbox::Lab7Cfg &)> &tweak) {
-  auto lines = std::make_shared<practicum::TermLines>();
-  return l7RunUntil(Stand::hx711, code, runCap(1, {kLatestFirstMs, kSlowestPaceMs, 2000}), "hx_sign", tweakKey, tweak,
-                    "mass " + base::shortest(grams), [lines, grams](sandbox::Board &b) {
-                      lines->take(b);
-                      const auto &L = lines->lines();
-                      if (L.empty() || lines->linesMs().back() < 2000) return false;
-                      const auto g = practicum::labelled(L.back(), "m");
-                      return g && std::fabs(*g - grams) <= 1;
-                    });
+// When the sign runs put their load on, ms.
+constexpr int kHxLoadMs = 2000;
+// How long a sign run waits for the mass after the load is taken off: a program that weighs
+// every 2 s and averages its last reads shows it within two of its lines.
+constexpr int kHxOffWaitMs = 2 * kSlowestPaceMs + 1000;
+// The load taken off stays on at least this long.
+constexpr int kHxHoldMs = 1000;
+
+struct HxOut {
+  PrRun run;
+  std::vector<std::string> lines;  // the complete terminal lines
+  std::vector<int> ms;             // when each came
+  int offMs = -1;                  // when the load was taken off; -1: it stayed on
+};
+
+// The sign runs: `grams` on the platform from 2 s; until a mass line within 1 g of it comes after
+// that, at most as long as a program that weighs every 2 s after a wait of its own needs for
+// one. With `off` the load is then taken off (kept on at least kHxHoldMs), and the run goes on
+// until the mass reads 0 (±1 g), at most kHxOffWaitMs.
+std::shared_ptr<const HxOut> hxSignRun(const std::string &code, double grams, bool off) {
+  const int onCap = runCap(1, {kLatestFirstMs, kSlowestPaceMs, kHxLoadMs});
+  const int cap = off ? std::max(onCap, kHxLoadMs + kHxHoldMs) + kHxOffWaitMs : onCap;
+  return cached<HxOut>(runKey({"l7hx", base::shortest(grams), off ? "off" : "on", base::itos(cap)}, code), [&] {
+    auto lines = std::make_shared<TermLines>();
+    auto offMs = std::make_shared<int>(-1);
+    auto shown = std::make_shared<bool>(false);
+    RunOpts o = l7Opts("hx_sign", [grams](sandbox::Lab7Cfg &c) { c.gramsStep = grams; });
+    auto seen = std::make_shared<size_t>(0);
+    auto last = std::make_shared<std::pair<double, int>>(0, -1);  // the last mass line: value, ms
+    o.done = [=](sandbox::Board &b) {
+      lines->take(b);
+      for (; *seen < lines->lines().size(); ++*seen)
+        if (auto g = prHxGrams(lines->lines()[*seen])) *last = {*g, lines->linesMs()[*seen]};
+      const int t = int(b.time / sandbox::kTicksPerMs);
+      const int from = *offMs >= 0 ? *offMs : kHxLoadMs;
+      const double want = *offMs >= 0 ? 0 : grams;
+      const std::optional<double> g = last->second > from ? std::optional<double>(last->first) : std::nullopt;
+      if (g && std::fabs(*g - want) <= 1) {
+        if (!off || *offMs >= 0) return true;
+        *shown = true;
+      }
+      if (*shown && *offMs < 0 && t >= kHxLoadMs + kHxHoldMs) {
+        // Shown, and on for a while: the load comes off now.
+        auto *cfg = dynamic_cast<sandbox::Lab4Cfg *>(b.lab4Cfg.get());
+        if (!cfg) return true;
+        cfg->lab7.grams = grams;
+        cfg->lab7.gramsStepAt = double(t) / 1000.0;
+        cfg->lab7.gramsStep = 0;
+        *offMs = t;
+        return false;
+      }
+      return *offMs >= 0 ? t >= *offMs + kHxOffWaitMs : t >= onCap;
+    };
+    HxOut out;
+    out.run = prRun(Stand::hx711, code, cap, o);
+    out.lines = lines->lines();
+    out.ms = lines->linesMs();
+    out.offMs = *offMs;
+    return out;
+  });
 }
 
+// The last mass line that came in [fromMs, toMs): its value and when; none when none did.
+std::optional<std::pair<double, int>> hxLast(const HxOut &o, int fromMs, int toMs) {
+  for (size_t i = o.lines.size(); i-- > 0;)
+    if (o.ms[i] >= fromMs && o.ms[i] < toMs)
+      if (auto g = prHxGrams(o.lines[i])) return std::make_pair(*g, o.ms[i]);
+  return std::nullopt;
+}
+
+std::string secs(int ms, bool ru) { return practicum_lab7::n(ru, ms / 1000.0); }
+
 PrVerdict checkHxSign(const std::string &code) {
-  const PrRun run = hxSignRun(code, 500, "", {});
-  if (run.failed()) return run.verdict();
-  const std::optional<double> g = prHxLastGrams(practicum_lab7::term(run));
-  if (!g) return {false, "Программа не напечатала ни одного «m=… g».", "The program printed no “m=… g”."};
-  const std::string ru = practicum_lab7::n(true, *g), en = practicum_lab7::n(false, *g);
-  if (std::fabs(*g - 500) > 1)
+  const auto run = hxSignRun(code, 500, false);
+  if (run->run.failed()) return run->run.verdict();
+  const int end = run->run.endMs;
+  const auto any = hxLast(*run, 0, end + 1);
+  if (!any)
+    return {false, "За " + waitedTxt(end, true) + " прогона программа не напечатала ни одного «m=… g».",
+            "In the " + waitedTxt(end, false) + " of the run the program printed no “m=… g”."};
+  const auto after = hxLast(*run, kHxLoadMs + 1, end + 1);
+  if (!after)
+    return {false,
+            "На платформе 500 г со 2-й секунды, а после этого программа не напечатала ни одной массы за " +
+                waitedTxt(end, true) + " прогона; последняя, на " + secs(any->second, true) + " с, — " +
+                practicum_lab7::n(true, any->first) + " г.",
+            "There are 500 g on the platform from the 2nd second, but in the " + waitedTxt(end, false) +
+                " of the run the program printed no mass after that; the last, at " + secs(any->second, false) +
+                " s, was " + practicum_lab7::n(false, any->first) + " g."};
+  const double g = after->first;
+  const std::string ru = practicum_lab7::n(true, g), en = practicum_lab7::n(false, g);
+  if (std::fabs(g - 500) > 1)
     return {false, "На платформе 500 г, а терминал показывает " + ru + " г.",
             "There are 500 g on the platform, but the terminal shows " + en + " g."};
   // A heavier load, whose raw number is positive with bit 19 set: a sign test on a lower bit
-  // than 23 (0x80000 for 0x800000) reads it as negative.
+  // than 23 (0x80000 for 0x800000) reads it as negative. Then the load comes off: the scales
+  // have to follow it back, not keep the highest mass.
   const double heavy = kHxHeavyG;
-  const PrRun run2 = hxSignRun(code, heavy, "g" + base::shortest(heavy), [heavy](sandbox::Lab7Cfg &c) { c.gramsStep = heavy; });
-  if (run2.failed()) return run2.verdict();
-  const std::optional<double> g2 = prHxLastGrams(practicum_lab7::term(run2));
-  if (!g2 || std::fabs(*g2 - heavy) > 1) {
-    const std::string H = base::itos(std::llround(heavy)), raw = base::itos(std::llround(429.5 * heavy - 128849));
-    const std::string s2 = g2 ? practicum_lab7::n(true, *g2) : "—", s2en = g2 ? practicum_lab7::n(false, *g2) : "—";
-    const bool negative = g2 && *g2 < 0;
+  const auto run2 = hxSignRun(code, heavy, true);
+  if (run2->run.failed()) return run2->run.verdict();
+  const int end2 = run2->run.endMs;
+  const auto g2 = hxLast(*run2, kHxLoadMs + 1, run2->offMs >= 0 ? run2->offMs + 1 : end2 + 1);
+  const std::string H = base::itos(std::llround(heavy));
+  if (!g2 || std::fabs(g2->first - heavy) > 1) {
+    const std::string raw = base::itos(std::llround(429.5 * heavy - 128849));
+    const std::string s2 = g2 ? practicum_lab7::n(true, g2->first) : "—",
+                      s2en = g2 ? practicum_lab7::n(false, g2->first) : "—";
+    const bool negative = g2 && g2->first < 0;
     return {false,
             "С 500 г весы верны, но " + H + " г, положенные на 2-й секунде, терминал показывает как " + s2 + " г." +
                 (negative ? " Сырое число тут +" + raw + " — положительное: знак — только бит 23 (0x800000)." : ""),
             "With 500 g the scales are right, but the " + H + " g put on at the 2nd second show as " + s2en + " g." +
                 (negative ? " The raw number here is +" + raw + ", a positive one: the sign is bit 23 (0x800000) alone."
                           : "")};
+  }
+  const int offMs = run2->offMs;
+  const auto g3 = hxLast(*run2, offMs + 1, end2 + 1);
+  if (!g3 || std::fabs(g3->first) > 1) {
+    const std::string wait = waitedTxt(end2 - offMs, true), waitEn = waitedTxt(end2 - offMs, false);
+    if (!g3)
+      return {false,
+              "С 500 и " + H + " г весы верны, но груз сняли на " + secs(offMs, true) + " с, а за " + wait +
+                  " после этого программа не напечатала ни одной массы.",
+              "With 500 and " + H + " g the scales are right, but the load was taken off at " + secs(offMs, false) +
+                  " s, and in the " + waitEn + " after that the program printed no mass."};
+    return {false,
+            "С 500 и " + H + " г весы верны, но груз сняли на " + secs(offMs, true) + " с, а через " + wait +
+                " терминал показывает " + practicum_lab7::n(true, g3->first) + " г вместо 0.",
+            "With 500 and " + H + " g the scales are right, but the load was taken off at " + secs(offMs, false) +
+                " s, and " + waitEn + " later the terminal shows " + practicum_lab7::n(false, g3->first) +
+                " g instead of 0."};
   }
   return {true, "После 2 с весы показывают " + ru + " г при 500 г на платформе.",
           "After 2 s the scales show " + en + " g with 500 g on the platform."};
@@ -287,14 +722,34 @@ PrVerdict checkHxSign(const std::string &code) {
 // seconds, then one every 2 s.
 constexpr int kHxSleepReads = 3;
 
+// The statement's own window: every read within it goes without a power-down.
+constexpr int kHxSleepWindowMs = 1500;
+
+struct HxSleepOut {
+  PrRun run;
+  double longestUs = 0;  // the longest PD_SCK pulse of any finished read
+};
+
 PrVerdict checkHxSleep(const std::string &code) {
-  const PrRun run = l7RunUntil(Stand::hx711, code, runCap(kHxSleepReads), "hx_sleep", "", {}, "reads",
-                               [](sandbox::Board &b) {
-                                 const auto *hx = dynamic_cast<const sandbox::Hx711Bench *>(b.ext.get());
-                                 const sandbox::TerminalDevice *t = sandbox::terminalOf(b);
-                                 return hx && (hx->sleepsMidRead >= 1 ||
-                                               (hx->reads >= kHxSleepReads && t && prHxLastRaw(t->text())));
-                               });
+  const int cap = runCap(kHxSleepReads);
+  const auto out = cached<HxSleepOut>(runKey({"l7hxsleep", base::itos(cap)}, code), [&] {
+    auto longest = std::make_shared<double>(0);
+    RunOpts o = l7Opts("hx_sleep");
+    // Until the statement's window is over and the reads are in, or a power-down.
+    o.done = [longest](sandbox::Board &b) {
+      const auto *hx = dynamic_cast<const sandbox::Hx711Bench *>(b.ext.get());
+      if (!hx) return true;
+      *longest = std::max(*longest, hx->lastMaxHighUs);
+      const sandbox::TerminalDevice *t = sandbox::terminalOf(b);
+      return hx->sleepsMidRead >= 1 || (b.time >= int64_t(kHxSleepWindowMs) * sandbox::kTicksPerMs &&
+                                        hx->reads >= kHxSleepReads && t && prHxLastRaw(t->text()));
+    };
+    HxSleepOut r;
+    r.run = prRun(Stand::hx711, code, cap, o);
+    r.longestUs = *longest;
+    return r;
+  });
+  const PrRun &run = out->run;
   if (run.failed()) return run.verdict();
   const auto *hx = extOf<sandbox::Hx711Bench>(run);
   if (!hx) return modelFailedVerdict();
@@ -307,7 +762,7 @@ PrVerdict checkHxSleep(const std::string &code) {
                 ", а проверка ждала " + num(kHxSleepReads) + ".",
             "In the " + waitedTxt(run.endMs, false) + " of the run " + enCount(hx->reads, "number was", "numbers were") +
                 " read, while the check waited for " + num(kHxSleepReads) + "."};
-  const double p = hx->lastMaxHighUs;
+  const double p = out->longestUs;
   if (p > 50)
     return {false,
             "Отключений нет, но импульс PD_SCK — " + practicum_lab7::n(true, p) + " мкс: по даташиту не длиннее 50.",
@@ -321,7 +776,10 @@ PrVerdict checkHxSleep(const std::string &code) {
                 " мкс, raw=" + num(*raw) + ".",
             enCount(hx->reads, "number", "numbers") + " read without power-downs, a " + practicum_lab7::n(false, p) +
                 " µs pulse, raw=" + num(*raw) + "."};
-  const std::string r = raw ? num(*raw) : "—";
+  if (!raw)
+    return {false, "За " + waitedTxt(run.endMs, true) + " прогона программа не напечатала ни одного «raw=…».",
+            "In the " + waitedTxt(run.endMs, false) + " of the run the program printed no “raw=…”."};
+  const std::string r = num(*raw);
   return {false, "Терминал: raw=" + r + ", а пустая платформа — около -128849.",
           "The terminal: raw=" + r + ", while an empty platform reads about -128849."};
 }
@@ -372,8 +830,8 @@ std::vector<PracticumTask> practicumLab7Tasks() {
         "≈ 160 kHz, inside the datasheet's 250 kHz with margin for the RC.";
     t.section = "22.3";
     t.check = [](PrCtx &c, const PrValues &) {
-      const PrRun run = tmRun(c.code, "tm_fast");
-      PrVerdict v = tmVerdict(run);
+      PrRun run;
+      PrVerdict v = tmCheck(c.code, "tm_fast", &run);
       // Lost clocks here are a timing fault: say so, not only count them.
       const auto *tm = run.failed() ? nullptr : extOf<sandbox::Tm1637Bench>(run);
       if (!v.ok && tm && tm->lostClocks > 0) {
@@ -412,7 +870,7 @@ std::vector<PracticumTask> practicumLab7Tasks() {
         "received\", not \"command understood\". 0x40 backwards is 0x02, 0xC0 is 0x03, 0x8C is 0x31: there are no "
         "such commands, the frames are ignored and the display stays switched off.";
     t.section = "22.3";
-    t.check = [](PrCtx &c, const PrValues &) { return tmVerdict(tmRun(c.code, "tm_msb")); };
+    t.check = [](PrCtx &c, const PrValues &) { return tmCheck(c.code, "tm_msb"); };
     v.push_back(std::move(t));
   }
   {
@@ -444,9 +902,7 @@ std::vector<PracticumTask> practicumLab7Tasks() {
         "not shown. The scan limit can also be cut for a 4-digit display, but then fewer digits share the segment "
         "current and RSET has to limit it.";
     t.section = "22.3";
-    t.check = [](PrCtx &c, const PrValues &) {
-      return mxVerdict(mxRun(c.code, "mx_scanlimit"));
-    };
+    t.check = [](PrCtx &c, const PrValues &) { return mxCheck(c.code, "mx_scanlimit"); };
     v.push_back(std::move(t));
   }
   {
@@ -478,7 +934,7 @@ std::vector<PracticumTask> practicumLab7Tasks() {
         "sometimes works, as long as the code between the write and the LOAD rise is slower than 1.8 µs. Wait for "
         "BSY = 0, then the last bit is fully out.";
     t.section = "18.4";
-    t.check = [](PrCtx &c, const PrValues &) { return mxVerdict(mxRun(c.code, "mx_nobsy")); };
+    t.check = [](PrCtx &c, const PrValues &) { return mxCheck(c.code, "mx_nobsy"); };
     v.push_back(std::move(t));
   }
   {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "board/lab7_cfg.h"
@@ -23,6 +24,9 @@ std::string term(const PrRun &run);
 std::string n(bool ru, double x);
 }  // namespace practicum_lab7
 
+// The options of a lab-7 run: the lab settings put back to their defaults, the example's bench
+// setup applied, then `tweak` when there is one.
+RunOpts l7Opts(const std::string &exampleId, std::function<void(sandbox::Lab7Cfg &)> tweak = {});
 // The program run headless for ms of board time after the lab settings are put back to
 // their defaults and the example's bench setup is applied on the run's own board.
 PrRun l7Run(Stand stand, const std::string &code, int ms, const std::string &exampleId);
@@ -40,6 +44,10 @@ inline constexpr double kHxHeavyG = 2000;
 
 PrVerdict tmVerdict(const PrRun &run);
 PrVerdict mxVerdict(const PrRun &run);
+// The display tasks' checks: the picture has to come, and to stay a while, where a program that
+// waits first shows it; runOut takes the run judged.
+PrVerdict tmCheck(const std::string &code, const std::string &exampleId, PrRun *runOut = nullptr);
+PrVerdict mxCheck(const std::string &code, const std::string &exampleId);
 PrVerdict irVerdict(const PrRun &run);
 // The remote tasks' check: the example's six keys, then "1" twice and "2".
 PrVerdict checkIr(const std::string &code, const std::string &exampleId);
@@ -48,13 +56,18 @@ PrVerdict checkIr(const std::string &code, const std::string &exampleId);
 const std::array<std::string, 8> &prMxSmile();
 // Rows of the picture equal to the smiley's.
 int prMxRowsOk(const std::array<std::string, 8> &picture);
+// The mass a line gives: "m" and a number in any decimal format wherever it stands, a sign
+// parted from its digits by blanks included ("m=- 0.5 g"); else a labelled mass ("Mass: …"), else
+// the number before "g" or "г". None when the line gives none.
+std::optional<double> prHxGrams(std::string_view line);
 // The last mass the program printed ("m=" and a number in any decimal format), in grams.
 std::optional<double> prHxLastGrams(const std::string &text);
 // The last "raw=" number the program printed, in any decimal format.
 std::optional<int64_t> prHxLastRaw(const std::string &text);
 // The command codes of the six presses of the decoder tasks' bench script.
 const std::vector<int> &prIrPressed();
-// Every "cmd=" followed by two upper-case hexadecimal digits, in order.
+// Every command code printed, in order: "cmd" as a word of its own, then blanks, "=" or ":", and
+// one or two hexadecimal digits in either case, "0x" before them or not ("cmd=0C", "CMD: 0x0c").
 std::vector<int> prIrPrinted(const std::string &text);
 // "45 0C 18"; "—" for none.
 std::string hexList(const std::vector<int> &codes);

@@ -1,8 +1,11 @@
 #include "practicum/led_tasks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "base/numtext.h"
+#include "board/pin_capture.h"
 #include "practicum/memo.h"
 #include "practicum/tables.h"
 #include "practicum/toolkit.h"
@@ -10,8 +13,16 @@
 namespace practicum {
 
 std::shared_ptr<const LedRun> ledRun(const std::string &code, int ms, int pressAt, int stepMs, int releaseAt) {
-  const std::string key = runKey(
-      {"led", base::itos(ms), base::itos(stepMs), base::itos(pressAt), base::itos(releaseAt)}, code);
+  return ledRun(code, ms, pressAt, stepMs, releaseAt, -1, {});
+}
+
+std::shared_ptr<const LedRun> ledRun(const std::string &code, int ms, int pressAt, int stepMs, int releaseAt,
+                                     int againAt, const std::string &doneKey,
+                                     std::function<bool(const LedRun &)> done, bool edges) {
+  std::string key = runKey({"led", base::itos(ms), base::itos(stepMs), base::itos(pressAt), base::itos(releaseAt)}, code);
+  if (againAt >= 0) key = "again " + base::itos(againAt) + " " + key;
+  if (done) key = "until " + doneKey + " " + key;
+  if (edges) key = "edges " + key;
   return cached<LedRun>(key, [&] {
     LedRun r;
     RunOpts o;
@@ -19,17 +30,26 @@ std::shared_ptr<const LedRun> ledRun(const std::string &code, int ms, int pressA
     o.atMs = pressAt;
     o.at = [](sandbox::Board &b) { b.button = true; };
     sandbox::Machine *m = nullptr;
-    o.onStart = [&m](sandbox::Board &, sandbox::Machine &mm) { m = &mm; };
-    o.onStep = [&r, &m, releaseAt](sandbox::Board &b) {
+    o.onStart = [&m, edges](sandbox::Board &b, sandbox::Machine &mm) {
+      m = &mm;
+      if (edges) b.enableCapture();
+    };
+    o.onStep = [&r, &m, releaseAt, againAt](sandbox::Board &b) {
       const int64_t t = b.time / sandbox::kTicksPerMs;
       r.pa8.emplace_back(t, b.ledPa8());
       r.pc13.emplace_back(t, b.ledPc13());
-      if (t == releaseAt && b.button) {
-        b.button = false;
-        if (m) m->poke();  // an interrupt on the release is seen at once, as the press's is
+      if ((t == releaseAt && b.button) || (t == againAt && !b.button)) {
+        b.button = !b.button;
+        if (m) m->poke();  // an interrupt on the change is seen at once, as the press's is
       }
     };
+    if (done) o.done = [&r, &done](sandbox::Board &) { return done(r); };
     r.run = prRun(Stand::leds, code, ms, o);
+    if (edges && r.run.state && !r.run.failed())
+      if (const auto &cap = r.run.board().capture) {
+        const sandbox::EdgeLog &log = cap->logs[2 * 16 + 13];
+        r.pc13Edges.assign(log.times.begin(), log.times.end());
+      }
     return r;
   });
 }
@@ -76,11 +96,12 @@ std::string num(int64_t v) { return base::itos(v); }
 
 PrVerdict checkPullup(PrCtx &ctx, const PrValues &) {
   // Released again after 600 ms: an LED the press switches on and nothing switches off fails.
-  const auto r = ledRun(ctx.code, 900, 300, 10, 600);
+  // Pressed again after 900 ms: an LED that follows only the first press fails.
+  const auto r = ledRun(ctx.code, 1200, 300, 10, 600, 900, "");
   if (r->run.failed()) return r->run.verdict();
   // A press or a release is judged 100 ms after it: a debounce of a few tens of ms is no fault.
   constexpr int64_t kSettleMs = 100;
-  int released = 0, pressed = 0, litReleased = 0, litPressed = 0, after = 0, litAfter = 0;
+  int released = 0, pressed = 0, litReleased = 0, litPressed = 0, after = 0, litAfter = 0, again = 0, litAgain = 0;
   for (const auto &[ms, lit] : r->pa8) {
     if (ms >= 40 && ms <= 300) {
       ++released;
@@ -88,9 +109,12 @@ PrVerdict checkPullup(PrCtx &ctx, const PrValues &) {
     } else if (ms >= 300 + kSettleMs && ms <= 600) {
       ++pressed;
       litPressed += lit;
-    } else if (ms >= 600 + kSettleMs) {
+    } else if (ms >= 600 + kSettleMs && ms <= 900) {
       ++after;
       litAfter += lit;
+    } else if (ms >= 900 + kSettleMs) {
+      ++again;
+      litAgain += lit;
     }
   }
   PrVerdict v;
@@ -99,10 +123,15 @@ PrVerdict checkPullup(PrCtx &ctx, const PrValues &) {
          "; нажата — в " + num(litPressed) + " из " + num(pressed);
   v.en = "Button released: the LED was lit in " + num(litReleased) + " of " + num(released) +
          " samples; pressed — in " + num(litPressed) + " of " + num(pressed);
-  if (litReleased == 0 && litPressed == pressed && litAfter == 0) {
+  if (litReleased == 0 && litPressed == pressed && litAfter == 0 && litAgain == again) {
     v.ok = true;
     v.ru += " — кнопка читается без ошибок.";
     v.en += " — the button reads cleanly.";
+  } else if (litReleased == 0 && litPressed == pressed && litAfter == 0) {
+    v.ru += "; отпущена и нажата снова — в " + num(litAgain) + " из " + num(again) +
+            " — светодиод должен загораться при каждом нажатии, а не только при первом.";
+    v.en += "; released and pressed again — in " + num(litAgain) + " of " + num(again) +
+            " — the LED has to light at every press, not only at the first.";
   } else if (litReleased == 0 && litPressed == pressed) {
     v.ru += "; отпущена снова — в " + num(litAfter) + " из " + num(after) +
             " — светодиод не гаснет после отпускания: гореть он должен, только пока кнопка нажата.";
@@ -124,20 +153,75 @@ PrVerdict checkPullup(PrCtx &ctx, const PrValues &) {
   return v;
 }
 
+// The statement's run, and the span of toggles it gives a blinker that starts at once; a blinker
+// that waits first (up to kLatestFirstMs) is run on until its toggles span as much.
+constexpr int kBlinkRunMs = 2100, kBlinkSpanMs = 1500;
+
+int toggles(const Samples &s) {
+  int n = 0;
+  for (size_t i = 1; i < s.size(); ++i) n += s[i].second != s[i - 1].second;
+  return n;
+}
+
+// The blink rate as prBlinkHz takes it, each toggle at its tick where the run logged PC13's
+// changes (the samples give it to the step only): a rate just past the band reads past it.
+std::optional<double> exactHz(const LedRun &r) {
+  const Samples &s = r.pc13;
+  const std::vector<int64_t> &edges = r.pc13Edges;
+  std::vector<double> at;  // ms
+  for (size_t i = 1; i < s.size(); ++i) {
+    if (s[i].second == s[i - 1].second) continue;
+    double t = double(s[i].first);
+    const int64_t lo = s[i - 1].first * sandbox::kTicksPerMs, hi = s[i].first * sandbox::kTicksPerMs;
+    const auto it = std::upper_bound(edges.begin(), edges.end(), hi);
+    if (it != edges.begin() && *(it - 1) > lo) t = double(*(it - 1)) / double(sandbox::kTicksPerMs);
+    at.push_back(t);
+  }
+  if (at.size() < 3) return std::nullopt;
+  const size_t like = (at.size() - 1) / 2;  // periods between toggles of the first one's direction
+  return 1000.0 / ((at[2 * like] - at[0]) / double(like));
+}
+
+bool inBand(double f) { return std::fabs(f - 2) <= 0.02 + 1e-9; }
+
+// The rate with two decimals, more where two would put a rate outside the band inside it.
+std::string hzTxt(double f, bool ru) {
+  int d = 2;
+  while (d < 5 && !inBand(f) && inBand(std::round(f * std::pow(10, d)) / std::pow(10, d))) ++d;
+  return n(d, ru, f);
+}
+
 PrVerdict check2Hz(PrCtx &ctx, const PrValues &) {
-  const auto r = ledRun(ctx.code, 2100, -1, 2);
+  const auto r = ledRun(ctx.code, kBlinkRunMs + kLatestFirstMs, -1, 2, -1, -1, "span", [](const LedRun &run) {
+    const Samples &s = run.pc13;
+    if (s.empty() || s.back().first < kBlinkRunMs) return false;
+    int64_t first = -1, last = -1;
+    for (size_t i = 1; i < s.size(); ++i)
+      if (s[i].second != s[i - 1].second) {
+        if (first < 0) first = s[i].first;
+        last = s[i].first;
+      }
+    return first >= 0 && last - first >= kBlinkSpanMs;
+  }, true);
   if (r->run.failed()) return r->run.verdict();
-  const auto f = prBlinkHz(r->pc13);
-  if (!f) return {false, "Светодиод PC13 почти не переключается.", "The PC13 LED barely toggles."};
+  const auto f = exactHz(*r);
+  if (!f) {
+    const int n = toggles(r->pc13);
+    return {false,
+            "За " + waitedTxt(r->run.endMs, true) + " прогона светодиод PC13 переключился " +
+                ruCount(n, "раз", "раза", "раз") + " — слишком мало, чтобы измерить частоту.",
+            "In the " + waitedTxt(r->run.endMs, false) + " of the run the PC13 LED toggled " +
+                enCount(n, "time", "times") + " — too few to measure the rate."};
+  }
   PrVerdict v;
-  v.ru = "Светодиод мигает с частотой " + n(2, true, *f) + " Гц";
-  v.en = "The LED blinks at " + n(2, false, *f) + " Hz";
+  v.ru = "Светодиод мигает с частотой " + hzTxt(*f, true) + " Гц";
+  v.en = "The LED blinks at " + hzTxt(*f, false) + " Hz";
   const std::optional<double> duty = prBlinkDuty(r->pc13);
-  if (std::abs(*f - 2) <= 0.02 && duty && std::fabs(*duty - 50) > 5) {
+  if (inBand(*f) && duty && std::fabs(*duty - 50) > 5) {
     // The frequency is right: the duty the statement keeps is what changed.
     v.ru += ", но горит " + n(0, true, *duty) + " % периода — скважность должна остаться 50 %.";
     v.en += ", but it is lit for " + n(0, false, *duty) + " % of the period — the duty has to stay at 50 %.";
-  } else if (std::abs(*f - 2) <= 0.02) {
+  } else if (inBand(*f)) {
     // The rate over the toggles there were: a blinker that stops has to blink on to the end.
     int64_t last = 0;
     const Samples &s = r->pc13;

@@ -69,17 +69,30 @@ TEST(Lab7Tasks, Verdicts) {
     std::string want;
   } cases[] = {
       {"pr_tm_fast", start("pr_tm_fast"),
-       "fail: The display: dark, 0 bytes ACKed, 1235 clocks lost, 0 unknown commands. The clocks are too short: CLK "
-       "does not rise through the pull-up in time — lengthen the half period."},
-      {"pr_tm_fast", tmRef, "ok: The display shows “1234”, 9 frames, 21 bytes ACKed, no lost clocks."},
+       "fail: The display: dark, 0 bytes ACKed, 1560 clocks lost, 0 unknown commands. The run waited 4.7 s for “1234”. "
+       "The clocks are too short: CLK does not rise through the pull-up in time — lengthen the half period."},
+      {"pr_tm_fast", tmRef, "ok: The display shows “1234”, 18 frames, 42 bytes ACKed, no lost clocks."},
+      // "1234" for 200 ms, then a blank for 200 ms, over and over: no steady picture.
+      {"pr_tm_fast",
+       edited(edited(tmRef, "const uint8_t text1234[4] = {0x06, 0x5B, 0x4F, 0x66};",
+                     "const uint8_t text1234[4] = {0x06, 0x5B, 0x4F, 0x66};\nconst uint8_t blank[4] = {0, 0, 0, 0};"),
+              "        delay_ms(200);\n", "        delay_ms(200);\n        tm_show(blank);\n        delay_ms(200);\n"),
+       "fail: The display showed “1234” at 20 ms, but at 220 ms: “    ”, 14 bytes ACKed, 0 clocks lost, 0 unknown "
+       "commands. It has to keep showing “1234”."},
       {"pr_tm_msb", start("pr_tm_msb"),
-       "fail: The display: dark, 133 bytes ACKed, 0 clocks lost, 57 unknown commands."},
+       "fail: The display: dark, 168 bytes ACKed, 0 clocks lost, 72 unknown commands. The run waited 4.7 s for “1234”."},
       // "1234" on the display, but one frame began with no command.
       {"pr_tm_msb",
        edited(tmRef, "    tm_pins();\n", "    tm_pins();\n    tm_start();\n    tm_byte(0x12);\n    tm_stop();\n"),
-       "fail: The display: “1234”, 22 bytes ACKed, 0 clocks lost, 1 unknown command."},
-      {"pr_mx_scan", start("pr_mx_scan"), "fail: 1 of 8 rows match."},
-      {"pr_mx_bsy", start("pr_mx_bsy"), "fail: 6 of 8 rows match."},
+       "fail: The display: “1234”, 169 bytes ACKed, 0 clocks lost, 1 unknown command."},
+      {"pr_mx_scan", start("pr_mx_scan"), "fail: 1 of 8 rows match. The run waited 4.4 s for the whole smiley."},
+      {"pr_mx_bsy", start("pr_mx_bsy"), "fail: 6 of 8 rows match. The run waited 4.4 s for the whole smiley."},
+      // The smiley drawn, then the matrix shut down and woken every 150 ms.
+      {"pr_mx_scan",
+       edited(fixture("pr_mx_scan"), "        __WFI();",
+              "        delay_ms(150);\n        mx_write(0x0C, 0);\n        delay_ms(150);\n        mx_write(0x0C, 1);"),
+       "fail: The whole smiley was there at 20 ms, but at 160 ms only 0 of 8 rows matched. The smiley has to stay "
+       "whole."},
       {"pr_hx_sign", start("pr_hx_sign"),
        "fail: There are 500 g on the platform, but the terminal shows -38562.2 g."},
       // A fixed "500.0 g" reads right only while the load is the quoted one.
@@ -96,42 +109,116 @@ TEST(Lab7Tasks, Verdicts) {
       // Any decimal format: "m=500 g" is 500 g, and stays so when the load changes.
       {"pr_hx_sign", printer("m=500 g"),
        "fail: With 500 g the scales are right, but the 2000 g put on at the 2nd second show as 500.0 g."},
-      {"pr_hx_sign", printer("tare=0"), "fail: The program printed no “m=… g”."},
+      {"pr_hx_sign", printer("tare=0"), "fail: In the 5.1 s of the run the program printed no “m=… g”."},
+      // A mass in other words and signs: the label elsewhere, only the unit, a sign parted by a blank.
+      {"pr_hx_sign", edited(fixture("pr_hx_sign"), "uart_puts(\"m=\");", "uart_puts(\"Mass: \");"),
+       "ok: After 2 s the scales show 499.9 g with 500 g on the platform."},
+      {"pr_hx_sign",
+       edited(edited(fixture("pr_hx_sign"), "uart_puts(\"m=\");", "uart_puts(\"\");"), "        uart_putc('-');",
+              "        uart_puts(\"- \");"),
+       "ok: After 2 s the scales show 499.9 g with 500 g on the platform."},
+      // A mass averaged over the last 16 reads (1.6 s) follows the load on and off.
+      {"pr_hx_sign",
+       edited(edited(fixture("pr_hx_sign"), "int tare = 0;", "int tare = 0;\nint32_t win[16];\nint wi = 0;"),
+              "        int32_t v = hx_read();\n",
+              "        win[wi & 15] = hx_read();\n        wi++;\n        int32_t v = 0;\n"
+              "        for (int k = 0; k < 16; k++) v += (wi >= 16 || k < wi) ? win[k] : tare;\n        v /= 16;\n"),
+       "ok: After 2 s the scales show 499.9 g with 500 g on the platform."},
+      // The highest mass ever kept: right while the load only grows.
+      {"pr_hx_sign",
+       edited(fixture("pr_hx_sign"), "        g10 = (v - tare) * 100 / 4295;\n",
+              "        int g = (v - tare) * 100 / 4295;\n        if (g > g10) g10 = g;\n"),
+       "fail: With 500 and 2000 g the scales are right, but the load was taken off at 3.0 s, and 5 s later the "
+       "terminal shows 2000.0 g instead of 0."},
+      // Tared only once the load is on: the mass after it reads 0.
+      {"pr_hx_sign", edited(fixture("pr_hx_sign"), "    int32_t sum = 0;\n", "    delay_ms(2500);\n    int32_t sum = 0;\n"),
+       "fail: There are 500 g on the platform, but the terminal shows 0.0 g."},
       // Weighed every 2 s, the first at 1 s: the first mass after the load comes at 3 s.
       {"pr_hx_sign", edited(fixture("pr_hx_sign"), "        put_mass(g10);\n", "        put_mass(g10);\n        delay_ms(2000);\n"),
        "ok: After 2 s the scales show 499.9 g with 500 g on the platform."},
       {"pr_hx_sleep", start("pr_hx_sleep"), "fail: 25 power-downs in the middle of a read."},
       // Three reads a second, or one every 2 s after a wait: what the statement asks holds.
       {"pr_hx_sleep", edited(fixture("pr_hx_sleep"), "        uart_puts(\"\\r\\n\");\n", "        uart_puts(\"\\r\\n\");\n        delay_ms(333);\n"),
-       "ok: 3 numbers read without power-downs, a 1.4 µs pulse, raw=-128860."},
+       "ok: 4 numbers read without power-downs, a 1.4 µs pulse, raw=-128870."},
+      // A display refresh interrupt let in after eight good reads: a power-down later in the
+      // statement's 1.5 s.
+      {"pr_hx_sleep",
+       edited(edited(edited(edited(fixture("pr_hx_sleep"), "    __disable_irq();\n", ""), "    __enable_irq();\n", ""),
+                     "int main(void) {",
+                     "void TIM2_IRQHandler(void) {\n    TIM2->SR = ~TIM_SR_UIF;\n    delay_us(80);\n}\n\nint main(void) {"),
+              "    while (1) {\n        raw = hx_read();\n",
+              "    RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;\n    TIM2->PSC = 72 - 1;\n    TIM2->ARR = 190 - 1;\n"
+              "    TIM2->DIER = TIM_DIER_UIE;\n    NVIC_EnableIRQ(TIM2_IRQn);\n    int n = 0;\n"
+              "    while (1) {\n        raw = hx_read();\n        if (++n == 8) TIM2->CR1 = TIM_CR1_CEN;\n"),
+       "fail: 1 power-down in the middle of a read."},
       {"pr_hx_sleep",
        edited(edited(fixture("pr_hx_sleep"), "    while (1) {\n", "    delay_ms(2500);\n    while (1) {\n"),
               "        uart_puts(\"\\r\\n\");\n", "        uart_puts(\"\\r\\n\");\n        delay_ms(2000);\n"),
        "ok: 3 numbers read without power-downs, a 1.4 µs pulse, raw=-128852."},
       {"pr_hx_sleep", edited(fixture("pr_hx_sleep"), "    while (1) {\n", "    while (1) {\n        delay_ms(4000);\n"),
        "fail: In the 7.1 s of the run 1 number was read, while the check waited for 3."},
+      {"pr_hx_sleep", edited(fixture("pr_hx_sleep"), "uart_puts(\"raw=\");", "uart_puts(\"r=\");"),
+       "fail: In the 7.1 s of the run the program printed no “raw=…”."},
       {"pr_hx_sleep", edited(fixture("pr_hx_sleep"), "\n#define PULSE_US 1", "\n#define PULSE_US 55"),
        "fail: No power-downs, but the PD_SCK pulse is 55.4 µs: the datasheet allows at most 50."},
-      {"pr_ir_psc", start("pr_ir_psc"), "fail: The bench pressed 45 0C 18 5E 15 43, while the program printed —."},
-      {"pr_ir_edge", start("pr_ir_edge"), "fail: The bench pressed 45 0C 18 5E 15 43, while the program printed —."},
+      // A silent program is given a second round of the same keys, for one that listens late.
+      {"pr_ir_psc", start("pr_ir_psc"),
+       "fail: The bench pressed 45 0C 18 5E 15 43 at 0.3–1.8 s and again at 3.3–4.8 s, while in the 16.4 s of the run "
+       "the program printed —."},
+      {"pr_ir_edge", start("pr_ir_edge"),
+       "fail: The bench pressed 45 0C 18 5E 15 43 at 0.3–1.8 s and again at 3.3–4.8 s, while in the 16.4 s of the run "
+       "the program printed —."},
+      // The codes in any case and spelling of the label.
       {"pr_ir_psc", edited(irRef, "\"0123456789ABCDEF\"", "\"0123456789abcdef\""),
-       "fail: The bench pressed 45 0C 18 5E 15 43, while the program printed 45 18 15 43."},
+       "ok: 6 keys pressed — every code printed in order: 45 0C 18 5E 15 43."},
+      {"pr_ir_psc", edited(irRef, "uart_puts(\" cmd=\");", "uart_puts(\" CMD: 0x\");"),
+       "ok: 6 keys pressed — every code printed in order: 45 0C 18 5E 15 43."},
+      {"pr_ir_psc",
+       edited(irRef, "                uart_hex2(cmd);\n",
+              "                uart_putc('0' + cmd / 100);\n                uart_putc('0' + cmd / 10 % 10);\n"
+              "                uart_putc('0' + cmd % 10);\n"),
+       "ok: 6 keys pressed — every code printed in order: 45 0C 18 5E 15 43."},
+      // The receiver set up only after 2.5 s: the second round is printed whole.
+      {"pr_ir_psc", edited(irRef, "    ir_init();\n    while", "    delay_ms(2500);\n    ir_init();\n    while"),
+       "ok: 6 keys pressed at 0.3–1.8 s and again at 3.3–4.8 s — from press 7 on the program printed every code in "
+       "order: 45 0C 18 5E 15 43."},
+      // Frames queued by the interrupt and printed one every 700 ms: all twelve, late.
+      {"pr_ir_psc",
+       edited(edited(edited(irRef, "        got = 1;\n", "        q[qh & 15] = code;\n        qh++;\n"),
+                     "volatile int got = 0;", "volatile int got = 0;\nvolatile uint32_t q[16];\nvolatile int qh = 0;\nint qt = 0;"),
+              "        __WFI();\n        if (got) {\n            got = 0;\n            uint32_t c = code;",
+              "        if (qt == qh) __WFI();\n        if (qt != qh) {\n            delay_ms(700);\n"
+              "            uint32_t c = q[qt & 15];\n            qt++;"),
+       "ok: 6 keys pressed at 0.3–1.8 s and again at 3.3–4.8 s — from press 1 on the program printed every code in "
+       "order: 45 0C 18 5E 15 43 45 0C 18 5E 15 43."},
+      // Only the first frame: the capture interrupt is switched off after it.
+      {"pr_ir_psc", edited(irRef, "        got = 1;\n", "        got = 1;\n        TIM2->DIER = 0;\n"),
+       "fail: The bench pressed 45 0C 18 5E 15 43 at 0.3–1.8 s and again at 3.3–4.8 s, while in the 16.4 s of the run "
+       "the program printed 45."},
+      // Deaf for 400 ms after each frame: every other key of a quick sequence is lost.
+      {"pr_ir_psc",
+       edited(irRef, "            if ((addr ^ naddr)",
+              "            TIM2->DIER = 0;\n            delay_ms(400);\n            TIM2->SR = 0;\n"
+              "            TIM2->DIER = TIM_DIER_CC1IE;\n            if ((addr ^ naddr)"),
+       "fail: The bench pressed 45 0C 18 5E 15 43 at 0.3–1.8 s and again at 3.3–4.8 s, while in the 16.4 s of the run "
+       "the program printed 45 18 15 45 18 15."},
       {"pr_ir_psc", edited(irRef, "                uart_puts(\"\\r\\n\");\n",
                            "                uart_puts(\"\\r\\n\");\n                uart_puts(\"addr=00 cmd=\");\n"
                            "                uart_hex2(cmd);\n                uart_puts(\"\\r\\n\");\n"),
-       "fail: The bench pressed 45 0C 18 5E 15 43, while the program printed 45 45 0C 0C 18 18 5E 5E 15 15 43 43."},
+       "fail: The bench pressed 45 0C 18 5E 15 43 at 0.3–1.8 s and again at 3.3–4.8 s, while in the 16.4 s of the run "
+       "the program printed 45 45 0C 0C 18 18 5E 5E 15 15 43 43 45 45 0C 0C 18 18 5E 5E 15 15 43 43."},
       {"pr_ir_psc", irRef, "ok: 6 keys pressed — every code printed in order: 45 0C 18 5E 15 43."},
       // A command equal to the last one dropped as if it were a held key: "1" pressed twice prints once.
       {"pr_ir_psc", edited(edited(irRef, "int frames = 0;", "int frames = 0;\nint prev = -1;"),
                            "(cmd ^ ncmd) == 0xFF) {", "(cmd ^ ncmd) == 0xFF && cmd != prev) {\n                prev = cmd;"),
-       "fail: The bench pressed “1” twice, then “2” — 0C 0C 18, while the program printed 0C 18. A key pressed again "
-       "is a new frame with the same command, and it must be printed too; a held key sends repeat codes, not new "
-       "frames."},
+       "fail: The bench pressed “1” twice, then “2” — 0C 0C 18, at 0.3–0.9 s and again at 3.3–3.9 s, while in the "
+       "10.4 s of the run the program printed 0C 18 0C 18. A key pressed again is a new frame with the same command, "
+       "and it must be printed too; a held key sends repeat codes, not new frames."},
       {"pr_ir_edge", edited(edited(fixture("pr_ir_edge"), "int frames = 0;", "int frames = 0;\nint prev = -1;"),
                             "(cmd ^ ncmd) == 0xFF) {", "(cmd ^ ncmd) == 0xFF && cmd != prev) {\n                prev = cmd;"),
-       "fail: The bench pressed “1” twice, then “2” — 0C 0C 18, while the program printed 0C 18. A key pressed again "
-       "is a new frame with the same command, and it must be printed too; a held key sends repeat codes, not new "
-       "frames."},
+       "fail: The bench pressed “1” twice, then “2” — 0C 0C 18, at 0.3–0.9 s and again at 3.3–3.9 s, while in the "
+       "10.4 s of the run the program printed 0C 18 0C 18. A key pressed again is a new frame with the same command, "
+       "and it must be printed too; a held key sends repeat codes, not new frames."},
       {"pr_ir_edge", fixture("pr_ir_edge"), "ok: 6 keys pressed — every code printed in order: 45 0C 18 5E 15 43."},
       // Codes printed by a loop that looks every 300 ms: in time on the statement's run, and on the
       // run with "1" twice, which waits as long after its last press.
@@ -161,13 +248,21 @@ TEST(Lab7Tasks, BuildErrorsComeFirst) {
 TEST(Lab7Tasks, TextReadings) {
   // Any decimal format, wherever the label stands; a sign parted from its digits is no number.
   EXPECT_EQ(prHxLastGrams("m=12.5 g\nm=-0.5 g\nm=7.25 g\n"), 7.25);
-  EXPECT_EQ(prHxLastGrams("tare=-128849\nm=- 1.0 g\n"), std::nullopt);
+  EXPECT_EQ(prHxLastGrams("tare=-128849\nm=- 1.0 g\n"), -1);
+  EXPECT_EQ(prHxLastGrams("m=5 - 3 g\n"), 5);
+  EXPECT_EQ(prHxGrams("Mass: 12,5 g"), 12.5);
+  EXPECT_EQ(prHxGrams("масса 12,5 г"), 12.5);
+  EXPECT_EQ(prHxGrams("12.5 grams"), std::nullopt);
+  EXPECT_EQ(prHxLastRaw("raw= - 128849\n"), -128849);
   EXPECT_EQ(prHxLastGrams("m=1.0g\nraw=-42 m = 500\n"), 500);
   EXPECT_EQ(prHxLastGrams("m=0012.3 g"), 12.3);
   EXPECT_EQ(prHxLastRaw("raw=-1\nraw=-128849\nraw=\n"), -128849);
   EXPECT_EQ(prHxLastRaw("raw=-\n"), std::nullopt);
   EXPECT_EQ(prHxLastRaw("raw=99999999999999999999999"), std::numeric_limits<int64_t>::max());
-  EXPECT_EQ(prIrPrinted("addr=00 cmd=45\ncmd=0c\ncmd=5E7\ncmd=G1\ncmd=4"), (std::vector<int>{0x45, 0x5E}));
+  EXPECT_EQ(prIrPrinted("addr=00 cmd=45\ncmd=0c\ncmd=5E7\ncmd=G1\ncmd=4\nCMD : 0x5e, xcmd=11 cmd_=12"),
+            (std::vector<int>{0x45, 0x0C, 0x04, 0x5E}));
+  // Three decimal digits are a decimal code only; the hexadecimal reading leaves them out.
+  EXPECT_EQ(prIrPrinted("cmd=069 cmd=148"), (std::vector<int>{}));
   EXPECT_EQ(hexList({}), "—");
   EXPECT_EQ(hexList({0x45, 0x0C, 0}), "45 0C 00");
   EXPECT_EQ(prMxSmile()[0], "..####..");

@@ -229,6 +229,15 @@ TEST(LedTasks, PullupVerdicts) {
                              "  TIM2->DIER = TIM_DIER_UIE;\n  TIM2->CR1 = TIM_CR1_CEN;\n  NVIC_EnableIRQ(TIM2_IRQn);\n",
                     "");
   EXPECT_EQ(check("pr_led_pullup", timer).rfind("ok: ", 0), 0u) << check("pr_led_pullup", timer);
+  // Follows the first press and its release, then stops looking at the button.
+  const std::string once = "int done = 0;\n\n" +
+                           pullupProgram(pullUp, "    if (!done) {\n  " + kFollow +
+                                                     "      if (GPIOA->ODR & (1u << 8)) done = 1;\n    } else if ("
+                                                     "(GPIOB->IDR & (1u << 12)) != 0) {\n      GPIOA->BRR = (1u << 8);\n"
+                                                     "      while (1) {}\n    }\n");
+  EXPECT_EQ(check("pr_led_pullup", once),
+            "fail: Button released: the LED was lit in 0 of 27 samples; pressed — in 21 of 21; released and pressed "
+            "again — in 0 of 21 — the LED has to light at every press, not only at the first.");
   PrCtx latched;
   latched.code = pullupProgram(pullUp, "    if ((GPIOB->IDR & (1u << 12)) == 0) GPIOA->BSRR = (1u << 8);\n");
   EXPECT_EQ(runCheck(*findTask("pr_led_pullup"), latched, {}).ru,
@@ -253,7 +262,42 @@ TEST(LedTasks, BlinkVerdictsAndTheMemo) {
   EXPECT_EQ(memo<LedRun>().computed(), before + 2);
   std::string slow = start;
   slow.replace(slow.find("HAL_Delay(500)"), 14, "HAL_Delay(900)");
-  EXPECT_EQ(check("pr_led_2hz", slow), "fail: The PC13 LED barely toggles.");
+  EXPECT_EQ(check("pr_led_2hz", slow), "fail: The LED blinks at 0.56 Hz — 1.98…2.02 Hz is needed.");
+  std::string still = start;
+  still.replace(still.find("HAL_Delay(500)"), 14, "HAL_Delay(3000)");
+  EXPECT_EQ(check("pr_led_2hz", still), "fail: In the 5.1 s of the run the PC13 LED toggled 1 time — too few to measure the rate.");
+  // Either side of the ±1 % band, by delay and by timer, the rate read to the tick; and a
+  // blinker that waits 2.9 s first, measured over as many toggles as one that starts at once.
+  std::string timer =
+      "void TIM2_IRQHandler(void) {\n  TIM2->SR = ~TIM_SR_UIF;\n  GPIOC->ODR ^= (1u << 13);\n}\n\n"
+      "int main(void) {\n  SystemClock_Config();\n  RCC->APB2ENR |= RCC_APB2ENR_IOPCEN;\n"
+      "  GPIOC->CRH = (GPIOC->CRH & ~(0xFu << 20)) | (0x2u << 20);\n  RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;\n"
+      "  TIM2->PSC = 7200 - 1;\n  TIM2->ARR = ARR;\n  TIM2->DIER = TIM_DIER_UIE;\n  NVIC_EnableIRQ(TIM2_IRQn);\n"
+      "  TIM2->CR1 = TIM_CR1_CEN;\n  while (1) { __WFI(); }\n}\n";
+  auto arr = [&](int v) {
+    std::string c = timer;
+    c.replace(c.find("ARR;"), 3, std::to_string(v));
+    return c;
+  };
+  auto delay = [&](const std::string &d) {
+    std::string c = start;
+    c.replace(c.find("HAL_Delay(500)"), 14, "HAL_Delay(" + d + ")");
+    return c;
+  };
+  std::string late = delay("250");
+  late.replace(late.find("  while (1) {"), 0, "  HAL_Delay(2900);\n");
+  const std::pair<std::string, std::string> edges[] = {
+      {delay("247"), "fail: The LED blinks at 2.024 Hz — 1.98…2.02 Hz is needed."},
+      {delay("248"), "ok: The LED blinks at 2.02 Hz — exactly."},
+      {delay("252"), "ok: The LED blinks at 1.98 Hz — exactly."},
+      {delay("253"), "fail: The LED blinks at 1.976 Hz — 1.98…2.02 Hz is needed."},
+      {arr(2474), "fail: The LED blinks at 2.0202 Hz — 1.98…2.02 Hz is needed."},
+      {arr(2475), "ok: The LED blinks at 2.02 Hz — exactly."},
+      {arr(2524), "ok: The LED blinks at 1.98 Hz — exactly."},
+      {arr(2525), "fail: The LED blinks at 1.979 Hz — 1.98…2.02 Hz is needed."},
+      {late, "ok: The LED blinks at 2.00 Hz — exactly."},
+  };
+  for (const auto &[code, want] : edges) EXPECT_EQ(check("pr_led_2hz", code), want);
   const PracticumTask &t = *findTask("pr_led_2hz");
   PrCtx c;
   c.code = fixed;
@@ -620,11 +664,12 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        sub(fixedEdited("pr_ir_psc", "int frames = 0;", "int frames = 0;\nint prev = -1;"), "(cmd ^ ncmd) == 0xFF) {",
            "(cmd ^ ncmd) == 0xFF && cmd != prev) {\n                prev = cmd;"),
        {},
-       "Стенд нажал «1» дважды, потом «2» — 0C 0C 18, а программа напечатала 0C 18. Повторное нажатие — новый кадр с "
-       "той же командой, его тоже надо напечатать; удержание кнопки пульт передаёт кодами повтора, а не новыми "
-       "кадрами.",
-       "The bench pressed “1” twice, then “2” — 0C 0C 18, while the program printed 0C 18. A key pressed again is a "
-       "new frame with the same command, and it must be printed too; a held key sends repeat codes, not new frames."},
+       "Стенд нажал «1» дважды, потом «2» — 0C 0C 18, на 0,3–0,9 с и ещё раз на 3,3–3,9 с, а программа за 10,4 с "
+       "прогона напечатала 0C 18 0C 18. Повторное нажатие — новый кадр с той же командой, его тоже надо напечатать; "
+       "удержание кнопки пульт передаёт кодами повтора, а не новыми кадрами.",
+       "The bench pressed “1” twice, then “2” — 0C 0C 18, at 0.3–0.9 s and again at 3.3–3.9 s, while in the 10.4 s of "
+       "the run the program printed 0C 18 0C 18. A key pressed again is a new frame with the same command, and it "
+       "must be printed too; a held key sends repeat codes, not new frames."},
       // The ±4 g words read without their sign, right while every axis is above zero.
       {"pr_mpu_4g",
        sub(fixedEdited("pr_mpu_4g", "ax_mg = word(0)", "ax_mg = (uint16_t)word(0)"), "ay_mg = word(2)",
