@@ -181,22 +181,31 @@ Rgbw prWsGapWant(int i) { return i > 3 ? Rgbw{0, 0, 60, 0} : Rgbw{60, 0, 0, 0}; 
 std::string pad16(const std::string &s) { return s.size() >= 16 ? s : s + std::string(16 - s.size(), ' '); }
 
 std::shared_ptr<const SvRange> svRangeRun(const std::string &code) {
-  return practicum_lab5::cached<SvRange>(runKey({"sv range ends"}, code), [&] {
+  return practicum_lab5::cached<SvRange>(runKey({"sv range ends cycle", base::itos(kSvCycleMs)}, code), [&] {
     SvRange r;
     RunOpts o;
     o.init = [](sandbox::Board &b) { restart(b, {}); };
     o.onStep = [&r](sandbox::Board &b) {
       auto *s = dynamic_cast<sandbox::ServoBench *>(b.ext.get());
       if (!s) return;
-      if (s->stop) r.stalled = true;
+      const int64_t ms = b.time / sandbox::kTicksPerMs;
+      if (s->stop && !r.stalled) {
+        r.stalled = true;
+        r.stallMs = ms;
+      }
       if (s->periodBad) r.jitter = true;
       if (s->hasSignal) {
         if (s->angle < r.lo) r.lo = s->angle;
         if (s->angle > r.hi) r.hi = s->angle;
       }
+      if (r.endsMs < 0 && r.lo <= kSvEndDeg && r.hi >= 180 - kSvEndDeg) r.endsMs = ms;
     };
-    o.done = [&r](sandbox::Board &) { return r.lo <= kSvEndDeg && r.hi >= 180 - kSvEndDeg; };
-    r.run = prRun(Stand::servo, code, runCap(3), o);
+    // Both ends reached, then a whole cycle more: a stop the program drives into later in its
+    // cycle is seen too.
+    o.done = [&r](sandbox::Board &b) {
+      return r.stalled || (r.endsMs >= 0 && b.time >= (r.endsMs + kSvCycleMs) * sandbox::kTicksPerMs);
+    };
+    r.run = prRun(Stand::servo, code, kSvRangeCapMs, o);
     return r;
   });
 }
@@ -246,8 +255,8 @@ std::shared_ptr<const PrRun> srRecoverRun(const std::string &code, int ms) {
   });
 }
 
-std::shared_ptr<const SvHold> svHoldRun(const std::string &code) {
-  return practicum_lab5::cached<SvHold>(runKey({"sv hold", base::itos(kSvHoldMs)}, code), [&] {
+std::shared_ptr<const SvHold> svHoldRun(const std::string &code, int ms) {
+  return practicum_lab5::cached<SvHold>(runKey({"sv hold", base::itos(ms)}, code), [&] {
     SvHold r;
     RunOpts o;
     o.init = [](sandbox::Board &b) { restart(b, {}); };
@@ -256,7 +265,7 @@ std::shared_ptr<const SvHold> svHoldRun(const std::string &code) {
       if (!s) return;
       r.samples.push_back({b.time / sandbox::kTicksPerMs, s->angle, s->pulseUs, s->hasSignal && !s->periodBad && !s->stop});
     };
-    r.run = prRun(Stand::servo, code, kSvHoldMs, o);
+    r.run = prRun(Stand::servo, code, ms, o);
     return r;
   });
 }

@@ -369,11 +369,11 @@ std::string pulseTxt(const sandbox::ServoBench &s) { return num(std::llround(s.p
 
 PrVerdict noPwm() { return {false, "На PA8 нет сигнала ШИМ.", "There is no PWM signal on PA8."}; }
 
-// Held, not passed through: every sample after the shaft first reached the angle, over a run
-// longer than the one the statement quotes. Nothing when it stays there.
-std::optional<PrVerdict> heldAt(const std::string &code, double target) {
+// Held, not passed through: every sample after the shaft first reached the angle, until
+// kSvHoldMs past the time atMs it was found there (and 2 s at least). Nothing when it stays there.
+std::optional<PrVerdict> heldAt(const std::string &code, double target, int atMs) {
   const std::string deg = num(std::llround(target));
-  const auto h = svHoldRun(code);
+  const auto h = svHoldRun(code, std::max(2000, atMs + kSvHoldMs));
   if (h->run.failed()) return h->run.verdict();
   int64_t reached = -1;
   for (const SvSample &x : h->samples) {
@@ -423,7 +423,7 @@ PrVerdict checkSv45(PrCtx &ctx, const PrValues &) {
   if (std::fabs(s.angle - 45) > 2)
     return {false, "Вал на " + n(1, true, s.angle) + "° (импульс " + p + " мкс), а нужно 45 ± 2°.",
             "The shaft is at " + n(1, false, s.angle) + "° (a " + p + " µs pulse), 45 ± 2° is wanted."};
-  if (auto v = heldAt(ctx.code, 45)) return *v;
+  if (auto v = heldAt(ctx.code, 45, r->run.endMs)) return *v;
   return {true, "Вал на " + n(1, true, s.angle) + "° при импульсе " + p + " мкс.",
           "The shaft is at " + n(1, false, s.angle) + "° with a " + p + " µs pulse."};
 }
@@ -441,7 +441,7 @@ PrVerdict checkSvPeriod(PrCtx &ctx, const PrValues &) {
     return {false, "Период " + tRu + " мс, но вал на " + n(1, true, s.angle) + "° — импульс " + pulseTxt(s) + " мкс.",
             "A " + tEn + " ms period, but the shaft is at " + n(1, false, s.angle) + "° — a " + pulseTxt(s) +
                 " µs pulse."};
-  if (auto v = heldAt(ctx.code, 90)) return *v;
+  if (auto v = heldAt(ctx.code, 90, r->run.endMs)) return *v;
   return {true, "Период " + tRu + " мс, вал держит " + n(1, true, s.angle) + "°.",
           "A " + tEn + " ms period, the shaft holds " + n(1, false, s.angle) + "°."};
 }
@@ -450,9 +450,11 @@ PrVerdict checkSvRange(PrCtx &ctx, const PrValues &) {
   const auto r = svRangeRun(ctx.code);
   if (r->run.failed()) return r->run.verdict();
   const std::string ru = n(1, true, r->lo) + "…" + n(1, true, r->hi), en = n(1, false, r->lo) + "…" + n(1, false, r->hi);
-  if (r->stalled)
-    return {false, "Вал побывал в упоре (ток 0,65 А): ход " + ru + "°.",
-            "The shaft hit the stop (0.65 A): travel " + en + "°."};
+  if (r->stalled) {
+    const std::string t = num(r->stallMs);
+    return {false, "Вал побывал в упоре на " + t + "-й мс (ток 0,65 А): ход до этого " + ru + "°.",
+            "The shaft hit the stop at " + t + " ms (0.65 A): travel until then " + en + "°."};
+  }
   if (r->jitter) return {false, "Привод дрожит — период ШИМ не тот.", "The servo jitters — the PWM period is off."};
   if (r->hi < r->lo) return noPwm();
   if (r->lo <= kSvEndDeg && r->hi >= 180 - kSvEndDeg)
@@ -1037,9 +1039,11 @@ std::vector<PracticumTask> practicumLab5Tasks() {
     PracticumTask t = make({"pr_sv_45", Stand::servo, "Практикум: сервопривод на 45°", "Practicum: a servo at 45°",
                             sv45Code, "Сервопривод: 45°", "Servo: 45°", "13.5"});
     t.statementRu = "Стандартный сервопривод: импульс 1…2 мс — это 0…180°, TIM1 считает микросекунды. Поставьте вал "
-                    "на 45° (±2°) и держите его там. Проверка запускает программу на 0,8 с и читает угол вала.";
+                    "на 45° (±2°) и держите его там. Проверка читает угол вала, когда он остановится, и следит, что он там "
+                    "и остаётся.";
     t.statementEn = "A standard servo: a 1…2 ms pulse is 0…180°, TIM1 counts microseconds. Put the shaft at 45° (±2°) "
-                    "and hold it there. The check runs the program for 0.8 s and reads the shaft angle.";
+                    "and hold it there. The check reads the shaft angle once the shaft has stopped and watches that it "
+                    "stays there.";
     t.hints = {{"Угол линейно зависит от ширины импульса: 1000 мкс — 0°, 2000 мкс — 180°, 5,6 мкс на градус.",
                 "The angle is linear in the pulse width: 1000 µs is 0°, 2000 µs is 180°, 5.6 µs per degree."},
                {"45° — четверть хода: 1000 + 1000 · 45 / 180 = 1250 мкс, CCR1 = 1250.",

@@ -129,15 +129,23 @@ struct SvRange {
   double lo = 180;
   PrRun run;
   bool stalled = false;
+  int64_t stallMs = 0;  // when the shaft first stood at the stop
+  int64_t endsMs = -1;  // when it had been at both ends; -1 before
 };
-// The program on the servo stand until the shaft has been at both ends, the shaft sampled after
-// every 20 ms step; at most as long as a program that waits first and then holds each of three
-// positions 2 s needs.
+// The longest cycle a travel program has: four positions held 2 s each, and a full travel.
+inline constexpr int kSvCycleMs = 4 * kSlowestPaceMs + 300;
+// A first position within a few seconds, then up to three more held 2 s each with the travel
+// between them, and a cycle after that.
+inline constexpr int kSvRangeCapMs = runCap(4) + 300 + kSvCycleMs;
+// The program on the servo stand until the shaft has been at both ends and then a cycle more,
+// the shaft sampled after every 20 ms step; at most as long as a program that waits first and
+// then holds each of four positions 2 s needs, and a cycle; ends at the first stop.
 std::shared_ptr<const SvRange> svRangeRun(const std::string &code);
 
-// The shaft after every 20 ms step of a run longer than the 45° task's: a position the
-// statement says to hold must stay once it is reached.
-inline constexpr int kSvHoldMs = 2000;
+// The shaft after every 20 ms step of a run that goes on past the time the 45° and 90° tasks'
+// shaft first stood at its angle: a position the statement says to hold must stay once it is
+// reached, for as long as a program that moves every 2 s needs to move it.
+inline constexpr int kSvHoldMs = kSlowestPaceMs + 100;
 struct SvSample {
   int64_t ms = 0;
   double angle = 0, pulseUs = 0;
@@ -147,7 +155,7 @@ struct SvHold {
   std::vector<SvSample> samples;
   PrRun run;
 };
-std::shared_ptr<const SvHold> svHoldRun(const std::string &code);
+std::shared_ptr<const SvHold> svHoldRun(const std::string &code, int ms);
 
 // The largest strip current seen after any 2 ms step of a run, and when.
 // The least current the strip budget asks for.

@@ -372,7 +372,7 @@ TEST(Lab5Servo, Verdicts) {
   }
   EXPECT_EQ(verdict("pr_sv_period", fixture("pr_sv_period")).ru, "Период 20,0 мс, вал держит 90,0°.");
   EXPECT_EQ(verdict("pr_sv_range", fixture("pr_sv_range")).ru, "Ход 0,6…179,4° без упора.");
-  EXPECT_EQ(verdict("pr_sv_range", start("pr_sv_range")).ru, "Вал побывал в упоре (ток 0,65 А): ход 0,6…179,4°.");
+  EXPECT_EQ(verdict("pr_sv_range", start("pr_sv_range")).ru, "Вал побывал в упоре на 40-й мс (ток 0,65 А): ход до этого 78,0…90,0°.");
   // A program that never drives PA8.
   const std::string silent = svHeadT() + "\nint main(void) {\n    while (1) delay_ms(100);\n}\n";
   EXPECT_EQ(check("pr_sv_45", silent), "fail: There is no PWM signal on PA8.");
@@ -390,7 +390,23 @@ TEST(Lab5Servo, Verdicts) {
             "Travel 0.6…179.4° without the stop.");
   // One end short by a few degrees, however long the run waits.
   EXPECT_EQ(verdict("pr_sv_range", edit(slow, "TIM1->CCR1 = 2000;", "TIM1->CCR1 = 1960;")).en,
-            "No stop, but in the 7.1 s of the run the travel is 0.6…172.2° — the ends are not reached.");
+            "No stop, but in the 17.7 s of the run the travel is 0.6…172.2° — the ends are not reached.");
+  // The slowest cycle after a wait of 3 s: the far end comes after 7 s and a travel of 150 ms;
+  // or 180° first; or a sweep of 8 s.
+  const std::string late = edit(slow, "    while (1) {", "    delay_ms(3000);\n    while (1) {");
+  EXPECT_EQ(verdict("pr_sv_range", late).en, "Travel 0.6…179.4° without the stop.");
+  std::string reversed = edit(edit(late, "TIM1->CCR1 = 1000;", "TIM1->CCR1 = 1;"), "TIM1->CCR1 = 2000;", "TIM1->CCR1 = 1000;");
+  EXPECT_EQ(verdict("pr_sv_range", edit(reversed, "TIM1->CCR1 = 1;", "TIM1->CCR1 = 2000;")).en, "Travel 0.6…179.4° without the stop.");
+  const std::string sweep = svHeadT() +
+                            "\nint main(void) {\n    SystemClock_Config();\n    servo_init(20000 - 1);\n    while (1) {\n"
+                            "        for (int p = 1000; p <= 2000; p += 10) { TIM1->CCR1 = p; delay_ms(40); }\n"
+                            "        for (int p = 2000; p >= 1000; p -= 10) { TIM1->CCR1 = p; delay_ms(40); }\n    }\n}\n";
+  EXPECT_EQ(verdict("pr_sv_range", sweep).en, "Travel 0.6…179.4° without the stop.");
+  // Both ends reached, then a stop later in the cycle, at the fast pace or the slow one.
+  EXPECT_EQ(verdict("pr_sv_range", edit(fixture("pr_sv_range"), "        TIM1->CCR1 = 2000;", "        TIM1->CCR1 = 2000;\n        delay_ms(1000);\n        TIM1->CCR1 = 2030;")).en,
+            "The shaft hit the stop at 3040 ms (0.65 A): travel until then 0.6…179.4°.");
+  EXPECT_EQ(verdict("pr_sv_range", edit(late, "        TIM1->CCR1 = 2000;", "        TIM1->CCR1 = 2000;\n        delay_ms(2000);\n        TIM1->CCR1 = 2030;")).en,
+            "The shaft hit the stop at 9040 ms (0.65 A): travel until then 0.6…179.4°.");
   // 45° reached and then left after the quoted 0.8 s: the angle is judged over a longer run.
   const std::string loop = "    while (1) {\n        TIM1->CCR1 = pulse;\n        delay_ms(20);\n    }";
   const std::string back =
@@ -407,6 +423,13 @@ TEST(Lab5Servo, Verdicts) {
   EXPECT_EQ(check("pr_sv_45", off),
             "fail: The shaft reached 45° at 80 ms, but at 1040 ms the servo has no steady signal any more: the angle has "
             "to be held, not passed through.");
+  // Set after a wait of the program's own and left after 1.6 s: judged past the time it was found there.
+  const std::string lateBack =
+      edit(edit(fixture("pr_sv_45"), "    pulse = 1250;", "    pulse = 1500;"), loop,
+           "    delay_ms(2900);\n    TIM1->CCR1 = 1250;\n    delay_ms(1600);\n    TIM1->CCR1 = 1500;\n    while (1) delay_ms(20);");
+  EXPECT_EQ(check("pr_sv_45", lateBack),
+            "fail: The shaft reached 45° at 3000 ms, but at 4540 ms it is at 57.6° (a 1500 µs pulse): the angle has to be "
+            "held, not passed through.");
   // Set once and left to the timer: right.
   EXPECT_TRUE(verdict("pr_sv_45", edit(fixture("pr_sv_45"), loop, "    TIM1->CCR1 = pulse;\n    while (1) delay_ms(500);")).ok);
   // 90° held by the fixed period, then the timer stopped after a second.
