@@ -210,6 +210,24 @@ std::shared_ptr<const SvRange> svRangeRun(const std::string &code) {
   });
 }
 
+std::shared_ptr<const LcdHeld> lcdHeldRun(const std::string &code, const std::string &key,
+                                          bool (*shows)(const sandbox::Lcd1602Bench &), int holdMs) {
+  return practicum_lab5::cached<LcdHeld>(runKey({"lcd held", key, base::itos(holdMs)}, code), [&] {
+    LcdHeld r;
+    RunOpts o;
+    o.init = [](sandbox::Board &b) { restart(b, {}); };
+    o.onStep = [&r, shows](sandbox::Board &b) {
+      const auto *d = dynamic_cast<const sandbox::Lcd1602Bench *>(b.ext.get());
+      if (r.shownMs < 0 && d && shows(*d)) r.shownMs = b.time / sandbox::kTicksPerMs;
+    };
+    o.done = [&r, holdMs](sandbox::Board &b) {
+      return r.shownMs >= 0 && b.time >= (r.shownMs + holdMs) * sandbox::kTicksPerMs;
+    };
+    r.run = prRun(Stand::lcd1602, code, runCap(1) + holdMs, o);
+    return r;
+  });
+}
+
 std::shared_ptr<const StripPeak> stripPeakRun(const std::string &code, int ms, int steadyMs, int capMs) {
   const std::string key = steadyMs > 0 ? base::itos(ms) + " steady " + base::itos(steadyMs) + " " + base::itos(capMs)
                                        : base::itos(ms);

@@ -238,18 +238,31 @@ bool lcdInitShown(const sandbox::Lcd1602Bench &d) {
   return d.displayOn && d.line(0) == pad16("Hello, STM32!") && d.line(1) == pad16("HD44780 4-bit") && d.lost == 0;
 }
 
+// Once both lines show, the init is watched on for as long as a program that redraws every 2 s
+// needs to redraw once: a nibble lost after that fails too.
+constexpr int kLcdHoldMs = kSlowestPaceMs + 100;
+
 PrVerdict checkLcdInit(PrCtx &ctx, const PrValues &) {
-  const auto r = lcdRun(ctx.code, "lcd init", lcdInitShown);
+  const auto r = lcdHeldRun(ctx.code, "lcd init", lcdInitShown, kLcdHoldMs);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::Lcd1602Bench &d = prLcd(r->run);
   const std::string lost = num(d.lost);
+  if (r->shownMs >= 0) {
+    if (d.lost == 0) return {true, "Обе строки на экране, потерь нет.", "Both lines are on screen, nothing lost."};
+    const std::string t = num(r->shownMs), end = num(r->run.endMs);
+    return withStrobes({false,
+                        "Обе строки появились на " + t + "-й мс без потерь, но к " + end +
+                            "-й мс потеряно полубайтов: " + lost + " — экран должен работать без потерь и дальше.",
+                        "Both lines came up at " + t + " ms with nothing lost, but by " + end + " ms " +
+                            enCount(d.lost, "nibble was", "nibbles were") +
+                            " lost — the display has to go on without losses."},
+                       d);
+  }
   if (!d.displayOn)
     return withStrobes({false, "За " + waitedTxt(r->run.endMs, true) + " прогона экран так и не включился, потеряно полубайтов: " + lost + ".",
                         "In the " + waitedTxt(r->run.endMs, false) + " of the run the display never came on, " +
                             enCount(d.lost, "nibble", "nibbles") + " lost."}, d);
   const std::string l0 = d.line(0), l1 = d.line(1);
-  if (lcdInitShown(d))
-    return {true, "Обе строки на экране, потерь нет.", "Both lines are on screen, nothing lost."};
   return withStrobes({false, "На экране «" + rtrim(l0) + "» / «" + rtrim(l1) + "», потеряно полубайтов: " + lost + ".",
                       "The screen shows “" + rtrim(l0) + "” / “" + rtrim(l1) + "”, " + enCount(d.lost, "nibble", "nibbles") +
                           " lost."}, d);

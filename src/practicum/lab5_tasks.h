@@ -157,6 +157,16 @@ struct SvHold {
 };
 std::shared_ptr<const SvHold> svHoldRun(const std::string &code, int ms);
 
+// The display until it first shows what `shows` wants and holdMs more: a program that loses
+// nibbles once the screen is right is seen doing so. At most as long as a program that waits
+// first needs, and the hold.
+struct LcdHeld {
+  PrRun run;
+  int64_t shownMs = -1;  // when the screen was first right; -1 never
+};
+std::shared_ptr<const LcdHeld> lcdHeldRun(const std::string &code, const std::string &key,
+                                          bool (*shows)(const sandbox::Lcd1602Bench &), int holdMs);
+
 // The largest strip current seen after any 2 ms step of a run, and when.
 // The least current the strip budget asks for.
 inline constexpr double kStripFloorA = 0.25;

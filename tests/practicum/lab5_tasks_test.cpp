@@ -323,7 +323,17 @@ TEST(Lab5Lcd, Verdicts) {
   }
   // Never initialised: what the run waited is said.
   EXPECT_EQ(check("pr_lcd_init", edit(fixture("pr_lcd_init"), "delay_ms(40);", "while (1) {}")),
-            "fail: In the 3.1 s of the run the display never came on, 0 nibbles lost.");
+            "fail: In the 5.2 s of the run the display never came on, 0 nibbles lost.");
+  // Both lines right, then a redraw every second whose clear gets no pause: the losses after the
+  // screen first came right fail; with the pause they do not.
+  const std::string redraw = "    while (1) {\n        delay_ms(1000);\n        CLEAR\n        lcd_goto(0, 0);\n"
+                             "        lcd_puts(\"Hello, STM32!\");\n        lcd_goto(1, 0);\n        lcd_puts(\"HD44780 4-bit\");\n    }";
+  const std::string initLoop = "    while (1) {\n        delay_ms(100);\n    }";
+  EXPECT_EQ(check("pr_lcd_init", edit(fixture("pr_lcd_init"), initLoop, edit(redraw, "CLEAR", "lcd_cmd(0x01);"))),
+            "ok: Both lines are on screen, nothing lost.");
+  EXPECT_EQ(check("pr_lcd_init", edit(fixture("pr_lcd_init"), initLoop, edit(redraw, "CLEAR", "lcd_byte(0, 0x01);")))
+                .rfind("fail: Both lines came up at ", 0),
+            0u);
 
   // Nothing lost, but no digit in the first visible column of line 2.
   const std::string noDigit = edit(fixture("pr_lcd_clear"), "lcd_byte(1, '0' + count % 10);", "lcd_puts(\"-\");");
