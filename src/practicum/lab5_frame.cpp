@@ -261,15 +261,25 @@ std::shared_ptr<const StripPeak> stripPeakRun(const std::string &code, int ms, i
   });
 }
 
-std::shared_ptr<const PrRun> srRecoverRun(const std::string &code, int ms) {
-  return practicum_lab5::cached<PrRun>(runKey({"sr recover", base::itos(ms), base::itos(kSrNearAtMs)}, code), [&] {
+std::shared_ptr<const SrFollow> srFollowRun(const std::string &code, int stageMs) {
+  return practicum_lab5::cached<SrFollow>(runKey({"sr follow", base::itos(stageMs), base::itos(kSrNearAtMs)}, code), [&] {
+    SrFollow r;
+    TermLines lines;
     RunOpts o;
     o.init = [](sandbox::Board &b) { restart(b, srHang); };
-    o.atMs = kSrNearAtMs;
-    o.at = [](sandbox::Board &b) {
-      if (sandbox::Lab4Cfg *c = labOf(b)) c->lab5.sonarCm = 50;
+    o.onStep = [&lines](sandbox::Board &b) { lines.take(b); };
+    const auto moveTo = [](int i) {
+      return [i](sandbox::Board &b) {
+        if (sandbox::Lab4Cfg *c = labOf(b)) c->lab5.sonarCm = kSrFollowCm[i];
+      };
     };
-    return prRun(Stand::sonar, code, ms, o);
+    o.atMs = kSrNearAtMs;
+    o.at = moveTo(0);
+    o.later = {{kSrNearAtMs + stageMs, moveTo(1)}, {kSrNearAtMs + 2 * stageMs, moveTo(2)}};
+    r.run = prRun(Stand::sonar, code, kSrNearAtMs + 3 * stageMs, o);
+    r.lines = lines.lines();
+    r.linesMs = lines.linesMs();
+    return r;
   });
 }
 

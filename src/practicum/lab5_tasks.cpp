@@ -1,6 +1,7 @@
 // The fifteen tasks on the LED strip, LCD1602, servo and sonar stands.
 #include "practicum/lab5_tasks.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "lab/led_strip.h"
 #include "lab/servo.h"
 #include "lab/sonar.h"
+#include "practicum/parse.h"
 #include "practicum/tables.h"
 #include "practicum/toolkit.h"
 
@@ -589,7 +591,7 @@ std::string sourceLine(const std::string &code, int64_t n) {
 
 // A run in which every reading times out: the verdict on its first line that reads as a distance.
 std::optional<PrVerdict> srDistAfterTimeout(const sandbox::Board &board, const std::string &headRu,
-                                            const std::string &headEn) {
+                                            const std::string &headEn, const std::string &secondsEn) {
   const std::vector<std::string> lines = prSrLineList(board);
   const int64_t k = int64_t(lines.size());
   for (const std::string &line : lines)
@@ -598,7 +600,7 @@ std::optional<PrVerdict> srDistAfterTimeout(const sandbox::Board &board, const s
       return PrVerdict{false,
                        headRu + ruCount(k, "строка", "строки", "строк") + ", и среди них «" + shown +
                            "», хотя эха нет: после таймаута печатайте не расстояние, а, например, «timeout».",
-                       headEn + enCount(k, "line", "lines") + " in 1.5 s, among them “" + shown +
+                       headEn + enCount(k, "line", "lines") + " in " + secondsEn + " s, among them “" + shown +
                            "”, though there is no echo: after a timeout print no distance but, say, “timeout”."};
     }
   return std::nullopt;
@@ -688,7 +690,7 @@ PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
                 shown + "”): after a timeout the measuring has to go on."};
   }
   // Every reading of that run timed out: no line of it may read as a distance.
-  if (auto v = srDistAfterTimeout(r1->run.board(), "Без эха за " + sRu + " с — ", "Without an echo, ")) return *v;
+  if (auto v = srDistAfterTimeout(r1->run.board(), "Без эха за " + sRu + " с — ", "Without an echo, ", sEn)) return *v;
   // A program that starts measuring late, or reads slowly, gets as long as its no-echo run for
   // a target it missed in the short run.
   const auto reads50 = [](const sandbox::Board &b) {
@@ -745,16 +747,29 @@ PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
             "With the module unplugged ECHO never rises: " + enCount(k3, "line", "lines") +
                 " after “start” in " + sEn + " s. The wait for ECHO to rise needs a timeout too."};
   if (auto v = srDistAfterTimeout(r3->run.board(), "Модуль отключён, ECHO так и не поднимается: за " + sRu + " с — ",
-                                  "With the module unplugged ECHO never rises: "))
+                                  "With the module unplugged ECHO never rises: ", sEn))
     return *v;
-  // Timeouts first, then the target comes within reach: the readings must come back.
-  auto r4 = srRecoverRun(ctx.code, kSrRecoverMs);
-  if (r4->failed()) return r4->verdict();
-  if (!reads50(r4->board())) {
-    r4 = srRecoverRun(ctx.code, kSrNearAtMs + ms);
-    if (r4->failed()) return r4->verdict();
-  }
-  if (!reads50(r4->board())) {
+  // Timeouts first, then the target comes within reach: the readings must come back, and follow
+  // it as it moves 3 cm closer and then 9 cm away, judged from a second after each move. A
+  // program judged at its slower pace gets stages half as long as its run, and the second.
+  const int stageMs = kSrSettleMs + (ms == 1500 ? 600 : std::max(600, ms / 2 / 100 * 100));
+  const auto r4 = srFollowRun(ctx.code, stageMs);
+  if (r4->run.failed()) return r4->run.verdict();
+  // The lines, "start" and blank ones left out, that completed in [fromMs, toMs).
+  const auto linesIn = [&r4](int fromMs, int toMs) {
+    std::vector<std::string> out;
+    for (size_t j = 0; j < r4->lines.size(); ++j) {
+      if (r4->linesMs[j] < fromMs || r4->linesMs[j] >= toMs) continue;
+      const std::string &l = r4->lines[j];
+      const size_t a = l.find_first_not_of(" \t"), z = l.find_last_not_of(" \t");
+      if (a == std::string::npos) continue;
+      const std::string t = l.substr(a, z - a + 1);
+      if (t != "start") out.push_back(t);
+    }
+    return out;
+  };
+  const std::vector<std::string> near = linesIn(kSrNearAtMs, kSrNearAtMs + stageMs);
+  if (std::none_of(near.begin(), near.end(), [](const std::string &l) { auto cm = prSrCm(l); return cm && *cm == 50; })) {
     const std::string at = num(kSrNearAtMs);
     return {false,
             "Без эха программа живёт и цель на 50 см меряет, но если цель подходит на 50 см после таймаутов (на " + at +
@@ -762,6 +777,39 @@ PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
             "The program survives without an echo and measures a 50 cm target, but when the target comes to 50 cm after "
             "timeouts (at " + at + " ms), “50 cm” never shows up: after a timeout the next reading has to start "
             "afresh."};
+  }
+  for (int i = 1; i < 3; ++i) {
+    const double was = kSrFollowCm[i - 1], want = kSrFollowCm[i];
+    const int atMs = kSrNearAtMs + i * stageMs;
+    // The first line after a move may still be the reading before it, and a few more a filter's.
+    const int end = atMs + stageMs + (i == 2 ? 1 : 0);
+    std::vector<std::string> after = linesIn(atMs + kSrSettleMs, end);
+    if (!after.empty() && linesIn(atMs, atMs + kSrSettleMs).empty()) after.erase(after.begin());
+    std::vector<int64_t> shown, wrong;
+    for (const std::string &l : after)
+      if (auto cm = prSrCm(l)) {
+        shown.push_back(*cm);
+        if (std::fabs(double(*cm) - want) > 1) wrong.push_back(*cm);
+      }
+    const std::string head = "Цель на " + n(0, true, was) + " см меряется, но когда она на " + num(atMs) +
+                             "-й мс переходит на " + n(0, true, want) + " см, ",
+                      headEn = "A target at " + n(0, false, was) + " cm is measured, but when it moves to " +
+                               n(0, false, want) + " cm at " + num(atMs) + " ms, ";
+    if (shown.empty())
+      return {false,
+              head + "за " + waitedTxt(stageMs, true) + " после этого в терминале нет ни одного расстояния, кроме "
+                     "первой строки и строк первой секунды: после смены цели замеры должны идти дальше.",
+              headEn + "in the " + waitedTxt(stageMs, false) + " after that the terminal has no distance but the first "
+                       "line and those of the first second: the readings have to go on after the target moves."};
+    if (!wrong.empty()) {
+      std::string list;
+      for (size_t j = 0; j < wrong.size() && j < 3; ++j) list += (j ? ", " : "") + num(wrong[j]);
+      return {false,
+              head + "строки через секунду после этого показывают " + list +
+                  " см — показания не следуют за целью: каждая строка должна быть свежим замером (допуск ±1 см).",
+              headEn + "the lines from a second after that show " + list +
+                  " cm — the readings do not follow the target: every line has to be a fresh reading (±1 cm)."};
+    }
   }
   return {true, "Без эха — " + ruCount(k, "строка", "строки", "строк") + " за " + sRu + " с, цель на 50 см — «50 cm».",
           "Without an echo — " + enCount(k, "line", "lines") + " in " + sEn + " s, a 50 cm target reads “50 cm”."};

@@ -186,10 +186,19 @@ struct StripPeak {
 // that long after ms, and lasts ms + capMs at most; without, it lasts ms.
 std::shared_ptr<const StripPeak> stripPeakRun(const std::string &code, int ms, int steadyMs = 0, int capMs = 0);
 
-// No echo at first (srHang), then the target moves to 50 cm: the readings must come back
-// after timeouts.
-inline constexpr int kSrRecoverMs = 1200, kSrNearAtMs = 600;
-std::shared_ptr<const PrRun> srRecoverRun(const std::string &code, int ms);
+// No echo at first (srHang), then at kSrNearAtMs the target comes to 50 cm, and after a stage
+// each it moves to 47 and to 56 cm: the readings must come back after timeouts and follow the
+// target both ways by a step just past a centimetre's tolerance.
+// Lines that begin within kSrSettleMs of a move may still be settling (a median or a mean of a
+// few readings) and are not judged.
+inline constexpr int kSrNearAtMs = 600, kSrSettleMs = 1000;
+inline constexpr double kSrFollowCm[3] = {50, 47, 56};
+struct SrFollow {
+  PrRun run;
+  std::vector<std::string> lines;  // the terminal's complete lines
+  std::vector<int> linesMs;        // and when each completed
+};
+std::shared_ptr<const SrFollow> srFollowRun(const std::string &code, int stageMs);
 
 // Lines the board's terminal received, neither empty nor "start": the lines, and their count.
 std::vector<std::string> prSrLineList(const sandbox::Board &board);

@@ -640,6 +640,45 @@ TEST(Lab5Sonar, TimeoutLines) {
        "ok: Without an echo — 12 lines in 1.5 s, a 50 cm target reads “50 cm”."},
   };
   for (const Case &c : cases) EXPECT_EQ(check("pr_sr_timeout", c.code), c.want) << c.name;
+  // Once the target is within reach it moves 3 cm closer, then 9 cm away: a reading kept from
+  // the first one, the farthest or the nearest ever, or one kept until it differs by more than
+  // 3 cm, is off; a mean of the last four readings, or one kept within 1 cm, follows.
+  const std::string measured = "            cm = (DWT->CYCCNT - t1) / 72 / 58;";
+  const auto kept = [&](const char *globals, const char *rule) {
+    return edit(edit(fixture("pr_sr_timeout"), "int main(void) {", std::string(globals) + "\n\nint main(void) {"), measured,
+                measured + "\n" + rule);
+  };
+  struct Follow {
+    const char *name;
+    std::string code;
+    const char *want;
+  } follows[] = {
+      {"the first reading kept", kept("int first = -1;", "            if (first < 0) first = cm;\n            cm = first;"),
+       "fail: A target at 50 cm is measured, but when it moves to 47 cm at 2200 ms, the lines from a second after that "
+       "show 50, 50, 50 cm — the readings do not follow the target: every line has to be a fresh reading (±1 cm)."},
+      {"the farthest ever", kept("int far = 0;", "            if (cm > far) far = cm;\n            cm = far;"),
+       "fail: A target at 50 cm is measured, but when it moves to 47 cm at 2200 ms, the lines from a second after that "
+       "show 50, 50, 50 cm — the readings do not follow the target: every line has to be a fresh reading (±1 cm)."},
+      {"the nearest ever", kept("int near = 1000;", "            if (cm < near) near = cm;\n            cm = near;"),
+       "fail: A target at 47 cm is measured, but when it moves to 56 cm at 3800 ms, the lines from a second after that "
+       "show 47, 47, 47 cm — the readings do not follow the target: every line has to be a fresh reading (±1 cm)."},
+      {"kept within 3 cm", kept("int shown = -100;", "            if (cm > shown + 3 || cm + 3 < shown) shown = cm;\n            cm = shown;"),
+       "fail: A target at 50 cm is measured, but when it moves to 47 cm at 2200 ms, the lines from a second after that "
+       "show 50, 50, 50 cm — the readings do not follow the target: every line has to be a fresh reading (±1 cm)."},
+      {"kept within 1 cm", kept("int shown = -100;", "            if (cm > shown + 1 || cm + 1 < shown) shown = cm;\n            cm = shown;"),
+       "ok: Without an echo — 12 lines in 1.5 s, a 50 cm target reads “50 cm”."},
+      {"a mean of four", kept("int h[4], hn = 0;", "            h[hn % 4] = cm; hn++;\n            int k = hn < 4 ? hn : 4, s = 0;\n"
+                                                   "            for (int i = 0; i < k; i++) s += h[i];\n            cm = (s + k / 2) / k;"),
+       "ok: Without an echo — 12 lines in 1.5 s, a 50 cm target reads “50 cm”."},
+  };
+  for (const Follow &c : follows) EXPECT_EQ(check("pr_sr_timeout", c.code), c.want) << c.name;
+  // The time of the run named is the one judged, at the slow pace too.
+  EXPECT_EQ(check("pr_sr_timeout", edit(cases[0].code, "delay_ms(100);", "delay_ms(2000);")).rfind(
+                "fail: Without an echo, 6 lines in 11.1 s, among them “431 cm”", 0),
+            0u) << check("pr_sr_timeout", edit(cases[0].code, "delay_ms(100);", "delay_ms(2000);"));
+  EXPECT_EQ(verdict("pr_sr_timeout", follows[0].code).ru,
+            "Цель на 50 см меряется, но когда она на 2200-й мс переходит на 47 см, строки через секунду после этого "
+            "показывают 50, 50, 50 см — показания не следуют за целью: каждая строка должна быть свежим замером (допуск ±1 см).");
   EXPECT_EQ(verdict("pr_sr_timeout", cases[0].code).ru,
             "Без эха за 1,5 с — 12 строк, и среди них «431 cm», хотя эха нет: после таймаута печатайте не расстояние, а, "
             "например, «timeout».");
