@@ -228,6 +228,32 @@ std::shared_ptr<const LcdHeld> lcdHeldRun(const std::string &code, const std::st
   });
 }
 
+std::shared_ptr<const StripWatch> stripWatchRun(const std::string &code, const L5Change &change, const std::string &key,
+                                                Rgbw (*want)(int), bool w, int fromMs, int firstCapMs, int holdMs) {
+  sandbox::Lab4Cfg keyCfg;
+  keyCfg.defaults();
+  if (change) change(keyCfg.lab5);
+  return practicum_lab5::cached<StripWatch>(
+      runKey({"strip watch", key, base::itos(fromMs), base::itos(firstCapMs), base::itos(holdMs), cfgKey(keyCfg.lab5)},
+             code),
+      [&] {
+        StripWatch r;
+        RunOpts o;
+        o.init = [&change](sandbox::Board &b) { restart(b, change); };
+        o.done = [&r, want, w, fromMs, firstCapMs, holdMs](sandbox::Board &b) {
+          const auto *s = dynamic_cast<const sandbox::LedStripBench *>(b.ext.get());
+          const int64_t ms = b.time / sandbox::kTicksPerMs;
+          if (!s || s->frames == 0) return ms >= firstCapMs;
+          if (ms < fromMs) return false;
+          if (!wrongLeds(*s, want, w).empty()) return true;
+          if (r.rightMs < 0) r.rightMs = ms;
+          return ms >= r.rightMs + holdMs;
+        };
+        r.run = prRun(Stand::ledStrip, code, firstCapMs + holdMs, o);
+        return r;
+      });
+}
+
 std::shared_ptr<const StripPeak> stripPeakRun(const std::string &code, int ms, int steadyMs, int capMs) {
   const std::string key = steadyMs > 0 ? base::itos(ms) + " steady " + base::itos(steadyMs) + " " + base::itos(capMs)
                                        : base::itos(ms);

@@ -31,9 +31,11 @@ std::string num(int64_t v) { return base::itos(v); }
 constexpr int kStripMs = 200;
 // The current check watches on past the run until a fade of a second would have ended.
 constexpr int kStripHoldMs = 1200;
-// Past that, the current is watched until it has not changed for 3 s, for at most 20 s more: a
-// fade slower than any the run waits for is judged where it has got to.
-constexpr int kStripSteadyMs = 3000, kStripSettleCapMs = 20000;
+// Past that, the current is watched until it has not changed for 6 s (three frames at the
+// slowest pace: a program that holds a level that long and then changes it is seen changing
+// it), for at most 20 s more: a fade slower than any the run waits for is judged where it has
+// got to.
+constexpr int kStripSteadyMs = 3 * kSlowestPaceMs, kStripSettleCapMs = 20000;
 
 // The strip runs: kStripMs, and longer until the strip has a frame, at most as long as a program
 // that waits first needs to send one.
@@ -45,8 +47,8 @@ std::shared_ptr<const L5Run> stripRun(const std::string &code, const L5Change &c
   });
 }
 
-PrVerdict noFrame() {
-  const std::string S = waitedTxt(kStripCapMs, true), Se = waitedTxt(kStripCapMs, false);
+PrVerdict noFrame(int ms) {
+  const std::string S = waitedTxt(ms, true), Se = waitedTxt(ms, false);
   return {false, "За " + S + " прогона лента не получила ни одного кадра.",
           "In the " + Se + " of the run the strip got no frame at all."};
 }
@@ -55,27 +57,58 @@ Rgbw lilac(int) { return {60, 0, 60, 0}; }
 Rgbw whiteW(int) { return {0, 0, 0, 100}; }
 void rgbwStrip(Lab5Cfg &c) { c.stripType = sandbox::StripType::sk6812rgbw; }
 
+// The colour checks watch the strip once it is right for as long as a program that sends a frame
+// every 2 s needs to send one more: a later frame that breaks, or an interrupt that tears one,
+// fails where the LEDs go wrong.
+constexpr int kStripWatchMs = kSlowestPaceMs + 100;
+std::shared_ptr<const StripWatch> stripWatch(const std::string &code, const char *key, Rgbw (*want)(int), bool w = false,
+                                             const L5Change &change = {}) {
+  return stripWatchRun(code, change, key, want, w, kStripMs, kStripCapMs, kStripWatchMs);
+}
+
+// The text with its first letter in lower case (Latin or Cyrillic), to follow a colon.
+std::string lowerFirst(std::string t) {
+  if (!t.empty() && t[0] >= 'A' && t[0] <= 'Z') {
+    t[0] = char(t[0] - 'A' + 'a');
+  } else if (t.size() > 1 && static_cast<unsigned char>(t[0]) == 0xD0) {
+    const unsigned char c = static_cast<unsigned char>(t[1]);
+    if (c >= 0x90 && c <= 0x9F) t[1] = char(c + 0x20);  // А…П → а…п
+    else if (c >= 0xA0 && c <= 0xAF) t[0] = char(0xD1), t[1] = char(c - 0x20);  // Р…Я → р…я
+  }
+  return t;
+}
+
+// A failing verdict on LEDs that had been right before: when they went wrong.
+PrVerdict wentWrong(PrVerdict v, const StripWatch &r) {
+  if (v.ok || r.rightMs < 0) return v;
+  const std::string t0 = num(r.rightMs), t1 = num(r.run.endMs);
+  v.ru = "На " + t0 + "-й мс светодиоды были верны, но на " + t1 + "-й мс " + lowerFirst(v.ru);
+  v.en = "The LEDs were right at " + t0 + " ms, but at " + t1 + " ms " + lowerFirst(v.en);
+  return v;
+}
+
 PrVerdict checkWsDiv(PrCtx &ctx, const PrValues &) {
-  const auto r = stripRun(ctx.code);
+  const auto r = stripWatch(ctx.code, "div", lilac);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::LedStripBench &s = prStrip(r->run);
   const auto wrong = wrongLeds(s, lilac), wrongEn = wrongLeds(s, lilac, false, false);
   const auto [wRu, wEn] = widths(s);
-  if (s.frames == 0) return noFrame();
+  if (s.frames == 0) return noFrame(r->run.endMs);
   if (!wrong.empty()) {
     const std::string k = num(int64_t(wrong.size()));
-    return {false, "Не тот цвет у " + k + " из 8 (" + wrong[0] + "): " + wRu + ".",
-            k + " of 8 " + (wrong.size() == 1 ? "has" : "have") + " the wrong colour (" + wrongEn[0] + "): " + wEn +
-                "."};
+    return wentWrong({false, "Не тот цвет у " + k + " из 8 (" + wrong[0] + "): " + wRu + ".",
+                      k + " of 8 " + (wrong.size() == 1 ? "has" : "have") + " the wrong colour (" + wrongEn[0] +
+                          "): " + wEn + "."},
+                     *r);
   }
   return {true, "Все восемь светодиодов — 60/0/60: " + wRu + ".", "All eight LEDs are 60/0/60: " + wEn + "."};
 }
 
 PrVerdict checkWsGrb(PrCtx &ctx, const PrValues &) {
-  const auto r = stripRun(ctx.code);
+  const auto r = stripWatch(ctx.code, "grb", prWsGrbWant);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::LedStripBench &s = prStrip(r->run);
-  if (s.frames == 0) return noFrame();
+  if (s.frames == 0) return noFrame(r->run.endMs);
   const auto wrong = wrongLeds(s, prWsGrbWant), wrongEn = wrongLeds(s, prWsGrbWant, false, false);
   if (wrong.empty())
     return {true, "№3 — 0/80/0, №6 — 80/0/0, остальные — 0/0/20: порядок G, R, B.",
@@ -87,38 +120,40 @@ PrVerdict checkWsGrb(PrCtx &ctx, const PrValues &) {
   }
   // A cut list ends in the ellipsis alone.
   const std::string end = wrong.size() > 3 ? "…" : ".";
-  return {false, "Не тот цвет: " + list + end, "Wrong colour: " + listEn + end};
+  return wentWrong({false, "Не тот цвет: " + list + end, "Wrong colour: " + listEn + end}, *r);
 }
 
 PrVerdict checkWsGap(PrCtx &ctx, const PrValues &) {
-  const auto r = stripRun(ctx.code);
+  const auto r = stripWatch(ctx.code, "gap", prWsGapWant);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::LedStripBench &s = prStrip(r->run);
-  if (s.frames == 0) return noFrame();
+  if (s.frames == 0) return noFrame(r->run.endMs);
   const auto wrong = wrongLeds(s, prWsGapWant), wrongEn = wrongLeds(s, prWsGapWant, false, false);
   const std::string bits = num(s.frameBits);
   const std::string bitsRu = ruCount(s.frameBits, "бит", "бита", "бит");
   if (!wrong.empty()) {
     const std::string k = num(int64_t(wrong.size()));
-    return {false, "Последний кадр — " + bitsRu + " из 192, не тот цвет у " + k + " из 8 (" + wrong[0] + ").",
-            "The last frame is " + enCount(s.frameBits, "bit", "bits") + " of 192, " + k + " of 8 " +
-                (wrong.size() == 1 ? "has" : "have") + " the wrong colour (" + wrongEn[0] + ")."};
+    return wentWrong({false, "Последний кадр — " + bitsRu + " из 192, не тот цвет у " + k + " из 8 (" + wrong[0] + ").",
+                      "The last frame is " + enCount(s.frameBits, "bit", "bits") + " of 192, " + k + " of 8 " +
+                          (wrong.size() == 1 ? "has" : "have") + " the wrong colour (" + wrongEn[0] + ")."},
+                     *r);
   }
   return {true, "Все восемь со своим цветом: кадр в " + bitsRu + " целиком.",
           "All eight have their colour: a whole " + bits + "-bit frame."};
 }
 
 PrVerdict checkWsRgbw(PrCtx &ctx, const PrValues &) {
-  const auto r = stripRun(ctx.code, rgbwStrip);
+  const auto r = stripWatch(ctx.code, "rgbw", whiteW, true, rgbwStrip);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::LedStripBench &s = prStrip(r->run);
-  if (s.frames == 0) return noFrame();
+  if (s.frames == 0) return noFrame(r->run.endMs);
   const auto wrong = wrongLeds(s, whiteW, true), wrongEn = wrongLeds(s, whiteW, true, false);
   const double a = s.currentA();
   if (!wrong.empty()) {
     const std::string k = num(int64_t(wrong.size()));
-    return {false, "Каналы R/G/B/W не те у " + k + " из 8 (" + wrong[0] + "), ток " + n(2, true, a) + " А.",
-            "The R/G/B/W channels are wrong on " + k + " of 8 (" + wrongEn[0] + "), " + n(2, false, a) + " A."};
+    return wentWrong({false, "Каналы R/G/B/W не те у " + k + " из 8 (" + wrong[0] + "), ток " + n(2, true, a) + " А.",
+                      "The R/G/B/W channels are wrong on " + k + " of 8 (" + wrongEn[0] + "), " + n(2, false, a) + " A."},
+                     *r);
   }
   return {true, "Все восемь — 0/0/0/100, ток ленты " + n(2, true, a) + " А.",
           "All eight are 0/0/0/100, the strip draws " + n(2, false, a) + " A."};
@@ -128,7 +163,7 @@ PrVerdict checkWsCurrent(PrCtx &ctx, const PrValues &) {
   const auto r = stripRun(ctx.code);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::LedStripBench &s = prStrip(r->run);
-  if (s.frames == 0) return noFrame();
+  if (s.frames == 0) return noFrame(r->run.endMs);
   const double a = s.currentA();
   const std::string iRu = n(3, true, a), iEn = n(3, false, a);
   auto shown = [&](size_t i) { return rgb({s.leds[i][0], s.leds[i][1], s.leds[i][2], s.leds[i][3]}); };
@@ -153,18 +188,20 @@ PrVerdict checkWsCurrent(PrCtx &ctx, const PrValues &) {
   const auto peak = stripPeakRun(ctx.code, kStripHoldMs, kStripSteadyMs, kStripSettleCapMs);
   if (peak->run.failed()) return peak->run.verdict();
   const std::string endMs = num(int64_t(peak->run.endMs));
+  // When the first run read the strip: 200 ms, or the first frame of a program that waits first.
+  const std::string firstMs = num(int64_t(r->run.endMs));
   if (peak->maxA > 0.300000001) {
     const std::string t = num(peak->maxMs);
-    if (peak->maxMs <= kStripMs)
+    if (peak->maxMs <= r->run.endMs)
       return {false,
               "В конце ток " + iRu + " А, но на " + t + "-й мс лента брала " + n(3, true, peak->maxA) +
                   " А — больше 0,3 А: блок питания ушёл бы в защиту раньше.",
               iEn + " A at the end, but at " + t + " ms the strip drew " + n(3, false, peak->maxA) +
                   " A — more than 0.3 A: the supply would have tripped before."};
     return {false,
-            "На " + num(kStripMs) + "-й мс ток " + iRu + " А, но яркость растёт дальше: на " + t +
+            "На " + firstMs + "-й мс ток " + iRu + " А, но яркость растёт дальше: на " + t +
                 "-й мс лента берёт " + n(3, true, peak->maxA) + " А — больше 0,3 А, блок питания уйдёт в защиту.",
-            iEn + " A at " + num(kStripMs) + " ms, but the brightness keeps rising: at " + t + " ms the strip draws " +
+            iEn + " A at " + firstMs + " ms, but the brightness keeps rising: at " + t + " ms the strip draws " +
                 n(3, false, peak->maxA) + " A — more than 0.3 A, the supply will trip."};
   }
   if (a < kStripFloorA && peak->lastA < kStripFloorA)
@@ -174,16 +211,16 @@ PrVerdict checkWsCurrent(PrCtx &ctx, const PrValues &) {
   // where it falls, not only where the run ends.
   if (peak->lowA && *peak->lowA < kStripFloorA && peak->lastA >= kStripFloorA)
     return {false,
-            "На " + num(kStripMs) + "-й мс ток " + iRu + " А, но на " + num(peak->lowMs) + "-й мс лента брала " +
+            "На " + firstMs + "-й мс ток " + iRu + " А, но на " + num(peak->lowMs) + "-й мс лента брала " +
                 n(3, true, *peak->lowA) + " А — тусклее, чем можно: ток должен держаться в 0,25…0,30 А всё время.",
-            iEn + " A at " + num(kStripMs) + " ms, but at " + num(peak->lowMs) + " ms the strip drew " +
+            iEn + " A at " + firstMs + " ms, but at " + num(peak->lowMs) + " ms the strip drew " +
                 n(3, false, *peak->lowA) + " A — dimmer than allowed: the current has to stay within 0.25–0.30 A "
                 "all the time."};
   if (peak->lastA < kStripFloorA)
     return {false,
-            "На " + num(kStripMs) + "-й мс ток " + iRu + " А, но к " + endMs + "-й мс он падает до " +
+            "На " + firstMs + "-й мс ток " + iRu + " А, но к " + endMs + "-й мс он падает до " +
                 n(3, true, peak->lastA) + " А — тусклее, чем можно: ток должен держаться в 0,25…0,30 А.",
-            iEn + " A at " + num(kStripMs) + " ms, but by " + endMs + " ms it falls to " +
+            iEn + " A at " + firstMs + " ms, but by " + endMs + " ms it falls to " +
                 n(3, false, peak->lastA) + " A — dimmer than allowed: the current has to stay within 0.25–0.30 A."};
   const std::string r0 = num(s.leds[0][0]);
   return {true, "Каналы " + r0 + ", ток " + iRu + " А — в бюджете.",

@@ -167,6 +167,16 @@ struct LcdHeld {
 std::shared_ptr<const LcdHeld> lcdHeldRun(const std::string &code, const std::string &key,
                                           bool (*shows)(const sandbox::Lcd1602Bench &), int holdMs);
 
+// The strip from fromMs on, once it has a frame, until its LEDs differ from `want` (w: the W
+// channel too) at a step's end, or have been right for holdMs; without a frame by firstCapMs,
+// no longer.
+struct StripWatch {
+  PrRun run;
+  int64_t rightMs = -1;  // when the LEDs were first seen right; -1 never
+};
+std::shared_ptr<const StripWatch> stripWatchRun(const std::string &code, const L5Change &change, const std::string &key,
+                                                Rgbw (*want)(int), bool w, int fromMs, int firstCapMs, int holdMs);
+
 // The largest strip current seen after any 2 ms step of a run, and when.
 // The least current the strip budget asks for.
 inline constexpr double kStripFloorA = 0.25;

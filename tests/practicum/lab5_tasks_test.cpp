@@ -172,6 +172,31 @@ TEST(Lab5Strip, Verdicts) {
   EXPECT_EQ(verdict("pr_ws_rgbw", start("pr_ws_rgbw")).ru,
             "Каналы R/G/B/W не те у 8 из 8 (№0 — 100/100/100/0), ток 0,19 А.");
   EXPECT_EQ(verdict("pr_ws_rgbw", fixture("pr_ws_rgbw")).ru, "Все восемь — 0/0/0/100, ток ленты 0,06 А.");
+  // The strip is watched on once it is right: a gap that creeps in from the eleventh frame, or a
+  // frame torn by a slow interrupt, fails; the first frame after 2.9 s and one every 2 s passes.
+  const std::string gapFixed = fixture("pr_ws_gap");
+  const std::string perLed = "        for (int i = 0; i < N; i++) {\n";
+  const std::string creeps = edit(edit(gapFixed, "    while (1) {\n", "    int fr = 0;\n    while (1) {\n        fr++;\n"), perLed,
+                                  perLed + "            if (fr > 10 && i == 4) delay_us(60);\n");
+  EXPECT_EQ(check("pr_ws_gap", creeps),
+            "fail: The LEDs were right at 200 ms, but at 520 ms the last frame is 96 bits of 192, 4 of 8 have the wrong "
+            "colour (#0 is 0/0/60).");
+  EXPECT_EQ(verdict("pr_ws_gap", creeps).ru,
+            "На 200-й мс светодиоды были верны, но на 520-й мс последний кадр — 96 бит из 192, не тот цвет у 4 из 8 "
+            "(№0 — 0/0/60).");
+  const std::string torn = edit(edit(gapFixed, "int main(void) {",
+                                     "void TIM2_IRQHandler(void) { TIM2->SR = 0; for (volatile int i = 0; i < 2000; i++) {} }\n"
+                                     "int main(void) {"),
+                                "    spi_init(SPI_CR1_BR_2);\n",
+                                "    spi_init(SPI_CR1_BR_2);\n    RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;\n"
+                                "    TIM2->PSC = 71; TIM2->ARR = 699; TIM2->DIER = TIM_DIER_UIE;\n"
+                                "    NVIC_EnableIRQ(TIM2_IRQn); TIM2->CR1 = TIM_CR1_CEN;\n");
+  EXPECT_FALSE(verdict("pr_ws_gap", torn).ok);
+  for (const char *id : {"pr_ws_div", "pr_ws_grb", "pr_ws_gap", "pr_ws_rgbw"}) {
+    std::string slow = edit(fixture(id), "delay_ms(50);", "delay_ms(2000);");
+    slow = edit(slow, "    while (1) {\n", "    delay_ms(2900);\n    while (1) {\n");
+    EXPECT_TRUE(verdict(id, slow).ok) << id << ": " << verdict(id, slow).en;
+  }
 }
 
 TEST(Lab5Strip, CurrentBudgetEdges) {
@@ -221,7 +246,7 @@ TEST(Lab5Strip, CurrentBudgetEdges) {
   } fades[] = {{"256", "A at 200 ms, but the brightness keeps rising: at "},
                {"256", " the strip draws 0.480 A — more than 0.3 A, the supply will trip."},
                {"BRIGHT", "ok: Channels at 151, 0.284 A — within the budget."},
-               {"BRIGHT && ms < 600", "A at 200 ms, but by 3640 ms it falls to 0.000 A — dimmer than allowed"}};
+               {"BRIGHT && ms < 600", "A at 200 ms, but by 6640 ms it falls to 0.000 A — dimmer than allowed"}};
   // Every fourth frame almost dark: right at 200 ms and at the end, too dim in between.
   const std::string dips = edit(fixture("pr_ws_current"), "    while (1) {\n        for (int i = 0; i < N; i++) led_dim(255, 255, 255);\n        show();\n        delay_ms(50);\n",
                                 "    int k = 0;\n    while (1) {\n        for (int i = 0; i < N; i++) {\n"
@@ -239,6 +264,16 @@ TEST(Lab5Strip, CurrentBudgetEdges) {
                                 "        for (int i = 0; i < N; i++) led(level, level, level);\n        show();\n        delay_ms(100);\n");
   EXPECT_EQ(check("pr_ws_current", slow),
             "fail: 0.267 A at 200 ms, but the brightness keeps rising: at 11476 ms the strip draws 0.480 A — more than 0.3 A, "
+            "the supply will trip.");
+  // Right for over 5 s, then full white; or right from a late first frame, then full white.
+  const std::string laterFull = edit(fixture("pr_ws_current"), "    while (1) {\n        for (int i = 0; i < N; i++) led_dim(255, 255, 255);\n",
+                                     "    int k = 0;\n    while (1) {\n        k++;\n"
+                                     "        for (int i = 0; i < N; i++) { if (k > 100) led(255, 255, 255); else led_dim(255, 255, 255); }\n");
+  EXPECT_EQ(check("pr_ws_current", laterFull),
+            "fail: 0.299 A at 200 ms, but the brightness keeps rising: at 5068 ms the strip draws 0.480 A — more than 0.3 A, "
+            "the supply will trip.");
+  EXPECT_EQ(check("pr_ws_current", edit(edit(laterFull, "k > 100", "k > 40"), "    int k = 0;\n", "    int k = 0;\n    delay_ms(2900);\n")),
+            "fail: 0.299 A at 2920 ms, but the brightness keeps rising: at 4928 ms the strip draws 0.480 A — more than 0.3 A, "
             "the supply will trip.");
   for (const auto &f : fades) {
     std::string code = edit(fixture("pr_ws_current"), "    while (1) {\n        for (int i = 0; i < N; i++) led_dim(255, 255, 255);\n        show();\n        delay_ms(50);\n",
