@@ -665,8 +665,15 @@ PrVerdict checkCapDuty(PrCtx &ctx, const PrValues &) {
                           pct(false, kCapDutyMove.d3) + " %", "%", "%", kCapDutyMove.d2, kCapDutyMove.d3,
                           [](double x) { return std::fabs(x - kCapDutyMove.d3) <= 1; }, 1, stageMs))
     return *v;
-  return {true, "Генератор 30 и 70 % — терминал показывает их же: канал 4 ловит спад на PB0.",
-          "The generator at 30 and 70 % — the terminal shows the same: channel 4 catches the fall on PB0."};
+  // Channel 4 on TI3 (CC4S = 10) and enabled is the fix the task names; another way to the fall
+  // (CH3 switching its edge) is right too and is not credited to channel 4.
+  sandbox::Board &b = mr->run.board();
+  const uint32_t ccmr2 = b.read(0x4000041C).value_or(0), ccer = b.read(0x40000420).value_or(0);
+  if (((ccmr2 >> 8) & 3) == 2 && (ccer & (1u << 12)))
+    return {true, "Генератор 30 и 70 % — терминал показывает их же: канал 4 ловит спад на PB0.",
+            "The generator at 30 and 70 % — the terminal shows the same: channel 4 catches the fall on PB0."};
+  return {true, "Генератор 30 и 70 % — терминал показывает их же.",
+          "The generator at 30 and 70 % — the terminal shows the same."};
 }
 
 PrVerdict checkCenter(PrCtx &ctx, const PrValues &) {

@@ -328,6 +328,18 @@ TEST(TimTasks, CaptureDutyVerdicts) {
     EXPECT_EQ(v.ok, r.ok) << v.en;
     EXPECT_NE(v.en.find(r.en), std::string::npos) << v.en;
   }
+  // The fall caught by CH3 itself, switching its edge after each capture: right, and not
+  // credited to channel 4.
+  const std::string toggled =
+      edit(fixed, {{"    uint16_t r = TIM3->CCR3;", "    uint16_t c = TIM3->CCR3;\n    if (TIM3->CCER & TIM_CCER_CC3P) { width = (uint16_t)(c - rise); TIM3->CCER ^= TIM_CCER_CC3P; return; }\n    TIM3->CCER ^= TIM_CCER_CC3P;\n    uint16_t r = c;"},
+                   {"    uint16_t f = TIM3->CCR4;", ""},
+                   {"    width = (uint16_t)(f - rise);\n", ""},
+                   {"TIM_CCMR2_CC3S_0 | TIM_CCMR2_CC4S_1;", "TIM_CCMR2_CC3S_0;"},
+                   {"TIM_CCER_CC3E | TIM_CCER_CC4E | TIM_CCER_CC4P;", "TIM_CCER_CC3E;"}});
+  EXPECT_EQ(check("pr_cap_duty", toggled).en, "The generator at 30 and 70 % — the terminal shows the same.");
+  // The duty read however it is printed.
+  EXPECT_TRUE(check("pr_cap_duty", edit(fixed, {{"uart_puts(\" Hz, D = \");", "uart_puts(\" Hz, duty: \");"}})).ok);
+  EXPECT_TRUE(check("pr_cap_duty", edit(fixed, {{"uart_puts(\" Hz, D = \");", "uart_puts(\"Hz \");"}})).ok);
   EXPECT_EQ(check("pr_cap_duty", printer("f = 2030 Hz, D = 30.0 %", 8)).en,
             "The generator is at 2000 Hz, the terminal: f = 2030 Hz — the frequency broke too.");
   EXPECT_EQ(check("pr_cap_duty", printer("f = 2000 Hz, D = 30.0 %", 8)).en, "The generator at 70 %, the terminal: D = 30.0 %.");
