@@ -245,14 +245,22 @@ const std::string &mbExcCode() {
 
 namespace {
 
-// ms at least, then until the sensor has answered twice or a fault has shown on the bus, at most
-// as long as a master that waits first and then polls every 2 s needs for two answers.
+// ms at least, then until a fault has shown on the bus, or the sensor has answered twice and the
+// run has watched on from its first answer for as long as a master that polls every 2 s needs
+// for one more request ("every request": a fault from the third on is seen too); at most as
+// long as a master that waits first and then polls every 2 s needs for two answers and that.
 std::shared_ptr<const L4Run> mbAnsweredRun(const std::string &code, int ms) {
-  return l4RunUntil(Stand::modbus, code, ms + runCap(2), {}, "answered", [ms](sandbox::Board &b) {
-    const auto *bus = dynamic_cast<const sandbox::Rs485Bus *>(b.ext.get());
-    return b.time >= int64_t(ms) * sandbox::kTicksPerMs && bus &&
-           (bus->answers >= 2 || bus->crcErrors > 0 || bus->cutFrames > 0 || bus->collisions > 0);
-  });
+  return l4RunUntil(Stand::modbus, code, ms + runCap(2) + kSlowestPaceMs, {}, "answered, watched",
+                    [ms](sandbox::Board &b) {
+                      const auto *bus = dynamic_cast<const sandbox::Rs485Bus *>(b.ext.get());
+                      if (!bus || b.time < int64_t(ms) * sandbox::kTicksPerMs) return false;
+                      if (bus->crcErrors > 0 || bus->cutFrames > 0 || bus->collisions > 0) return true;
+                      if (bus->answers < 2) return false;
+                      for (const sandbox::MbEntry &e : bus->entries)
+                        if (e.from != 0 && e.status == sandbox::MbStatus::ok)
+                          return b.time >= e.at + int64_t(kSlowestPaceMs + 100) * sandbox::kTicksPerMs;
+                      return false;
+                    });
 }
 
 PrVerdict checkCrc(PrCtx &ctx, const PrValues &) {

@@ -162,6 +162,14 @@ TEST(Lab4Modbus, CrcAndDeVerdicts) {
                                                  {"    delay_ms(170);", "    delay_ms(1970);"},
                                                  {"  while (1) {", "  delay_ms(2900);\n  while (1) {"}});
   EXPECT_EQ(check("pr_mb_tc", tcSlow), "ok: Whole frames go out: 2 answers to 2 requests.");
+  // Every request: right for the first two, then DE on TXE or a CRC left from another frame.
+  const std::string tcThird = edited("pr_mb_tc", {{"void rs485_send(const uint8_t *p, int n) {", "int sent = 0;\nvoid rs485_send(const uint8_t *p, int n) {\n  sent++;"},
+                                                  {"  while (!(USART2->SR & USART_SR_TXE)) { }  //", "  if (sent <= 2) while (!(USART2->SR & USART_SR_TC)) { }\n  while (!(USART2->SR & USART_SR_TXE)) { }  //"}});
+  EXPECT_EQ(check("pr_mb_tc", tcThird), "fail: DE drops before the stop bit — 2 cut frames, 2 answers.");
+  const std::string crcThird = need(tplReplace(slow, {{"  while (1) {", "  int k = 0;\n  while (1) {"},
+                                                       {"    delay_ms(1970);", "    delay_ms(170);"},
+                                                       {"    uint16_t c = crc16(req, 6);", "    uint16_t c = crc16(req, 6);\n    if (++k > 2) req[5] = 0x03;"}}));
+  EXPECT_EQ(check("pr_mb_crc", crcThird), "fail: 1 CRC error, 2 answers: the slave disagrees with the request CRC and stays silent.");
 }
 
 TEST(Lab4Modbus, RelayAndExceptionVerdicts) {
