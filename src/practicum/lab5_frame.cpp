@@ -272,6 +272,15 @@ std::shared_ptr<const StripPeak> stripPeakRun(const std::string &code, int ms, i
       if (!s || s->frames == 0) return;
       const double a = s->currentA();
       if (a != r.lastA) r.changedMs = b.time / sandbox::kTicksPerMs;
+      for (size_t i = 0; i < s->leds.size() && r.offMs < 0; ++i) {
+        const auto &l = s->leds[i];
+        if (l[0] != l[1] || l[1] != l[2] || l[0] != s->leds[0][0]) {
+          r.offMs = b.time / sandbox::kTicksPerMs;
+          r.offLed = int(i);
+          r.off = {l[0], l[1], l[2], l[3]};
+          r.off0 = {s->leds[0][0], s->leds[0][1], s->leds[0][2], s->leds[0][3]};
+        }
+      }
       r.lastA = a;
       if ((r.lowA || a >= kStripFloorA) && (!r.lowA || a < *r.lowA)) {
         r.lowA = a;

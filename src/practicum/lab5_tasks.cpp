@@ -188,6 +188,17 @@ PrVerdict checkWsCurrent(PrCtx &ctx, const PrValues &) {
   const auto peak = stripPeakRun(ctx.code, kStripHoldMs, kStripSteadyMs, kStripSettleCapMs);
   if (peak->run.failed()) return peak->run.verdict();
   const std::string endMs = num(int64_t(peak->run.endMs));
+  // White and alike over the whole run, not only in the frame first read.
+  if (peak->offMs >= 0) {
+    const std::string t = num(peak->offMs), k = num(peak->offLed), c = rgb(peak->off), c0 = rgb(peak->off0);
+    const bool tinted = peak->off[0] != peak->off[1] || peak->off[1] != peak->off[2];
+    if (tinted)
+      return {false, "Вначале белый, но на " + t + "-й мс №" + k + " — " + c + ": белый перестал быть белым.",
+              "White at first, but at " + t + " ms #" + k + " is " + c + ": white is no longer white."};
+    return {false,
+            "Вначале все восемь горят одинаково, но на " + t + "-й мс №0 — " + c0 + ", №" + k + " — " + c + ".",
+            "All eight are lit alike at first, but at " + t + " ms #0 is " + c0 + ", #" + k + " is " + c + "."};
+  }
   // When the first run read the strip: 200 ms, or the first frame of a program that waits first.
   const std::string firstMs = num(int64_t(r->run.endMs));
   if (peak->maxA > 0.300000001) {

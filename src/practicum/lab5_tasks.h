@@ -190,6 +190,10 @@ struct StripPeak {
   std::optional<double> lowA;
   int64_t lowMs = 0;
   int64_t changedMs = 0;  // when the current last changed
+  // The first time an LED was not white (R = G = B) or not lit as LED 0, and its channels.
+  int64_t offMs = -1;
+  int offLed = 0;
+  Rgbw off{}, off0{};
   PrRun run;
 };
 // The current watched every 2 ms: with steadyMs > 0 the run ends once it has not changed for

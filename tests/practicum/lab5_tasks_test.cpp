@@ -275,6 +275,11 @@ TEST(Lab5Strip, CurrentBudgetEdges) {
   EXPECT_EQ(check("pr_ws_current", edit(edit(laterFull, "k > 100", "k > 40"), "    int k = 0;\n", "    int k = 0;\n    delay_ms(2900);\n")),
             "fail: 0.299 A at 2920 ms, but the brightness keeps rising: at 4928 ms the strip draws 0.480 A — more than 0.3 A, "
             "the supply will trip.");
+  // White for two seconds, then green trimmed; or LED 5 dimmed: judged over the whole run.
+  EXPECT_EQ(check("pr_ws_current", edit(laterFull, "led(255, 255, 255); else", "led_dim(255, 230, 255); else")),
+            "fail: White at first, but at 5068 ms #0 is 159/143/159: white is no longer white.");
+  EXPECT_EQ(verdict("pr_ws_current", edit(laterFull, "led(255, 255, 255); else", "led_dim(i == 5 ? 240 : 255, i == 5 ? 240 : 255, i == 5 ? 240 : 255); else")).ru,
+            "Вначале все восемь горят одинаково, но на 5068-й мс №0 — 159/159/159, №5 — 150/150/150.");
   for (const auto &f : fades) {
     std::string code = edit(fixture("pr_ws_current"), "    while (1) {\n        for (int i = 0; i < N; i++) led_dim(255, 255, 255);\n        show();\n        delay_ms(50);\n",
                             fadeLoop);
