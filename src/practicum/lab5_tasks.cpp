@@ -273,25 +273,31 @@ PrVerdict withStrobes(PrVerdict v, const sandbox::Lcd1602Bench &d) {
   return v;
 }
 
-// The display runs: until the screen shows what the check wants, at most as long as a program
-// that waits first (a display's power-up, a pause of its own) needs to show it.
-// The run lasts minMs at least: a redraw that loses nibbles has to come round.
+// Once the screen is right it is watched on for as long as a program that redraws every 2 s
+// needs to redraw once: a redraw that spoils it, or loses nibbles, is seen.
+constexpr int kLcdHoldMs = kSlowestPaceMs + 100;
+
+// The display runs: until the screen shows what the check wants and, kLcdHoldMs after it first
+// did, shows it still; at most as long as a program that waits first (a display's power-up, a
+// pause of its own) needs to show it, and the hold. The run lasts minMs at least: a redraw that
+// loses nibbles has to come round.
 std::shared_ptr<const L5Run> lcdRun(const std::string &code, const std::string &key,
                                     bool (*shows)(const sandbox::Lcd1602Bench &), int minMs = 0) {
-  return l5RunUntil(Stand::lcd1602, code, runCap(1) + minMs, {}, key, [shows, minMs](sandbox::Board &b) {
-    const auto *d = dynamic_cast<const sandbox::Lcd1602Bench *>(b.ext.get());
-    return b.time >= minMs * sandbox::kTicksPerMs && d && shows(*d);
-  });
+  return l5RunUntil(Stand::lcd1602, code, runCap(1) + std::max(minMs, kLcdHoldMs), {}, key + " held",
+                    [shows, minMs, first = int64_t(-1)](sandbox::Board &b) mutable {
+                      const auto *d = dynamic_cast<const sandbox::Lcd1602Bench *>(b.ext.get());
+                      if (!d || !shows(*d)) return false;
+                      if (first < 0) first = b.time;
+                      return b.time >= minMs * sandbox::kTicksPerMs && b.time >= first + kLcdHoldMs * sandbox::kTicksPerMs;
+                    });
 }
 
 bool lcdInitShown(const sandbox::Lcd1602Bench &d) {
   return d.displayOn && d.line(0) == pad16("Hello, STM32!") && d.line(1) == pad16("HD44780 4-bit") && d.lost == 0;
 }
 
-// Once both lines show, the init is watched on for as long as a program that redraws every 2 s
-// needs to redraw once: a nibble lost after that fails too.
-constexpr int kLcdHoldMs = kSlowestPaceMs + 100;
-
+// Once both lines show, the init is watched on for kLcdHoldMs: a nibble lost after that fails
+// too.
 PrVerdict checkLcdInit(PrCtx &ctx, const PrValues &) {
   const auto r = lcdHeldRun(ctx.code, "lcd init", lcdInitShown, kLcdHoldMs);
   if (r->run.failed()) return r->run.verdict();

@@ -344,6 +344,10 @@ TEST(Lab5Lcd, Verdicts) {
             "fail: Line 2 reads “” — the text is not there.");
   EXPECT_EQ(check("pr_lcd_pos", edit(pos, "lcd_cmd(0xC3);", "lcd_cmd(0xC3);\n    lcd_cmd(0x80);")),
             "fail: Line 1 is spoiled: “OK 42, STM32!”.");
+  // Right first, spoiled a second later: the screen is watched past the moment it is right.
+  EXPECT_EQ(check("pr_lcd_pos", edit(pos, "lcd_cmd(0xC3);", "lcd_cmd(0xC3);\n    lcd_puts(\"OK 42\");\n    delay_ms(1000);\n    lcd_cmd(0x80);\n    lcd_puts(\"Bye\");\n    lcd_cmd(0xC3);")),
+            "fail: Line 1 is spoiled: “Byelo, STM32!”.");
+  EXPECT_FALSE(verdict("pr_lcd_clear", edit(fixture("pr_lcd_clear"), "        count++;", "        count++;\n        if (count > 6) { lcd_byte(0, 0x01); lcd_puts(\"Count:\"); }")).ok);
   // Without the pause E stays high two instructions: no strobe is taken, and the verdict says why.
   const std::string noPause = edit(pos, "GPIOA->BSRR = GPIO_BSRR_BS1;\n    delay_us(1);", "GPIOA->BSRR = GPIO_BSRR_BS1;");
   const PrVerdict np = verdict("pr_lcd_pos", noPause);
