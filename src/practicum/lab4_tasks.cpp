@@ -131,14 +131,35 @@ std::string relayList(int64_t bits, bool ru) {
   return s;
 }
 
+namespace {
+
+// An answer of slave 1 to function 03 that carries data.
+bool tempAnswer(const sandbox::MbEntry &e) {
+  return e.from == 1 && e.status == sandbox::MbStatus::ok && e.bytes.size() >= 7 && e.bytes[1] == 3;
+}
+
+}  // namespace
+
+// 400 ms at least, and on until the sensor has answered, as long as a master that waits first
+// needs for its first request.
+std::shared_ptr<const L4Run> tempWordRun(const std::string &code, double tempC) {
+  return l4RunUntil(Stand::modbus, code, runCap(1), [tempC](sandbox::Lab4Cfg &c) { c.mbTemp = tempC; }, "temp answer",
+                    [](sandbox::Board &b) {
+                      const auto *bus = dynamic_cast<const sandbox::Rs485Bus *>(b.ext.get());
+                      if (!bus || b.time < 400 * sandbox::kTicksPerMs) return false;
+                      for (const sandbox::MbEntry &e : bus->entries)
+                        if (tempAnswer(e)) return true;
+                      return false;
+                    });
+}
+
 std::optional<int64_t> prMbTempWord(const std::string &code, double tempC) {
-  const auto r = l4Run(Stand::modbus, code, 400, [tempC](sandbox::Lab4Cfg &c) { c.mbTemp = tempC; });
+  const auto r = tempWordRun(code, tempC);
   if (r->run.failed()) return std::nullopt;
   const auto &log = prBus(r->run).entries;
   for (size_t i = log.size(); i-- > 0;) {
     const sandbox::MbEntry &e = log[i];
-    if (e.from == 1 && e.status == sandbox::MbStatus::ok && e.bytes.size() >= 7 && e.bytes[1] == 3)
-      return int64_t(e.bytes[3]) * 256 + e.bytes[4];
+    if (tempAnswer(e)) return int64_t(e.bytes[3]) * 256 + e.bytes[4];
   }
   return std::nullopt;
 }
@@ -224,16 +245,22 @@ const std::string &mbExcCode() {
 
 namespace {
 
-std::shared_ptr<const L4Run> mbRun(const std::string &code, int ms) { return l4Run(Stand::modbus, code, ms); }
-
-// ms at least, then until the sensor has answered twice or a fault has shown on the bus, at most
-// as long as a master that waits first and then polls every 2 s needs for two answers.
+// ms at least, then until a fault has shown on the bus, or the sensor has answered twice and the
+// run has watched on from its first answer for as long as a master that polls every 2 s needs
+// for one more request ("every request": a fault from the third on is seen too); at most as
+// long as a master that waits first and then polls every 2 s needs for two answers and that.
 std::shared_ptr<const L4Run> mbAnsweredRun(const std::string &code, int ms) {
-  return l4RunUntil(Stand::modbus, code, ms + runCap(2), {}, "answered", [ms](sandbox::Board &b) {
-    const auto *bus = dynamic_cast<const sandbox::Rs485Bus *>(b.ext.get());
-    return b.time >= int64_t(ms) * sandbox::kTicksPerMs && bus &&
-           (bus->answers >= 2 || bus->crcErrors > 0 || bus->cutFrames > 0 || bus->collisions > 0);
-  });
+  return l4RunUntil(Stand::modbus, code, ms + runCap(2) + kSlowestPaceMs, {}, "answered, watched",
+                    [ms](sandbox::Board &b) {
+                      const auto *bus = dynamic_cast<const sandbox::Rs485Bus *>(b.ext.get());
+                      if (!bus || b.time < int64_t(ms) * sandbox::kTicksPerMs) return false;
+                      if (bus->crcErrors > 0 || bus->cutFrames > 0 || bus->collisions > 0) return true;
+                      if (bus->answers < 2) return false;
+                      for (const sandbox::MbEntry &e : bus->entries)
+                        if (e.from != 0 && e.status == sandbox::MbStatus::ok)
+                          return b.time >= e.at + int64_t(kSlowestPaceMs + 100) * sandbox::kTicksPerMs;
+                      return false;
+                    });
 }
 
 PrVerdict checkCrc(PrCtx &ctx, const PrValues &) {
@@ -301,9 +328,16 @@ PrVerdict checkTemp(PrCtx &ctx, const PrValues &v) {
   const sandbox::Lab4Cfg *live = liveCfg(ctx);
   const double tempC = live ? live->mbTemp : sandbox::Lab4Cfg().mbTemp;
   const auto word = prMbTempWord(ctx.code, tempC);
-  if (!word)
-    return {false, "Программа не получила ответа датчика — откройте задание заново.",
-            "The program got no sensor answer — reopen the task."};
+  if (!word) {
+    // A program that ran and was never answered is told how long the run waited.
+    const auto r = tempWordRun(ctx.code, tempC);
+    if (r->run.failed())
+      return {false, "Программа не получила ответа датчика — откройте задание заново.",
+              "The program got no sensor answer — reopen the task."};
+    return {false,
+            "За " + waitedTxt(r->run.endMs, true) + " прогона программа не получила ответа датчика — откройте задание заново.",
+            "In the " + waitedTxt(r->run.endMs, false) + " of the run the program got no sensor answer — reopen the task."};
+  }
   // The word is register 0 as the task's own program reads it: an edited request does not move the answer.
   const auto own = prMbTempWord(sandbox::localizeTemplate(mbTempCode(), true), tempC);
   if (own && *own != *word)
@@ -338,8 +372,28 @@ PrVerdict checkTemp(PrCtx &ctx, const PrValues &v) {
           "Correct: register 0 = " + h + " = " + d + " — " + n(1, false, t) + " °C."};
 }
 
+// The relay block's first 06 echo, in ms; none before it.
+std::optional<int64_t> firstRelayEcho(const sandbox::Rs485Bus &bus) {
+  for (const sandbox::MbEntry &e : bus.entries)
+    if (e.from == 2 && e.status == sandbox::MbStatus::ok && e.bytes.size() > 1 && e.bytes[1] == 6) return e.at / 72'000;
+  return std::nullopt;
+}
+
+// The relays have to stay as written: once the block has echoed a write the run watches on for
+// as long as a program that writes again at the slowest pace needs to write once more. A master
+// may wait first, up to a first write within a few seconds.
+constexpr int kRelayMinMs = 500, kRelayHoldMs = kSlowestPaceMs + 100;
+constexpr int kRelayCapMs = runCap(1) + kRelayHoldMs;
+std::shared_ptr<const L4Run> relayRun(const std::string &code) {
+  return l4RunUntil(Stand::modbus, code, kRelayCapMs, {}, "relay echo held", [](sandbox::Board &b) {
+    const auto *bus = dynamic_cast<const sandbox::Rs485Bus *>(b.ext.get());
+    const auto on = bus ? firstRelayEcho(*bus) : std::nullopt;
+    return on && b.time >= std::max<int64_t>(kRelayMinMs, *on + kRelayHoldMs) * sandbox::kTicksPerMs;
+  });
+}
+
 PrVerdict checkRelay(PrCtx &ctx, const PrValues &) {
-  const auto r = mbRun(ctx.code, 500);
+  const auto r = relayRun(ctx.code);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::Rs485Bus &b = prBus(r->run);
   const int64_t reg = b.slaves.size() > 1 && !b.slaves[1].holding.empty() ? b.slaves[1].holding[0] : 0;
@@ -369,8 +423,10 @@ PrVerdict checkRelay(PrCtx &ctx, const PrValues &) {
     return {true, "Регистр 0 блока реле = 0x0005: горят реле 1 и 3, эхо 06 получено.",
             "Relay block register 0 = 0x0005: relays 1 and 3 are on, the 06 echo arrived."};
   if (reg == 0 && !echo)
-    return {false, "Реле не изменились: запись в блок реле не дошла.",
-            "The relays did not change: no write reached the relay block."};
+    return {false,
+            "За " + waitedTxt(r->run.endMs, true) + " прогона реле не изменились: запись в блок реле не дошла.",
+            "In the " + waitedTxt(r->run.endMs, false) +
+                " of the run the relays did not change: no write reached the relay block."};
   const std::string h = hex(reg, 4);
   // The right register written by another function: the relays are right, the echo is what is missing.
   if (reg == 5)
@@ -384,8 +440,13 @@ PrVerdict checkRelay(PrCtx &ctx, const PrValues &) {
 // The exception run in five stretches: the sensor first has a register 0x10 and answers it
 // (temp gets a reading), then stops answering, then answers 0x10 with exception 02 as usual,
 // then stops answering again, and last answers everything with exception 04, a device failure.
-// err and temp are read at the end of each stretch.
-constexpr int kExcGoodEnd = 500, kExcSilentEnd = 950, kExcExcEnd = 1400, kExcQuietEnd = 1850, kExcEnd = 2300;
+// err and temp are read at the end of each stretch. A stretch lasts until the master has sent
+// two requests in it and had kExcHandleMs to handle the last, kExcStretchMs at least: a master
+// may poll at any pace up to one request every 2 s, its first within a few seconds; a stretch
+// in which it sends fewer lasts as long as that pace needs for two, and one without any ends the
+// run.
+constexpr int kExcStretchMs = 450, kExcHandleMs = 250;
+constexpr int kExcFirstCapMs = runCap(2) + kExcHandleMs, kExcCapMs = 2 * kSlowestPaceMs + kExcHandleMs + 100;
 constexpr int64_t kExcGoodWord = 245;
 
 struct ExcRun {
@@ -393,13 +454,16 @@ struct ExcRun {
   bool vars = false;
   int64_t err[5] = {}, temp[5] = {};
   int64_t exceptions = 0;
+  int stretches = 0;     // stretches that ended
+  bool stopped = false;  // one ended without a request: the run ended there
+  int64_t requests = 0;
 };
 
 std::shared_ptr<const ExcRun> excRun(const std::string &code) {
-  return cached<ExcRun>(runKey({"l4exc", num(kExcEnd)}, code), [&] {
+  return cached<ExcRun>(runKey({"l4exc paced", num(kExcStretchMs), num(kExcHandleMs)}, code), [&] {
     ExcRun r;
     sandbox::Machine *m = nullptr;
-    int ms = 0;
+    int64_t from = 0, reqFrom = 0, reqSeen = 0, lastReqMs = -1;
     RunOpts o;
     o.stepMs = 50;
     o.init = [](sandbox::Board &b) {
@@ -415,18 +479,23 @@ std::shared_ptr<const ExcRun> excRun(const std::string &code) {
       }
     };
     o.onStep = [&](sandbox::Board &b) {
-      ms += o.stepMs;
       auto *bus = dynamic_cast<sandbox::Rs485Bus *>(b.ext.get());
-      if (!bus || !m || !r.vars) return;
-      const int k = ms == kExcGoodEnd    ? 0
-                    : ms == kExcSilentEnd ? 1
-                    : ms == kExcExcEnd    ? 2
-                    : ms == kExcQuietEnd  ? 3
-                    : ms == kExcEnd       ? 4
-                                          : -1;
-      if (k < 0) return;
+      if (!bus || !m || !r.vars || r.stretches >= 5 || r.stopped) return;
+      const int64_t ms = b.time / sandbox::kTicksPerMs;
+      if (bus->requests != reqSeen) {
+        reqSeen = bus->requests;
+        lastReqMs = ms;
+      }
+      const int k = r.stretches;
+      const int64_t sent = bus->requests - reqFrom;
+      const bool paced = sent >= 2 && ms - from >= kExcStretchMs && ms - lastReqMs >= kExcHandleMs;
+      if (!paced && ms - from < (k == 0 ? kExcFirstCapMs : kExcCapMs)) return;
       r.err[k] = m->global("err").value_or(0);
       r.temp[k] = m->global("temp").value_or(0);
+      r.stretches = k + 1;
+      r.stopped = sent == 0;
+      from = ms;
+      reqFrom = bus->requests;
       if (k == 0 || k == 2) {
         bus->slaves[0].address = 9;  // nobody on the bus has that address any more: time-outs
       } else if (k == 1) {
@@ -440,7 +509,9 @@ std::shared_ptr<const ExcRun> excRun(const std::string &code) {
         bus->slaves[0].failure = 4;
       }
     };
-    r.run = prRun(Stand::modbus, code, kExcEnd, o);
+    o.done = [&r](sandbox::Board &) { return r.stretches >= 5 || r.stopped; };
+    r.run = prRun(Stand::modbus, code, kExcFirstCapMs + 4 * kExcCapMs, o);
+    if (const auto *bus = dynamic_cast<const sandbox::Rs485Bus *>(r.run.board().ext.get())) r.requests = bus->requests;
     return r;
   });
 }
@@ -451,6 +522,16 @@ PrVerdict checkExc(PrCtx &ctx, const PrValues &) {
   if (!r->vars)
     return {false, "В программе нет переменных temp и err — откройте задание заново.",
             "The program has no temp and err variables — reopen the task."};
+  if (r->requests == 0)
+    return {false, "За " + waitedTxt(r->run.endMs, true) + " прогона ведущий не отправил на шину ни одного запроса.",
+            "In the " + waitedTxt(r->run.endMs, false) + " of the run the master sent no request onto the bus."};
+  // A master that stopped asking before the exception stretch came has not been judged on it.
+  if (r->stopped)
+    return {false,
+            "Ведущий перестал слать запросы: к " + waitedTxt(r->run.endMs, true) + " прогона ни одного нового за " +
+                waitedTxt(kExcCapMs, true) + ", а проверка ждёт запрос хотя бы раз в 2 с.",
+            "The master stopped sending requests: by " + waitedTxt(r->run.endMs, false) + " of the run none new for " +
+                waitedTxt(kExcCapMs, false) + ", while the check waits for one at least every 2 s."};
   if (r->exceptions == 0)
     return {false, "Датчик ни разу не ответил исключением: верните регистр 0x10 — задание о том, как его обработать.",
             "The sensor never answered with an exception: put register 0x10 back — the task is about handling it."};

@@ -64,7 +64,8 @@ const sandbox::Rs485Bus &prBus(const PrRun &run);
 const sandbox::PidBench &prPid(const PrRun &run);
 const sandbox::EncStepBench &prSteps(const PrRun &run);
 
-// The register word slave 1 answered in a 400 ms run at that temperature.
+// The last register word slave 1 answered at that temperature in a run of 400 ms, or longer until
+// it has answered once, as long as a master that waits first needs.
 std::optional<int64_t> prMbTempWord(const std::string &code, double tempC);
 // The numbers of the relays that are on: "1, 3", or "ни одно" / "none".
 std::string relayList(int64_t bits, bool ru);

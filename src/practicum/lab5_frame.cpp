@@ -181,24 +181,77 @@ Rgbw prWsGapWant(int i) { return i > 3 ? Rgbw{0, 0, 60, 0} : Rgbw{60, 0, 0, 0}; 
 std::string pad16(const std::string &s) { return s.size() >= 16 ? s : s + std::string(16 - s.size(), ' '); }
 
 std::shared_ptr<const SvRange> svRangeRun(const std::string &code) {
-  return practicum_lab5::cached<SvRange>(runKey({"sv range ends"}, code), [&] {
+  return practicum_lab5::cached<SvRange>(runKey({"sv range ends cycle", base::itos(kSvCycleMs)}, code), [&] {
     SvRange r;
     RunOpts o;
     o.init = [](sandbox::Board &b) { restart(b, {}); };
     o.onStep = [&r](sandbox::Board &b) {
       auto *s = dynamic_cast<sandbox::ServoBench *>(b.ext.get());
       if (!s) return;
-      if (s->stop) r.stalled = true;
+      const int64_t ms = b.time / sandbox::kTicksPerMs;
+      if (s->stop && !r.stalled) {
+        r.stalled = true;
+        r.stallMs = ms;
+      }
       if (s->periodBad) r.jitter = true;
       if (s->hasSignal) {
         if (s->angle < r.lo) r.lo = s->angle;
         if (s->angle > r.hi) r.hi = s->angle;
       }
+      if (r.endsMs < 0 && r.lo <= kSvEndDeg && r.hi >= 180 - kSvEndDeg) r.endsMs = ms;
     };
-    o.done = [&r](sandbox::Board &) { return r.lo <= kSvEndDeg && r.hi >= 180 - kSvEndDeg; };
-    r.run = prRun(Stand::servo, code, runCap(3), o);
+    // Both ends reached, then a whole cycle more: a stop the program drives into later in its
+    // cycle is seen too.
+    o.done = [&r](sandbox::Board &b) {
+      return r.stalled || (r.endsMs >= 0 && b.time >= (r.endsMs + kSvCycleMs) * sandbox::kTicksPerMs);
+    };
+    r.run = prRun(Stand::servo, code, kSvRangeCapMs, o);
     return r;
   });
+}
+
+std::shared_ptr<const LcdHeld> lcdHeldRun(const std::string &code, const std::string &key,
+                                          bool (*shows)(const sandbox::Lcd1602Bench &), int holdMs) {
+  return practicum_lab5::cached<LcdHeld>(runKey({"lcd held", key, base::itos(holdMs)}, code), [&] {
+    LcdHeld r;
+    RunOpts o;
+    o.init = [](sandbox::Board &b) { restart(b, {}); };
+    o.onStep = [&r, shows](sandbox::Board &b) {
+      const auto *d = dynamic_cast<const sandbox::Lcd1602Bench *>(b.ext.get());
+      if (r.shownMs < 0 && d && shows(*d)) r.shownMs = b.time / sandbox::kTicksPerMs;
+    };
+    o.done = [&r, holdMs](sandbox::Board &b) {
+      return r.shownMs >= 0 && b.time >= (r.shownMs + holdMs) * sandbox::kTicksPerMs;
+    };
+    r.run = prRun(Stand::lcd1602, code, runCap(1) + holdMs, o);
+    return r;
+  });
+}
+
+std::shared_ptr<const StripWatch> stripWatchRun(const std::string &code, const L5Change &change, const std::string &key,
+                                                Rgbw (*want)(int), bool w, int fromMs, int firstCapMs, int holdMs) {
+  sandbox::Lab4Cfg keyCfg;
+  keyCfg.defaults();
+  if (change) change(keyCfg.lab5);
+  return practicum_lab5::cached<StripWatch>(
+      runKey({"strip watch", key, base::itos(fromMs), base::itos(firstCapMs), base::itos(holdMs), cfgKey(keyCfg.lab5)},
+             code),
+      [&] {
+        StripWatch r;
+        RunOpts o;
+        o.init = [&change](sandbox::Board &b) { restart(b, change); };
+        o.done = [&r, want, w, fromMs, firstCapMs, holdMs](sandbox::Board &b) {
+          const auto *s = dynamic_cast<const sandbox::LedStripBench *>(b.ext.get());
+          const int64_t ms = b.time / sandbox::kTicksPerMs;
+          if (!s || s->frames == 0) return ms >= firstCapMs;
+          if (ms < fromMs) return false;
+          if (!wrongLeds(*s, want, w).empty()) return true;
+          if (r.rightMs < 0) r.rightMs = ms;
+          return ms >= r.rightMs + holdMs;
+        };
+        r.run = prRun(Stand::ledStrip, code, firstCapMs + holdMs, o);
+        return r;
+      });
 }
 
 std::shared_ptr<const StripPeak> stripPeakRun(const std::string &code, int ms, int steadyMs, int capMs) {
@@ -219,6 +272,15 @@ std::shared_ptr<const StripPeak> stripPeakRun(const std::string &code, int ms, i
       if (!s || s->frames == 0) return;
       const double a = s->currentA();
       if (a != r.lastA) r.changedMs = b.time / sandbox::kTicksPerMs;
+      for (size_t i = 0; i < s->leds.size() && r.offMs < 0; ++i) {
+        const auto &l = s->leds[i];
+        if (l[0] != l[1] || l[1] != l[2] || l[0] != s->leds[0][0]) {
+          r.offMs = b.time / sandbox::kTicksPerMs;
+          r.offLed = int(i);
+          r.off = {l[0], l[1], l[2], l[3]};
+          r.off0 = {s->leds[0][0], s->leds[0][1], s->leds[0][2], s->leds[0][3]};
+        }
+      }
       r.lastA = a;
       if ((r.lowA || a >= kStripFloorA) && (!r.lowA || a < *r.lowA)) {
         r.lowA = a;
@@ -234,20 +296,30 @@ std::shared_ptr<const StripPeak> stripPeakRun(const std::string &code, int ms, i
   });
 }
 
-std::shared_ptr<const PrRun> srRecoverRun(const std::string &code, int ms) {
-  return practicum_lab5::cached<PrRun>(runKey({"sr recover", base::itos(ms), base::itos(kSrNearAtMs)}, code), [&] {
+std::shared_ptr<const SrFollow> srFollowRun(const std::string &code, int stageMs) {
+  return practicum_lab5::cached<SrFollow>(runKey({"sr follow", base::itos(stageMs), base::itos(kSrNearAtMs)}, code), [&] {
+    SrFollow r;
+    TermLines lines;
     RunOpts o;
     o.init = [](sandbox::Board &b) { restart(b, srHang); };
-    o.atMs = kSrNearAtMs;
-    o.at = [](sandbox::Board &b) {
-      if (sandbox::Lab4Cfg *c = labOf(b)) c->lab5.sonarCm = 50;
+    o.onStep = [&lines](sandbox::Board &b) { lines.take(b); };
+    const auto moveTo = [](int i) {
+      return [i](sandbox::Board &b) {
+        if (sandbox::Lab4Cfg *c = labOf(b)) c->lab5.sonarCm = kSrFollowCm[i];
+      };
     };
-    return prRun(Stand::sonar, code, ms, o);
+    o.atMs = kSrNearAtMs;
+    o.at = moveTo(0);
+    o.later = {{kSrNearAtMs + stageMs, moveTo(1)}, {kSrNearAtMs + 2 * stageMs, moveTo(2)}};
+    r.run = prRun(Stand::sonar, code, kSrNearAtMs + 3 * stageMs, o);
+    r.lines = lines.lines();
+    r.linesMs = lines.linesMs();
+    return r;
   });
 }
 
-std::shared_ptr<const SvHold> svHoldRun(const std::string &code) {
-  return practicum_lab5::cached<SvHold>(runKey({"sv hold", base::itos(kSvHoldMs)}, code), [&] {
+std::shared_ptr<const SvHold> svHoldRun(const std::string &code, int ms) {
+  return practicum_lab5::cached<SvHold>(runKey({"sv hold", base::itos(ms)}, code), [&] {
     SvHold r;
     RunOpts o;
     o.init = [](sandbox::Board &b) { restart(b, {}); };
@@ -256,7 +328,7 @@ std::shared_ptr<const SvHold> svHoldRun(const std::string &code) {
       if (!s) return;
       r.samples.push_back({b.time / sandbox::kTicksPerMs, s->angle, s->pulseUs, s->hasSignal && !s->periodBad && !s->stop});
     };
-    r.run = prRun(Stand::servo, code, kSvHoldMs, o);
+    r.run = prRun(Stand::servo, code, ms, o);
     return r;
   });
 }

@@ -1,6 +1,7 @@
 // The fifteen tasks on the LED strip, LCD1602, servo and sonar stands.
 #include "practicum/lab5_tasks.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "lab/led_strip.h"
 #include "lab/servo.h"
 #include "lab/sonar.h"
+#include "practicum/parse.h"
 #include "practicum/tables.h"
 #include "practicum/toolkit.h"
 
@@ -29,9 +31,11 @@ std::string num(int64_t v) { return base::itos(v); }
 constexpr int kStripMs = 200;
 // The current check watches on past the run until a fade of a second would have ended.
 constexpr int kStripHoldMs = 1200;
-// Past that, the current is watched until it has not changed for 3 s, for at most 20 s more: a
-// fade slower than any the run waits for is judged where it has got to.
-constexpr int kStripSteadyMs = 3000, kStripSettleCapMs = 20000;
+// Past that, the current is watched until it has not changed for 6 s (three frames at the
+// slowest pace: a program that holds a level that long and then changes it is seen changing
+// it), for at most 20 s more: a fade slower than any the run waits for is judged where it has
+// got to.
+constexpr int kStripSteadyMs = 3 * kSlowestPaceMs, kStripSettleCapMs = 20000;
 
 // The strip runs: kStripMs, and longer until the strip has a frame, at most as long as a program
 // that waits first needs to send one.
@@ -43,8 +47,8 @@ std::shared_ptr<const L5Run> stripRun(const std::string &code, const L5Change &c
   });
 }
 
-PrVerdict noFrame() {
-  const std::string S = waitedTxt(kStripCapMs, true), Se = waitedTxt(kStripCapMs, false);
+PrVerdict noFrame(int ms) {
+  const std::string S = waitedTxt(ms, true), Se = waitedTxt(ms, false);
   return {false, "За " + S + " прогона лента не получила ни одного кадра.",
           "In the " + Se + " of the run the strip got no frame at all."};
 }
@@ -53,27 +57,58 @@ Rgbw lilac(int) { return {60, 0, 60, 0}; }
 Rgbw whiteW(int) { return {0, 0, 0, 100}; }
 void rgbwStrip(Lab5Cfg &c) { c.stripType = sandbox::StripType::sk6812rgbw; }
 
+// The colour checks watch the strip once it is right for as long as a program that sends a frame
+// every 2 s needs to send one more: a later frame that breaks, or an interrupt that tears one,
+// fails where the LEDs go wrong.
+constexpr int kStripWatchMs = kSlowestPaceMs + 100;
+std::shared_ptr<const StripWatch> stripWatch(const std::string &code, const char *key, Rgbw (*want)(int), bool w = false,
+                                             const L5Change &change = {}) {
+  return stripWatchRun(code, change, key, want, w, kStripMs, kStripCapMs, kStripWatchMs);
+}
+
+// The text with its first letter in lower case (Latin or Cyrillic), to follow a colon.
+std::string lowerFirst(std::string t) {
+  if (!t.empty() && t[0] >= 'A' && t[0] <= 'Z') {
+    t[0] = char(t[0] - 'A' + 'a');
+  } else if (t.size() > 1 && static_cast<unsigned char>(t[0]) == 0xD0) {
+    const unsigned char c = static_cast<unsigned char>(t[1]);
+    if (c >= 0x90 && c <= 0x9F) t[1] = char(c + 0x20);  // А…П → а…п
+    else if (c >= 0xA0 && c <= 0xAF) t[0] = char(0xD1), t[1] = char(c - 0x20);  // Р…Я → р…я
+  }
+  return t;
+}
+
+// A failing verdict on LEDs that had been right before: when they went wrong.
+PrVerdict wentWrong(PrVerdict v, const StripWatch &r) {
+  if (v.ok || r.rightMs < 0) return v;
+  const std::string t0 = num(r.rightMs), t1 = num(r.run.endMs);
+  v.ru = "На " + t0 + "-й мс светодиоды были верны, но на " + t1 + "-й мс " + lowerFirst(v.ru);
+  v.en = "The LEDs were right at " + t0 + " ms, but at " + t1 + " ms " + lowerFirst(v.en);
+  return v;
+}
+
 PrVerdict checkWsDiv(PrCtx &ctx, const PrValues &) {
-  const auto r = stripRun(ctx.code);
+  const auto r = stripWatch(ctx.code, "div", lilac);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::LedStripBench &s = prStrip(r->run);
   const auto wrong = wrongLeds(s, lilac), wrongEn = wrongLeds(s, lilac, false, false);
   const auto [wRu, wEn] = widths(s);
-  if (s.frames == 0) return noFrame();
+  if (s.frames == 0) return noFrame(r->run.endMs);
   if (!wrong.empty()) {
     const std::string k = num(int64_t(wrong.size()));
-    return {false, "Не тот цвет у " + k + " из 8 (" + wrong[0] + "): " + wRu + ".",
-            k + " of 8 " + (wrong.size() == 1 ? "has" : "have") + " the wrong colour (" + wrongEn[0] + "): " + wEn +
-                "."};
+    return wentWrong({false, "Не тот цвет у " + k + " из 8 (" + wrong[0] + "): " + wRu + ".",
+                      k + " of 8 " + (wrong.size() == 1 ? "has" : "have") + " the wrong colour (" + wrongEn[0] +
+                          "): " + wEn + "."},
+                     *r);
   }
   return {true, "Все восемь светодиодов — 60/0/60: " + wRu + ".", "All eight LEDs are 60/0/60: " + wEn + "."};
 }
 
 PrVerdict checkWsGrb(PrCtx &ctx, const PrValues &) {
-  const auto r = stripRun(ctx.code);
+  const auto r = stripWatch(ctx.code, "grb", prWsGrbWant);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::LedStripBench &s = prStrip(r->run);
-  if (s.frames == 0) return noFrame();
+  if (s.frames == 0) return noFrame(r->run.endMs);
   const auto wrong = wrongLeds(s, prWsGrbWant), wrongEn = wrongLeds(s, prWsGrbWant, false, false);
   if (wrong.empty())
     return {true, "№3 — 0/80/0, №6 — 80/0/0, остальные — 0/0/20: порядок G, R, B.",
@@ -85,38 +120,40 @@ PrVerdict checkWsGrb(PrCtx &ctx, const PrValues &) {
   }
   // A cut list ends in the ellipsis alone.
   const std::string end = wrong.size() > 3 ? "…" : ".";
-  return {false, "Не тот цвет: " + list + end, "Wrong colour: " + listEn + end};
+  return wentWrong({false, "Не тот цвет: " + list + end, "Wrong colour: " + listEn + end}, *r);
 }
 
 PrVerdict checkWsGap(PrCtx &ctx, const PrValues &) {
-  const auto r = stripRun(ctx.code);
+  const auto r = stripWatch(ctx.code, "gap", prWsGapWant);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::LedStripBench &s = prStrip(r->run);
-  if (s.frames == 0) return noFrame();
+  if (s.frames == 0) return noFrame(r->run.endMs);
   const auto wrong = wrongLeds(s, prWsGapWant), wrongEn = wrongLeds(s, prWsGapWant, false, false);
   const std::string bits = num(s.frameBits);
   const std::string bitsRu = ruCount(s.frameBits, "бит", "бита", "бит");
   if (!wrong.empty()) {
     const std::string k = num(int64_t(wrong.size()));
-    return {false, "Последний кадр — " + bitsRu + " из 192, не тот цвет у " + k + " из 8 (" + wrong[0] + ").",
-            "The last frame is " + enCount(s.frameBits, "bit", "bits") + " of 192, " + k + " of 8 " +
-                (wrong.size() == 1 ? "has" : "have") + " the wrong colour (" + wrongEn[0] + ")."};
+    return wentWrong({false, "Последний кадр — " + bitsRu + " из 192, не тот цвет у " + k + " из 8 (" + wrong[0] + ").",
+                      "The last frame is " + enCount(s.frameBits, "bit", "bits") + " of 192, " + k + " of 8 " +
+                          (wrong.size() == 1 ? "has" : "have") + " the wrong colour (" + wrongEn[0] + ")."},
+                     *r);
   }
   return {true, "Все восемь со своим цветом: кадр в " + bitsRu + " целиком.",
           "All eight have their colour: a whole " + bits + "-bit frame."};
 }
 
 PrVerdict checkWsRgbw(PrCtx &ctx, const PrValues &) {
-  const auto r = stripRun(ctx.code, rgbwStrip);
+  const auto r = stripWatch(ctx.code, "rgbw", whiteW, true, rgbwStrip);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::LedStripBench &s = prStrip(r->run);
-  if (s.frames == 0) return noFrame();
+  if (s.frames == 0) return noFrame(r->run.endMs);
   const auto wrong = wrongLeds(s, whiteW, true), wrongEn = wrongLeds(s, whiteW, true, false);
   const double a = s.currentA();
   if (!wrong.empty()) {
     const std::string k = num(int64_t(wrong.size()));
-    return {false, "Каналы R/G/B/W не те у " + k + " из 8 (" + wrong[0] + "), ток " + n(2, true, a) + " А.",
-            "The R/G/B/W channels are wrong on " + k + " of 8 (" + wrongEn[0] + "), " + n(2, false, a) + " A."};
+    return wentWrong({false, "Каналы R/G/B/W не те у " + k + " из 8 (" + wrong[0] + "), ток " + n(2, true, a) + " А.",
+                      "The R/G/B/W channels are wrong on " + k + " of 8 (" + wrongEn[0] + "), " + n(2, false, a) + " A."},
+                     *r);
   }
   return {true, "Все восемь — 0/0/0/100, ток ленты " + n(2, true, a) + " А.",
           "All eight are 0/0/0/100, the strip draws " + n(2, false, a) + " A."};
@@ -126,7 +163,7 @@ PrVerdict checkWsCurrent(PrCtx &ctx, const PrValues &) {
   const auto r = stripRun(ctx.code);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::LedStripBench &s = prStrip(r->run);
-  if (s.frames == 0) return noFrame();
+  if (s.frames == 0) return noFrame(r->run.endMs);
   const double a = s.currentA();
   const std::string iRu = n(3, true, a), iEn = n(3, false, a);
   auto shown = [&](size_t i) { return rgb({s.leds[i][0], s.leds[i][1], s.leds[i][2], s.leds[i][3]}); };
@@ -151,18 +188,31 @@ PrVerdict checkWsCurrent(PrCtx &ctx, const PrValues &) {
   const auto peak = stripPeakRun(ctx.code, kStripHoldMs, kStripSteadyMs, kStripSettleCapMs);
   if (peak->run.failed()) return peak->run.verdict();
   const std::string endMs = num(int64_t(peak->run.endMs));
+  // White and alike over the whole run, not only in the frame first read.
+  if (peak->offMs >= 0) {
+    const std::string t = num(peak->offMs), k = num(peak->offLed), c = rgb(peak->off), c0 = rgb(peak->off0);
+    const bool tinted = peak->off[0] != peak->off[1] || peak->off[1] != peak->off[2];
+    if (tinted)
+      return {false, "Вначале белый, но на " + t + "-й мс №" + k + " — " + c + ": белый перестал быть белым.",
+              "White at first, but at " + t + " ms #" + k + " is " + c + ": white is no longer white."};
+    return {false,
+            "Вначале все восемь горят одинаково, но на " + t + "-й мс №0 — " + c0 + ", №" + k + " — " + c + ".",
+            "All eight are lit alike at first, but at " + t + " ms #0 is " + c0 + ", #" + k + " is " + c + "."};
+  }
+  // When the first run read the strip: 200 ms, or the first frame of a program that waits first.
+  const std::string firstMs = num(int64_t(r->run.endMs));
   if (peak->maxA > 0.300000001) {
     const std::string t = num(peak->maxMs);
-    if (peak->maxMs <= kStripMs)
+    if (peak->maxMs <= r->run.endMs)
       return {false,
               "В конце ток " + iRu + " А, но на " + t + "-й мс лента брала " + n(3, true, peak->maxA) +
                   " А — больше 0,3 А: блок питания ушёл бы в защиту раньше.",
               iEn + " A at the end, but at " + t + " ms the strip drew " + n(3, false, peak->maxA) +
                   " A — more than 0.3 A: the supply would have tripped before."};
     return {false,
-            "На " + num(kStripMs) + "-й мс ток " + iRu + " А, но яркость растёт дальше: на " + t +
+            "На " + firstMs + "-й мс ток " + iRu + " А, но яркость растёт дальше: на " + t +
                 "-й мс лента берёт " + n(3, true, peak->maxA) + " А — больше 0,3 А, блок питания уйдёт в защиту.",
-            iEn + " A at " + num(kStripMs) + " ms, but the brightness keeps rising: at " + t + " ms the strip draws " +
+            iEn + " A at " + firstMs + " ms, but the brightness keeps rising: at " + t + " ms the strip draws " +
                 n(3, false, peak->maxA) + " A — more than 0.3 A, the supply will trip."};
   }
   if (a < kStripFloorA && peak->lastA < kStripFloorA)
@@ -172,16 +222,16 @@ PrVerdict checkWsCurrent(PrCtx &ctx, const PrValues &) {
   // where it falls, not only where the run ends.
   if (peak->lowA && *peak->lowA < kStripFloorA && peak->lastA >= kStripFloorA)
     return {false,
-            "На " + num(kStripMs) + "-й мс ток " + iRu + " А, но на " + num(peak->lowMs) + "-й мс лента брала " +
+            "На " + firstMs + "-й мс ток " + iRu + " А, но на " + num(peak->lowMs) + "-й мс лента брала " +
                 n(3, true, *peak->lowA) + " А — тусклее, чем можно: ток должен держаться в 0,25…0,30 А всё время.",
-            iEn + " A at " + num(kStripMs) + " ms, but at " + num(peak->lowMs) + " ms the strip drew " +
+            iEn + " A at " + firstMs + " ms, but at " + num(peak->lowMs) + " ms the strip drew " +
                 n(3, false, *peak->lowA) + " A — dimmer than allowed: the current has to stay within 0.25–0.30 A "
                 "all the time."};
   if (peak->lastA < kStripFloorA)
     return {false,
-            "На " + num(kStripMs) + "-й мс ток " + iRu + " А, но к " + endMs + "-й мс он падает до " +
+            "На " + firstMs + "-й мс ток " + iRu + " А, но к " + endMs + "-й мс он падает до " +
                 n(3, true, peak->lastA) + " А — тусклее, чем можно: ток должен держаться в 0,25…0,30 А.",
-            iEn + " A at " + num(kStripMs) + " ms, but by " + endMs + " ms it falls to " +
+            iEn + " A at " + firstMs + " ms, but by " + endMs + " ms it falls to " +
                 n(3, false, peak->lastA) + " A — dimmer than allowed: the current has to stay within 0.25–0.30 A."};
   const std::string r0 = num(s.leds[0][0]);
   return {true, "Каналы " + r0 + ", ток " + iRu + " А — в бюджете.",
@@ -223,33 +273,52 @@ PrVerdict withStrobes(PrVerdict v, const sandbox::Lcd1602Bench &d) {
   return v;
 }
 
-// The display runs: until the screen shows what the check wants, at most as long as a program
-// that waits first (a display's power-up, a pause of its own) needs to show it.
-// The run lasts minMs at least: a redraw that loses nibbles has to come round.
+// Once the screen is right it is watched on for as long as a program that redraws every 2 s
+// needs to redraw once: a redraw that spoils it, or loses nibbles, is seen.
+constexpr int kLcdHoldMs = kSlowestPaceMs + 100;
+
+// The display runs: until the screen shows what the check wants and, kLcdHoldMs after it first
+// did, shows it still; at most as long as a program that waits first (a display's power-up, a
+// pause of its own) needs to show it, and the hold. The run lasts minMs at least: a redraw that
+// loses nibbles has to come round.
 std::shared_ptr<const L5Run> lcdRun(const std::string &code, const std::string &key,
                                     bool (*shows)(const sandbox::Lcd1602Bench &), int minMs = 0) {
-  return l5RunUntil(Stand::lcd1602, code, runCap(1) + minMs, {}, key, [shows, minMs](sandbox::Board &b) {
-    const auto *d = dynamic_cast<const sandbox::Lcd1602Bench *>(b.ext.get());
-    return b.time >= minMs * sandbox::kTicksPerMs && d && shows(*d);
-  });
+  return l5RunUntil(Stand::lcd1602, code, runCap(1) + std::max(minMs, kLcdHoldMs), {}, key + " held",
+                    [shows, minMs, first = int64_t(-1)](sandbox::Board &b) mutable {
+                      const auto *d = dynamic_cast<const sandbox::Lcd1602Bench *>(b.ext.get());
+                      if (!d || !shows(*d)) return false;
+                      if (first < 0) first = b.time;
+                      return b.time >= minMs * sandbox::kTicksPerMs && b.time >= first + kLcdHoldMs * sandbox::kTicksPerMs;
+                    });
 }
 
 bool lcdInitShown(const sandbox::Lcd1602Bench &d) {
   return d.displayOn && d.line(0) == pad16("Hello, STM32!") && d.line(1) == pad16("HD44780 4-bit") && d.lost == 0;
 }
 
+// Once both lines show, the init is watched on for kLcdHoldMs: a nibble lost after that fails
+// too.
 PrVerdict checkLcdInit(PrCtx &ctx, const PrValues &) {
-  const auto r = lcdRun(ctx.code, "lcd init", lcdInitShown);
+  const auto r = lcdHeldRun(ctx.code, "lcd init", lcdInitShown, kLcdHoldMs);
   if (r->run.failed()) return r->run.verdict();
   const sandbox::Lcd1602Bench &d = prLcd(r->run);
   const std::string lost = num(d.lost);
+  if (r->shownMs >= 0) {
+    if (d.lost == 0) return {true, "Обе строки на экране, потерь нет.", "Both lines are on screen, nothing lost."};
+    const std::string t = num(r->shownMs), end = num(r->run.endMs);
+    return withStrobes({false,
+                        "Обе строки появились на " + t + "-й мс без потерь, но к " + end +
+                            "-й мс потеряно полубайтов: " + lost + " — экран должен работать без потерь и дальше.",
+                        "Both lines came up at " + t + " ms with nothing lost, but by " + end + " ms " +
+                            enCount(d.lost, "nibble was", "nibbles were") +
+                            " lost — the display has to go on without losses."},
+                       d);
+  }
   if (!d.displayOn)
     return withStrobes({false, "За " + waitedTxt(r->run.endMs, true) + " прогона экран так и не включился, потеряно полубайтов: " + lost + ".",
                         "In the " + waitedTxt(r->run.endMs, false) + " of the run the display never came on, " +
                             enCount(d.lost, "nibble", "nibbles") + " lost."}, d);
   const std::string l0 = d.line(0), l1 = d.line(1);
-  if (lcdInitShown(d))
-    return {true, "Обе строки на экране, потерь нет.", "Both lines are on screen, nothing lost."};
   return withStrobes({false, "На экране «" + rtrim(l0) + "» / «" + rtrim(l1) + "», потеряно полубайтов: " + lost + ".",
                       "The screen shows “" + rtrim(l0) + "” / “" + rtrim(l1) + "”, " + enCount(d.lost, "nibble", "nibbles") +
                           " lost."}, d);
@@ -369,11 +438,11 @@ std::string pulseTxt(const sandbox::ServoBench &s) { return num(std::llround(s.p
 
 PrVerdict noPwm() { return {false, "На PA8 нет сигнала ШИМ.", "There is no PWM signal on PA8."}; }
 
-// Held, not passed through: every sample after the shaft first reached the angle, over a run
-// longer than the one the statement quotes. Nothing when it stays there.
-std::optional<PrVerdict> heldAt(const std::string &code, double target) {
+// Held, not passed through: every sample after the shaft first reached the angle, until
+// kSvHoldMs past the time atMs it was found there (and 2 s at least). Nothing when it stays there.
+std::optional<PrVerdict> heldAt(const std::string &code, double target, int atMs) {
   const std::string deg = num(std::llround(target));
-  const auto h = svHoldRun(code);
+  const auto h = svHoldRun(code, std::max(2000, atMs + kSvHoldMs));
   if (h->run.failed()) return h->run.verdict();
   int64_t reached = -1;
   for (const SvSample &x : h->samples) {
@@ -423,7 +492,7 @@ PrVerdict checkSv45(PrCtx &ctx, const PrValues &) {
   if (std::fabs(s.angle - 45) > 2)
     return {false, "Вал на " + n(1, true, s.angle) + "° (импульс " + p + " мкс), а нужно 45 ± 2°.",
             "The shaft is at " + n(1, false, s.angle) + "° (a " + p + " µs pulse), 45 ± 2° is wanted."};
-  if (auto v = heldAt(ctx.code, 45)) return *v;
+  if (auto v = heldAt(ctx.code, 45, r->run.endMs)) return *v;
   return {true, "Вал на " + n(1, true, s.angle) + "° при импульсе " + p + " мкс.",
           "The shaft is at " + n(1, false, s.angle) + "° with a " + p + " µs pulse."};
 }
@@ -441,7 +510,7 @@ PrVerdict checkSvPeriod(PrCtx &ctx, const PrValues &) {
     return {false, "Период " + tRu + " мс, но вал на " + n(1, true, s.angle) + "° — импульс " + pulseTxt(s) + " мкс.",
             "A " + tEn + " ms period, but the shaft is at " + n(1, false, s.angle) + "° — a " + pulseTxt(s) +
                 " µs pulse."};
-  if (auto v = heldAt(ctx.code, 90)) return *v;
+  if (auto v = heldAt(ctx.code, 90, r->run.endMs)) return *v;
   return {true, "Период " + tRu + " мс, вал держит " + n(1, true, s.angle) + "°.",
           "A " + tEn + " ms period, the shaft holds " + n(1, false, s.angle) + "°."};
 }
@@ -450,9 +519,11 @@ PrVerdict checkSvRange(PrCtx &ctx, const PrValues &) {
   const auto r = svRangeRun(ctx.code);
   if (r->run.failed()) return r->run.verdict();
   const std::string ru = n(1, true, r->lo) + "…" + n(1, true, r->hi), en = n(1, false, r->lo) + "…" + n(1, false, r->hi);
-  if (r->stalled)
-    return {false, "Вал побывал в упоре (ток 0,65 А): ход " + ru + "°.",
-            "The shaft hit the stop (0.65 A): travel " + en + "°."};
+  if (r->stalled) {
+    const std::string t = num(r->stallMs);
+    return {false, "Вал побывал в упоре на " + t + "-й мс (ток 0,65 А): ход до этого " + ru + "°.",
+            "The shaft hit the stop at " + t + " ms (0.65 A): travel until then " + en + "°."};
+  }
   if (r->jitter) return {false, "Привод дрожит — период ШИМ не тот.", "The servo jitters — the PWM period is off."};
   if (r->hi < r->lo) return noPwm();
   if (r->lo <= kSvEndDeg && r->hi >= 180 - kSvEndDeg)
@@ -574,7 +645,7 @@ std::string sourceLine(const std::string &code, int64_t n) {
 
 // A run in which every reading times out: the verdict on its first line that reads as a distance.
 std::optional<PrVerdict> srDistAfterTimeout(const sandbox::Board &board, const std::string &headRu,
-                                            const std::string &headEn) {
+                                            const std::string &headEn, const std::string &secondsEn) {
   const std::vector<std::string> lines = prSrLineList(board);
   const int64_t k = int64_t(lines.size());
   for (const std::string &line : lines)
@@ -583,7 +654,7 @@ std::optional<PrVerdict> srDistAfterTimeout(const sandbox::Board &board, const s
       return PrVerdict{false,
                        headRu + ruCount(k, "строка", "строки", "строк") + ", и среди них «" + shown +
                            "», хотя эха нет: после таймаута печатайте не расстояние, а, например, «timeout».",
-                       headEn + enCount(k, "line", "lines") + " in 1.5 s, among them “" + shown +
+                       headEn + enCount(k, "line", "lines") + " in " + secondsEn + " s, among them “" + shown +
                            "”, though there is no echo: after a timeout print no distance but, say, “timeout”."};
     }
   return std::nullopt;
@@ -673,7 +744,7 @@ PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
                 shown + "”): after a timeout the measuring has to go on."};
   }
   // Every reading of that run timed out: no line of it may read as a distance.
-  if (auto v = srDistAfterTimeout(r1->run.board(), "Без эха за " + sRu + " с — ", "Without an echo, ")) return *v;
+  if (auto v = srDistAfterTimeout(r1->run.board(), "Без эха за " + sRu + " с — ", "Without an echo, ", sEn)) return *v;
   // A program that starts measuring late, or reads slowly, gets as long as its no-echo run for
   // a target it missed in the short run.
   const auto reads50 = [](const sandbox::Board &b) {
@@ -730,16 +801,29 @@ PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
             "With the module unplugged ECHO never rises: " + enCount(k3, "line", "lines") +
                 " after “start” in " + sEn + " s. The wait for ECHO to rise needs a timeout too."};
   if (auto v = srDistAfterTimeout(r3->run.board(), "Модуль отключён, ECHO так и не поднимается: за " + sRu + " с — ",
-                                  "With the module unplugged ECHO never rises: "))
+                                  "With the module unplugged ECHO never rises: ", sEn))
     return *v;
-  // Timeouts first, then the target comes within reach: the readings must come back.
-  auto r4 = srRecoverRun(ctx.code, kSrRecoverMs);
-  if (r4->failed()) return r4->verdict();
-  if (!reads50(r4->board())) {
-    r4 = srRecoverRun(ctx.code, kSrNearAtMs + ms);
-    if (r4->failed()) return r4->verdict();
-  }
-  if (!reads50(r4->board())) {
+  // Timeouts first, then the target comes within reach: the readings must come back, and follow
+  // it as it moves 3 cm closer and then 9 cm away, judged from a second after each move. A
+  // program judged at its slower pace gets stages half as long as its run, and the second.
+  const int stageMs = kSrSettleMs + (ms == 1500 ? 600 : std::max(600, ms / 2 / 100 * 100));
+  const auto r4 = srFollowRun(ctx.code, stageMs);
+  if (r4->run.failed()) return r4->run.verdict();
+  // The lines, "start" and blank ones left out, that completed in [fromMs, toMs).
+  const auto linesIn = [&r4](int fromMs, int toMs) {
+    std::vector<std::string> out;
+    for (size_t j = 0; j < r4->lines.size(); ++j) {
+      if (r4->linesMs[j] < fromMs || r4->linesMs[j] >= toMs) continue;
+      const std::string &l = r4->lines[j];
+      const size_t a = l.find_first_not_of(" \t"), z = l.find_last_not_of(" \t");
+      if (a == std::string::npos) continue;
+      const std::string t = l.substr(a, z - a + 1);
+      if (t != "start") out.push_back(t);
+    }
+    return out;
+  };
+  const std::vector<std::string> near = linesIn(kSrNearAtMs, kSrNearAtMs + stageMs);
+  if (std::none_of(near.begin(), near.end(), [](const std::string &l) { auto cm = prSrCm(l); return cm && *cm == 50; })) {
     const std::string at = num(kSrNearAtMs);
     return {false,
             "Без эха программа живёт и цель на 50 см меряет, но если цель подходит на 50 см после таймаутов (на " + at +
@@ -747,6 +831,39 @@ PrVerdict checkSrTimeout(PrCtx &ctx, const PrValues &) {
             "The program survives without an echo and measures a 50 cm target, but when the target comes to 50 cm after "
             "timeouts (at " + at + " ms), “50 cm” never shows up: after a timeout the next reading has to start "
             "afresh."};
+  }
+  for (int i = 1; i < 3; ++i) {
+    const double was = kSrFollowCm[i - 1], want = kSrFollowCm[i];
+    const int atMs = kSrNearAtMs + i * stageMs;
+    // The first line after a move may still be the reading before it, and a few more a filter's.
+    const int end = atMs + stageMs + (i == 2 ? 1 : 0);
+    std::vector<std::string> after = linesIn(atMs + kSrSettleMs, end);
+    if (!after.empty() && linesIn(atMs, atMs + kSrSettleMs).empty()) after.erase(after.begin());
+    std::vector<int64_t> shown, wrong;
+    for (const std::string &l : after)
+      if (auto cm = prSrCm(l)) {
+        shown.push_back(*cm);
+        if (std::fabs(double(*cm) - want) > 1) wrong.push_back(*cm);
+      }
+    const std::string head = "Цель на " + n(0, true, was) + " см меряется, но когда она на " + num(atMs) +
+                             "-й мс переходит на " + n(0, true, want) + " см, ",
+                      headEn = "A target at " + n(0, false, was) + " cm is measured, but when it moves to " +
+                               n(0, false, want) + " cm at " + num(atMs) + " ms, ";
+    if (shown.empty())
+      return {false,
+              head + "за " + waitedTxt(stageMs, true) + " после этого в терминале нет ни одного расстояния, кроме "
+                     "первой строки и строк первой секунды: после смены цели замеры должны идти дальше.",
+              headEn + "in the " + waitedTxt(stageMs, false) + " after that the terminal has no distance but the first "
+                       "line and those of the first second: the readings have to go on after the target moves."};
+    if (!wrong.empty()) {
+      std::string list;
+      for (size_t j = 0; j < wrong.size() && j < 3; ++j) list += (j ? ", " : "") + num(wrong[j]);
+      return {false,
+              head + "строки через секунду после этого показывают " + list +
+                  " см — показания не следуют за целью: каждая строка должна быть свежим замером (допуск ±1 см).",
+              headEn + "the lines from a second after that show " + list +
+                  " cm — the readings do not follow the target: every line has to be a fresh reading (±1 cm)."};
+    }
   }
   return {true, "Без эха — " + ruCount(k, "строка", "строки", "строк") + " за " + sRu + " с, цель на 50 см — «50 cm».",
           "Without an echo — " + enCount(k, "line", "lines") + " in " + sEn + " s, a 50 cm target reads “50 cm”."};
@@ -1037,9 +1154,11 @@ std::vector<PracticumTask> practicumLab5Tasks() {
     PracticumTask t = make({"pr_sv_45", Stand::servo, "Практикум: сервопривод на 45°", "Practicum: a servo at 45°",
                             sv45Code, "Сервопривод: 45°", "Servo: 45°", "13.5"});
     t.statementRu = "Стандартный сервопривод: импульс 1…2 мс — это 0…180°, TIM1 считает микросекунды. Поставьте вал "
-                    "на 45° (±2°) и держите его там. Проверка запускает программу на 0,8 с и читает угол вала.";
+                    "на 45° (±2°) и держите его там. Проверка читает угол вала, когда он остановится, и следит, что он там "
+                    "и остаётся.";
     t.statementEn = "A standard servo: a 1…2 ms pulse is 0…180°, TIM1 counts microseconds. Put the shaft at 45° (±2°) "
-                    "and hold it there. The check runs the program for 0.8 s and reads the shaft angle.";
+                    "and hold it there. The check reads the shaft angle once the shaft has stopped and watches that it "
+                    "stays there.";
     t.hints = {{"Угол линейно зависит от ширины импульса: 1000 мкс — 0°, 2000 мкс — 180°, 5,6 мкс на градус.",
                 "The angle is linear in the pulse width: 1000 µs is 0°, 2000 µs is 180°, 5.6 µs per degree."},
                {"45° — четверть хода: 1000 + 1000 · 45 / 180 = 1250 мкс, CCR1 = 1250.",

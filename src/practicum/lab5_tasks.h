@@ -129,15 +129,23 @@ struct SvRange {
   double lo = 180;
   PrRun run;
   bool stalled = false;
+  int64_t stallMs = 0;  // when the shaft first stood at the stop
+  int64_t endsMs = -1;  // when it had been at both ends; -1 before
 };
-// The program on the servo stand until the shaft has been at both ends, the shaft sampled after
-// every 20 ms step; at most as long as a program that waits first and then holds each of three
-// positions 2 s needs.
+// The longest cycle a travel program has: four positions held 2 s each, and a full travel.
+inline constexpr int kSvCycleMs = 4 * kSlowestPaceMs + 300;
+// A first position within a few seconds, then up to three more held 2 s each with the travel
+// between them, and a cycle after that.
+inline constexpr int kSvRangeCapMs = runCap(4) + 300 + kSvCycleMs;
+// The program on the servo stand until the shaft has been at both ends and then a cycle more,
+// the shaft sampled after every 20 ms step; at most as long as a program that waits first and
+// then holds each of four positions 2 s needs, and a cycle; ends at the first stop.
 std::shared_ptr<const SvRange> svRangeRun(const std::string &code);
 
-// The shaft after every 20 ms step of a run longer than the 45° task's: a position the
-// statement says to hold must stay once it is reached.
-inline constexpr int kSvHoldMs = 2000;
+// The shaft after every 20 ms step of a run that goes on past the time the 45° and 90° tasks'
+// shaft first stood at its angle: a position the statement says to hold must stay once it is
+// reached, for as long as a program that moves every 2 s needs to move it.
+inline constexpr int kSvHoldMs = kSlowestPaceMs + 100;
 struct SvSample {
   int64_t ms = 0;
   double angle = 0, pulseUs = 0;
@@ -147,7 +155,27 @@ struct SvHold {
   std::vector<SvSample> samples;
   PrRun run;
 };
-std::shared_ptr<const SvHold> svHoldRun(const std::string &code);
+std::shared_ptr<const SvHold> svHoldRun(const std::string &code, int ms);
+
+// The display until it first shows what `shows` wants and holdMs more: a program that loses
+// nibbles once the screen is right is seen doing so. At most as long as a program that waits
+// first needs, and the hold.
+struct LcdHeld {
+  PrRun run;
+  int64_t shownMs = -1;  // when the screen was first right; -1 never
+};
+std::shared_ptr<const LcdHeld> lcdHeldRun(const std::string &code, const std::string &key,
+                                          bool (*shows)(const sandbox::Lcd1602Bench &), int holdMs);
+
+// The strip from fromMs on, once it has a frame, until its LEDs differ from `want` (w: the W
+// channel too) at a step's end, or have been right for holdMs; without a frame by firstCapMs,
+// no longer.
+struct StripWatch {
+  PrRun run;
+  int64_t rightMs = -1;  // when the LEDs were first seen right; -1 never
+};
+std::shared_ptr<const StripWatch> stripWatchRun(const std::string &code, const L5Change &change, const std::string &key,
+                                                Rgbw (*want)(int), bool w, int fromMs, int firstCapMs, int holdMs);
 
 // The largest strip current seen after any 2 ms step of a run, and when.
 // The least current the strip budget asks for.
@@ -162,16 +190,29 @@ struct StripPeak {
   std::optional<double> lowA;
   int64_t lowMs = 0;
   int64_t changedMs = 0;  // when the current last changed
+  // The first time an LED was not white (R = G = B) or not lit as LED 0, and its channels.
+  int64_t offMs = -1;
+  int offLed = 0;
+  Rgbw off{}, off0{};
   PrRun run;
 };
 // The current watched every 2 ms: with steadyMs > 0 the run ends once it has not changed for
 // that long after ms, and lasts ms + capMs at most; without, it lasts ms.
 std::shared_ptr<const StripPeak> stripPeakRun(const std::string &code, int ms, int steadyMs = 0, int capMs = 0);
 
-// No echo at first (srHang), then the target moves to 50 cm: the readings must come back
-// after timeouts.
-inline constexpr int kSrRecoverMs = 1200, kSrNearAtMs = 600;
-std::shared_ptr<const PrRun> srRecoverRun(const std::string &code, int ms);
+// No echo at first (srHang), then at kSrNearAtMs the target comes to 50 cm, and after a stage
+// each it moves to 47 and to 56 cm: the readings must come back after timeouts and follow the
+// target both ways by a step just past a centimetre's tolerance.
+// Lines that begin within kSrSettleMs of a move may still be settling (a median or a mean of a
+// few readings) and are not judged.
+inline constexpr int kSrNearAtMs = 600, kSrSettleMs = 1000;
+inline constexpr double kSrFollowCm[3] = {50, 47, 56};
+struct SrFollow {
+  PrRun run;
+  std::vector<std::string> lines;  // the terminal's complete lines
+  std::vector<int> linesMs;        // and when each completed
+};
+std::shared_ptr<const SrFollow> srFollowRun(const std::string &code, int stageMs);
 
 // Lines the board's terminal received, neither empty nor "start": the lines, and their count.
 std::vector<std::string> prSrLineList(const sandbox::Board &board);

@@ -24,13 +24,15 @@ constexpr int kCapMs = 450;
 // is judged on runs this long, its moved values lasting as much longer.
 // The moved runs: values between round ones, the second far enough from the first that a
 // reading held from before, or a mean since power-up, is off; the third back down by a step
-// just past the tolerance, so that the highest value ever read, or one kept until a reading
-// differs by more than the tolerance, is off as well. Each moved value lasts long enough for
-// three lines at the slowest pace the first runs pass: two in 450 ms for the frequency, one for
-// the duty; for a program judged at its slower pace, as much longer.
-constexpr CapMove kCapPscMove{1030, 30, 2730, 30, 2701, 30, 600};
-constexpr CapMove kCapOvfMove{1530, 30, 4270, 30, 4225, 30, 600};
-constexpr CapMove kCapDutyMove{2000, 37.5, 2000, 64, 2000, 62.9, 1200};
+// just past the tolerance (1.03–1.04 % of either value; 1.06 points of duty, which a reading
+// rounded to tenths still shows as more than a point), so that the highest value ever read, or
+// one kept until a reading differs by 1.05 %, is off as well. Each moved value lasts the
+// settling second and then long enough for three lines at the slowest pace the first runs pass:
+// two in 450 ms for the frequency, one for the duty; for a program judged at its slower pace, as
+// much longer.
+constexpr CapMove kCapPscMove{1030, 30, 2730, 30, 2702, 30, 600};
+constexpr CapMove kCapOvfMove{1530, 30, 4270, 30, 4226, 30, 600};
+constexpr CapMove kCapDutyMove{2000, 37.5, 2000, 64, 2000, 62.94, 1200};
 
 const char *kCapDutyPiece =
     "TIM_CCMR2_CC3S_0 | TIM_CCMR2_CC4S_1;              // [[IC3 ← TI3, IC4 ← TI3||IC3 ← TI3, IC4 ← TI3]]";
@@ -41,23 +43,14 @@ const char *kDownFault = "TIM2->CR1 = TIM_CR1_CEN;";
 
 std::string num(int64_t v) { return base::itos(v); }
 
-bool digit(char c) { return c >= '0' && c <= '9'; }
-
-// Digits at p: their value and the position after them; none when there are none.
-std::optional<std::pair<int64_t, size_t>> digitsAt(const std::string &t, size_t p) {
-  size_t e = p;
-  while (e < t.size() && digit(t[e]) && e - p < 18) ++e;
-  if (e == p || (e < t.size() && digit(t[e]))) return std::nullopt;
-  return std::make_pair(*base::parseInt(std::string_view(t).substr(p, e - p)), e);
-}
-
 std::string termText(const sandbox::Board &b) {
   const sandbox::TerminalDevice *term = sandbox::terminalOf(b);
   return term ? term->text() : std::string();
 }
 
-// Whole 100 ms, so that the change falls on a step of the run.
-int capStageMs(const CapMove &mv, int ms) { return int(int64_t(mv.stageMs) * ms / kCapMs / 100 * 100); }
+// How long each moved value lasts: the settling time, then the judged lines' stretch at the
+// program's pace; whole 100 ms, so that the change falls on a step of the run.
+int capStageMs(const CapMove &mv, int ms) { return kCapSettleMs + int(int64_t(mv.stageMs) * ms / kCapMs / 100 * 100); }
 
 // The run length a program is judged on: 450 ms, or the slow pace's for `need` lines when
 // `lines` of a 450 ms run fall short of need and the longer run has more.
@@ -246,14 +239,60 @@ std::shared_ptr<const PrRun> capRun(const std::string &code, double freq, double
 
 namespace {
 
-// The value labelled `label` on each line of the text, in any decimal format; a number that
-// ends the text may still be arriving and is left out.
-std::vector<TermValue> termLabelled(const std::string &t, std::string_view label) {
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+// The scale of a frequency unit at p, blanks skipped ("Hz" 1, "kHz" 1000); none when no unit
+// stands there.
+std::optional<double> hzUnitAt(std::string_view line, size_t p) {
+  while (p < line.size() && blank(line[p])) ++p;
+  static const std::pair<std::string_view, double> units[] = {{"Hz", 1},       {"kHz", 1e3},      {"KHz", 1e3},
+                                                               {"MHz", 1e6},     {"Гц", 1},         {"кГц", 1e3},
+                                                               {"МГц", 1e6}};
+  for (const auto &[u, k] : units)
+    if (line.compare(p, u.size(), u) == 0) return k;
+  return std::nullopt;
+}
+
+bool percentAt(std::string_view line, size_t p) {
+  while (p < line.size() && blank(line[p])) ++p;
+  return p < line.size() && line[p] == '%';
+}
+
+// A frequency on a line: the number after "f", "freq", "frequency" or "частота" in any case a
+// program writes them, scaled by a unit after it ("0.7 kHz"); else the first number before a
+// frequency unit ("700Hz", "3.000 kHz").
+std::optional<OutNum> lineHz(std::string_view line) {
+  for (std::string_view l : {"f", "F", "freq", "Freq", "FREQ", "frequency", "Frequency", "FREQUENCY", "частота", "Частота"})
+    if (auto v = labelledNum(line, l)) {
+      v->v *= hzUnitAt(line, v->at + v->len).value_or(1);
+      return v;
+    }
+  for (OutNum v : numbersIn(line))
+    if (auto k = hzUnitAt(line, v.at + v.len)) {
+      v.v *= *k;
+      return v;
+    }
+  return std::nullopt;
+}
+
+// A duty on a line: the number after "D", "duty" or "скважность", else the first number before
+// "%".
+std::optional<OutNum> lineDuty(std::string_view line) {
+  for (std::string_view l : {"D", "duty", "Duty", "DUTY", "скважность", "Скважность", "заполнение", "Заполнение"})
+    if (auto v = labelledNum(line, l)) return v;
+  for (const OutNum &v : numbersIn(line))
+    if (percentAt(line, v.at + v.len)) return v;
+  return std::nullopt;
+}
+
+// The value `read` finds on each complete line of the text; the unfinished last line may still
+// be arriving ("f = 4.226 k" is not yet 4.226 kHz) and is left out.
+std::vector<TermValue> termRead(const std::string &t, std::optional<OutNum> (*read)(std::string_view)) {
   std::vector<TermValue> out;
   for (size_t at = 0; at < t.size();) {
-    const size_t nl = std::min(t.find('\n', at), t.size());
-    if (auto v = labelledNum(std::string_view(t).substr(at, nl - at), label); v && at + v->at + v->len < t.size())
-      out.push_back({at + v->at, v->v});
+    const size_t nl = t.find('\n', at);
+    if (nl == std::string::npos) break;
+    if (auto v = read(std::string_view(t).substr(at, nl - at))) out.push_back({at + v->at, v->v});
     at = nl + 1;
   }
   return out;
@@ -261,9 +300,9 @@ std::vector<TermValue> termLabelled(const std::string &t, std::string_view label
 
 }  // namespace
 
-std::vector<TermValue> termHz(const std::string &t) { return termLabelled(t, "f"); }
+std::vector<TermValue> termHz(const std::string &t) { return termRead(t, lineHz); }
 
-std::vector<TermValue> termDuty(const std::string &t) { return termLabelled(t, "D"); }
+std::vector<TermValue> termDuty(const std::string &t) { return termRead(t, lineDuty); }
 
 std::vector<int64_t> prTermHzAll(const sandbox::Board &board) {
   std::vector<int64_t> out;
@@ -294,11 +333,15 @@ std::shared_ptr<const CapMoveRun> capMoveRun(const std::string &code, const CapM
                                 b.gen.channels[0].retune(mv.f2);
                                 b.gen.channels[0].duty = mv.d2;
                               };
-                              o.later = {{ms + stageMs, [&r, mv](sandbox::Board &b) {
+                              o.later = {{ms + kCapSettleMs, [&r](sandbox::Board &b) { r.settled = termText(b).size(); }},
+                                         {ms + stageMs,
+                                          [&r, mv](sandbox::Board &b) {
                                             r.mark2 = termText(b).size();
                                             b.gen.channels[0].retune(mv.f3);
                                             b.gen.channels[0].duty = mv.d3;
-                                          }}};
+                                          }},
+                                         {ms + stageMs + kCapSettleMs,
+                                          [&r](sandbox::Board &b) { r.settled2 = termText(b).size(); }}};
                               r.run = prRun(Stand::scope, code, ms + 2 * stageMs, o);
                               return r;
                             });
@@ -312,13 +355,16 @@ std::string joined(const std::vector<double> &vs, int decimals, bool ru) {
   return s;
 }
 
-// The readings that began in [from, to) but the first: it may still hold the input before the
-// change.
-std::vector<double> settled(const std::vector<TermValue> &all, size_t from, size_t to) {
+// The readings that began in [from, to) but the first, which may still hold the input before the
+// change, and but those that began before settleAt, which may still be settling.
+std::vector<double> settled(const std::vector<TermValue> &all, size_t from, size_t to, size_t settleAt) {
   std::vector<double> after;
-  for (const TermValue &v : all)
-    if (v.at >= from && v.at < to) after.push_back(v.v);
-  if (!after.empty()) after.erase(after.begin());
+  bool first = true;
+  for (const TermValue &v : all) {
+    if (v.at < from || v.at >= to) continue;
+    if (!first && v.at >= settleAt) after.push_back(v.v);
+    first = false;
+  }
   return after;
 }
 
@@ -330,29 +376,46 @@ std::vector<double> before(const std::vector<TermValue> &all, size_t mark) {
 }
 
 // Lines of a moved run that stopped following the generator between the text positions from
-// and to; none when they follow it. `late` names the second change.
-std::optional<PrVerdict> capFollows(const std::vector<TermValue> &all, size_t from, size_t to, bool late,
-                                    const std::string &fromRu, const std::string &fromEn, const std::string &toRu,
-                                    const std::string &toEn, const std::string &unitRu, const std::string &unitEn,
+// and to (judged from settleAt on); none when they follow it. `late` names the second change,
+// was and want are the values before and after it.
+std::optional<PrVerdict> capFollows(const std::vector<TermValue> &all, size_t from, size_t to, size_t settleAt,
+                                    bool late, const std::string &fromRu, const std::string &fromEn,
+                                    const std::string &toRu, const std::string &toEn, const std::string &unitRu,
+                                    const std::string &unitEn, double was, double want,
                                     const std::function<bool(double)> &right, int decimals, int stageMs) {
   const std::string ru = std::string(late ? "Потом генератор перешёл" : "Генератор в середине прогона перешёл") +
                          " с " + fromRu + " на " + toRu;
   const std::string en = "The generator moved from " + fromEn + " to " + toEn +
                          (late ? " later in the run" : " in the middle of the run");
-  if (std::none_of(all.begin(), all.end(), [from, to](const TermValue &v) { return v.at >= from && v.at < to; }))
-    return unfollowed(ru, en, std::nullopt, std::nullopt);
-  const std::vector<double> judged = settled(all, from, to);
+  const auto lines = std::count_if(all.begin(), all.end(), [from, to](const TermValue &v) { return v.at >= from && v.at < to; });
+  if (lines == 0) return unfollowed(ru, en, std::nullopt, std::nullopt);
+  const std::vector<double> judged = settled(all, from, to, settleAt);
+  const std::string S = waitedTxt(stageMs, true), Se = waitedTxt(stageMs, false);
   if (judged.empty())
     return PrVerdict{false,
-                     ru + ", и за " + num(stageMs) + " мс после этого в терминале только одна строка: первая строка "
-                          "после смены может ещё нести прежнее значение, нужны хотя бы две.",
-                     en + ", and in the " + num(stageMs) + " ms after that the terminal got a single line: the first "
-                          "line after a change may still hold the old value, so at least two are needed."};
+                     ru + ", и за " + S + " после этого в терминале " + ruCount(lines, "строка", "строки", "строк") +
+                         ": первая строка после смены может ещё нести прежнее значение, а показание — устанавливаться "
+                         "до 1 с, поэтому проверка ждёт строки и после этого.",
+                     en + ", and in the " + Se + " after that the terminal got " + enCount(lines, "line", "lines") +
+                         ": the first line after a change may still hold the old value and a reading may take up to "
+                         "1 s to settle, so the check waits for a line after that too."};
   std::vector<double> wrong;
   for (double v : judged)
     if (!right(v)) wrong.push_back(v);
   if (wrong.empty()) return std::nullopt;
-  return unfollowed(ru, en, joined(wrong, decimals, true) + " " + unitRu, joined(wrong, decimals, false) + " " + unitEn);
+  const std::string shRu = joined(wrong, decimals, true) + " " + unitRu, shEn = joined(wrong, decimals, false) + " " + unitEn;
+  // Every wrong line more than half-way to the new value: the reading follows, only too slowly.
+  const bool slow = std::all_of(wrong.begin(), wrong.end(), [was, want](double v) {
+    return (v - was) * (want - was) > 0 && std::fabs(v - was) > std::fabs(want - was) / 2 &&
+           std::fabs(v - was) < std::fabs(want - was) * 1.5;
+  });
+  if (slow)
+    return PrVerdict{false,
+                     ru + ", и строки идут за ним, но и через 1 с после смены показывают " + shRu +
+                         ": показание должно установиться в пределах допуска за 1 с.",
+                     en + ", and the lines go after it but still show " + shEn +
+                         " more than 1 s after the change: a reading has to settle within the tolerance in 1 s."};
+  return unfollowed(ru, en, shRu, shEn);
 }
 
 bool within1(double v, double f) { return std::fabs(v - f) <= 0.01 * f; }
@@ -370,10 +433,17 @@ PrVerdict capFreqCheck(const std::string &code, const std::vector<double> &freqs
     if (run->failed()) return run->verdict();
     const std::vector<int64_t> lines = prTermHzAll(run->board());
     const std::string fr = n(0, true, f), fe = n(0, false, f);
+    // The run waited for two lines at the slowest pace a program may have.
+    const int waited = std::max(ms, runCap(2));
     if (lines.size() < 2)
-      return {false, "Генератор " + fr + " Гц, а в терминале " + (lines.empty() ? "нет строки" : "одна строка") + " «f = … Hz».",
-              "The generator is at " + fe + " Hz, but the terminal has " + (lines.empty() ? "no" : "a single") +
-                  " “f = … Hz” line."};
+      return {false,
+              "Генератор " + fr + " Гц, а за " + waitedTxt(waited, true) + " прогона в терминале " +
+                  (lines.empty() ? "нет строки" : "одна строка") +
+                  " с частотой («f = … Hz»): проверка ждёт две — первую в первые 3 с, дальше хотя бы раз в 2 с.",
+              "The generator is at " + fe + " Hz, but in the " + waitedTxt(waited, false) + " of the run the terminal has " +
+                  (lines.empty() ? "no" : "a single") +
+                  " frequency line (“f = … Hz”): the check waits for two, the first within 3 s, then one at least "
+                  "every 2 s."};
     std::vector<int64_t> wrong;
     for (int64_t v : lines)
       if (!within1(double(v), f)) wrong.push_back(v);
@@ -400,10 +470,10 @@ PrVerdict capFreqCheck(const std::string &code, const std::vector<double> &freqs
   const std::string f1r = n(0, true, mv.f1), f1e = n(0, false, mv.f1);
   if (early.size() < 2)
     return {false,
-            "На " + f1r + " Гц — частоте между круглыми — в терминале за " + num(moveMs) + " мс " +
-                (early.empty() ? "нет ни одной строки" : "только одна строка") + " «f = … Hz».",
+            "На " + f1r + " Гц — частоте между круглыми — в терминале за " + waitedTxt(moveMs, true) + " " +
+                (early.empty() ? "нет ни одной строки" : "только одна строка") + " с частотой («f = … Hz»).",
             "At " + f1e + " Hz, a frequency between round ones, the terminal has " +
-                (early.empty() ? "no" : "a single") + " “f = … Hz” line in " + num(moveMs) + " ms."};
+                (early.empty() ? "no" : "a single") + " frequency line (“f = … Hz”) in " + waitedTxt(moveMs, false) + "."};
   std::vector<double> wrong;
   for (double v : early)
     if (!within1(v, mv.f1)) wrong.push_back(v);
@@ -417,20 +487,20 @@ PrVerdict capFreqCheck(const std::string &code, const std::vector<double> &freqs
                 " Hz, a frequency between round ones: off by more than 1 % (" + num(int64_t(wrong.size())) + " of " +
                 enCount(int64_t(early.size()), "line", "lines") +
                 " wrong). The reading has to be right at any frequency, not only at the quoted ones."};
-  if (auto v = capFollows(all, mr->mark, mr->mark2, false, f1r + " Гц", f1e + " Hz", n(0, true, mv.f2) + " Гц",
-                          n(0, false, mv.f2) + " Hz", "Гц", "Hz", [&](double x) { return within1(x, mv.f2); }, 0,
-                          stageMs))
+  if (auto v = capFollows(all, mr->mark, mr->mark2, mr->settled, false, f1r + " Гц", f1e + " Hz",
+                          n(0, true, mv.f2) + " Гц", n(0, false, mv.f2) + " Hz", "Гц", "Hz", mv.f1, mv.f2,
+                          [&](double x) { return within1(x, mv.f2); }, 0, stageMs))
     return *v;
-  if (auto v = capFollows(all, mr->mark2, SIZE_MAX, true, n(0, true, mv.f2) + " Гц", n(0, false, mv.f2) + " Hz",
-                          n(0, true, mv.f3) + " Гц", n(0, false, mv.f3) + " Hz", "Гц", "Hz",
-                          [&](double x) { return within1(x, mv.f3); }, 0, stageMs))
+  if (auto v = capFollows(all, mr->mark2, SIZE_MAX, mr->settled2, true, n(0, true, mv.f2) + " Гц",
+                          n(0, false, mv.f2) + " Hz", n(0, true, mv.f3) + " Гц", n(0, false, mv.f3) + " Hz", "Гц",
+                          "Hz", mv.f2, mv.f3, [&](double x) { return within1(x, mv.f3); }, 0, stageMs))
     return *v;
   return {true, "Генератор " + ruList + " Гц — каждая строка терминала показывает ту же частоту с точностью 1 %.",
           "The generator at " + enList + " Hz — every terminal line shows the same frequency within 1 %."};
 }
 
-Pulse prPulseOf(const sandbox::PinCapture &capture) {
-  const Edges e = edges(capture, 0, 20);
+Pulse prPulseOf(const sandbox::PinCapture &capture, int fromMs) {
+  const Edges e = edges(capture, 0, fromMs);
   if (e.rises.size() < 3) return {};
   double sum = 0;
   int count = 0;
@@ -447,14 +517,66 @@ Pulse prPulseOf(const sandbox::PinCapture &capture) {
   return p;
 }
 
+namespace {
+
+// The first rise on PA0, in whole ms; none before it.
+std::optional<int> firstRiseMs(const sandbox::Board &b) {
+  if (!b.capture) return std::nullopt;
+  const sandbox::EdgeLog &log = b.capture->logs[0];
+  for (size_t i = 0; i < log.times.size(); ++i)
+    if (log.levels[i]) return int(log.times[i] / sandbox::kTicksPerMs);
+  return std::nullopt;
+}
+
+// PA0 watched for windowMs from settleMs on, or, for a program that starts its output later
+// (after a pause of its own, up to a first output within a few seconds), from settleMs after
+// its first rise. The ms the watch starts at, and the run.
+struct PinWatch {
+  int fromMs = 0;
+  PrRun run;
+};
+PinWatch watchPa0(const std::string &code, int stepMs, int settleMs, int windowMs) {
+  PinWatch w;
+  std::optional<int> first;
+  const auto from = [settleMs](int rise) { return rise < settleMs ? settleMs : rise + settleMs; };
+  RunOpts o;
+  o.stepMs = stepMs;
+  o.done = [&](sandbox::Board &b) {
+    if (!first) first = firstRiseMs(b);
+    return first && b.time >= int64_t(from(*first) + windowMs) * sandbox::kTicksPerMs;
+  };
+  w.run = prRun(Stand::scope, code, runCap(1) + settleMs + windowMs, o);
+  w.fromMs = first ? from(*first) : settleMs;
+  return w;
+}
+
+// freqDutyOf, from fromMs on.
+std::optional<FreqDuty> freqDutyFrom(const sandbox::PinCapture &capture, int fromMs) {
+  const Edges e = edges(capture, 0, fromMs);
+  if (e.rises.size() < 2) return std::nullopt;
+  const double period = (e.rises.back() - e.rises.front()) / static_cast<double>(e.rises.size() - 1);
+  double high = 0;
+  int pairs = 0;
+  for (size_t i = 0; i + 1 < e.rises.size(); ++i) {
+    auto f = std::upper_bound(e.falls.begin(), e.falls.end(), e.rises[i]);
+    if (f != e.falls.end() && *f <= e.rises[i + 1]) {
+      high += *f - e.rises[i];
+      ++pairs;
+    }
+  }
+  if (pairs == 0 || period <= 0) return std::nullopt;
+  return FreqDuty{high * 100.0 / pairs / period, static_cast<double>(sandbox::kTicksPerSecond) / period};
+}
+
+}  // namespace
+
 std::shared_ptr<const TimDown> timDownRun(const std::string &code) {
-  return cached<TimDown>(runKey({"down"}, code), [&] {
+  return cached<TimDown>(runKey({"down", "late"}, code), [&] {
     TimDown r;
-    RunOpts o;
-    o.stepMs = 10;
-    r.run = prRun(Stand::scope, code, 60, o);
+    PinWatch w = watchPa0(code, 10, 20, 40);
+    r.run = std::move(w.run);
     if (!r.run.failed() && r.run.board().capture) {
-      const Pulse p = prPulseOf(*r.run.board().capture);
+      const Pulse p = prPulseOf(*r.run.board().capture, w.fromMs);
       r.period = p.period;
       r.width = p.width;
     }
@@ -463,16 +585,15 @@ std::shared_ptr<const TimDown> timDownRun(const std::string &code) {
 }
 
 std::shared_ptr<const TimCenter> timCenterRun(const std::string &code) {
-  return cached<TimCenter>(runKey({"center"}, code), [&] {
+  return cached<TimCenter>(runKey({"center", "late"}, code), [&] {
     TimCenter r;
-    RunOpts o;
-    o.stepMs = 5;
-    r.run = prRun(Stand::scope, code, 10, o);
+    PinWatch w = watchPa0(code, 5, 2, 8);
+    r.run = std::move(w.run);
     if (r.run.failed()) return r;
     sandbox::Board &b = r.run.board();
     r.cms = int((b.read(0x40000000).value_or(0) >> 5) & 3);
-    if (b.capture && edges(*b.capture, 0, 2).rises.size() >= 10)
-      if (const auto fd = freqDutyOf(*b.capture)) {
+    if (b.capture && edges(*b.capture, 0, w.fromMs).rises.size() >= 10)
+      if (const auto fd = freqDutyFrom(*b.capture, w.fromMs)) {
         r.duty = fd->duty;
         r.freq = fd->freq;
       }
@@ -493,9 +614,14 @@ PrVerdict checkCapDuty(PrCtx &ctx, const PrValues &) {
     const auto D = prTermDuty(run->board());
     const auto hz = prTermHzAll(run->board());
     const std::string dt = n(0, false, d);
-    if (!D || hz.empty())
-      return {false, "Генератор " + dt + " %: в терминале нет строки «f = … Hz, D = … %».",
-              "Generator at " + dt + " %: the terminal has no “f = … Hz, D = … %” line."};
+    if (!D || hz.empty()) {
+      const int waited = std::max(ms, runCap(1));
+      return {false,
+              "Генератор " + dt + " %: за " + waitedTxt(waited, true) +
+                  " прогона в терминале нет строки с частотой и скважностью («f = … Hz, D = … %»).",
+              "Generator at " + dt + " %: in the " + waitedTxt(waited, false) +
+                  " of the run the terminal has no line with the frequency and the duty (“f = … Hz, D = … %”)."};
+    }
     const int64_t f = hz.back();
     if (std::fabs(double(f) - 2000) > 20)
       return {false, "Генератор 2000 Гц, терминал: f = " + num(f) + " Hz — частота тоже сбилась.",
@@ -511,12 +637,17 @@ PrVerdict checkCapDuty(PrCtx &ctx, const PrValues &) {
   if (mr->run.failed()) return mr->run.verdict();
   const std::vector<TermValue> all = termDuty(termText(mr->run.board()));
   const std::vector<double> early = before(all, mr->mark);
-  // A duty in percent with its half point where it has one.
-  const auto pct = [](bool ru, double d) { return n(d == std::round(d) ? 0 : 1, ru, d); };
+  // A duty in percent with as many decimals as it has, up to two.
+  const auto pct = [](bool ru, double d) {
+    return n(d == std::round(d) ? 0 : d * 10 == std::round(d * 10) ? 1 : 2, ru, d);
+  };
   const std::string d1r = pct(true, kCapDutyMove.d1), d1e = pct(false, kCapDutyMove.d1);
   if (early.empty())
-    return {false, "При скважности " + d1r + " % — между круглыми десятками — в терминале нет строки «f = … Hz, D = … %».",
-            "At a duty of " + d1e + " %, between whole tens, the terminal has no “f = … Hz, D = … %” line."};
+    return {false,
+            "При скважности " + d1r + " % — между круглыми десятками — за " + waitedTxt(moveMs, true) +
+                " в терминале нет строки со скважностью («D = … %»).",
+            "At a duty of " + d1e + " %, between whole tens, the terminal has no duty line (“D = … %”) in " +
+                waitedTxt(moveMs, false) + "."};
   if (std::fabs(early.back() - kCapDutyMove.d1) > 1)
     return {false,
             "Терминал показывает D = " + n(1, true, early.back()) + " %, когда у генератора " + d1r +
@@ -524,23 +655,33 @@ PrVerdict checkCapDuty(PrCtx &ctx, const PrValues &) {
                 "названных.",
             "The terminal shows D = " + n(1, false, early.back()) + " % while the generator is at " + d1e +
                 " %, between whole tens. The duty has to be right at any value, not only at the quoted ones."};
-  if (auto v = capFollows(all, mr->mark, mr->mark2, false, d1r + " %", d1e + " %", pct(true, kCapDutyMove.d2) + " %",
-                          pct(false, kCapDutyMove.d2) + " %", "%", "%",
-                          [](double x) { return std::fabs(x - kCapDutyMove.d2) <= 1; }, 1, stageMs))
+  if (auto v = capFollows(all, mr->mark, mr->mark2, mr->settled, false, d1r + " %", d1e + " %",
+                          pct(true, kCapDutyMove.d2) + " %", pct(false, kCapDutyMove.d2) + " %", "%", "%",
+                          kCapDutyMove.d1, kCapDutyMove.d2, [](double x) { return std::fabs(x - kCapDutyMove.d2) <= 1; },
+                          1, stageMs))
     return *v;
-  if (auto v = capFollows(all, mr->mark2, SIZE_MAX, true, pct(true, kCapDutyMove.d2) + " %",
+  if (auto v = capFollows(all, mr->mark2, SIZE_MAX, mr->settled2, true, pct(true, kCapDutyMove.d2) + " %",
                           pct(false, kCapDutyMove.d2) + " %", pct(true, kCapDutyMove.d3) + " %",
-                          pct(false, kCapDutyMove.d3) + " %", "%", "%",
+                          pct(false, kCapDutyMove.d3) + " %", "%", "%", kCapDutyMove.d2, kCapDutyMove.d3,
                           [](double x) { return std::fabs(x - kCapDutyMove.d3) <= 1; }, 1, stageMs))
     return *v;
-  return {true, "Генератор 30 и 70 % — терминал показывает их же: канал 4 ловит спад на PB0.",
-          "The generator at 30 and 70 % — the terminal shows the same: channel 4 catches the fall on PB0."};
+  // Channel 4 on TI3 (CC4S = 10) and enabled is the fix the task names; another way to the fall
+  // (CH3 switching its edge) is right too and is not credited to channel 4.
+  sandbox::Board &b = mr->run.board();
+  const uint32_t ccmr2 = b.read(0x4000041C).value_or(0), ccer = b.read(0x40000420).value_or(0);
+  if (((ccmr2 >> 8) & 3) == 2 && (ccer & (1u << 12)))
+    return {true, "Генератор 30 и 70 % — терминал показывает их же: канал 4 ловит спад на PB0.",
+            "The generator at 30 and 70 % — the terminal shows the same: channel 4 catches the fall on PB0."};
+  return {true, "Генератор 30 и 70 % — терминал показывает их же.",
+          "The generator at 30 and 70 % — the terminal shows the same."};
 }
 
 PrVerdict checkCenter(PrCtx &ctx, const PrValues &) {
   const auto r = timCenterRun(ctx.code);
   if (r->run.failed()) return r->run.verdict();
-  if (r->freq == 0) return {false, "На PA0 нет ШИМ.", "There is no PWM on PA0."};
+  if (r->freq == 0)
+    return {false, "За " + waitedTxt(r->run.endMs, true) + " прогона на PA0 так и нет ШИМ.",
+            "In the " + waitedTxt(r->run.endMs, false) + " of the run there is no PWM on PA0."};
   const std::string T = n(2, true, r->freq / 1000) + " кГц, " + n(1, true, r->duty) + " %";
   const std::string E = n(2, false, r->freq / 1000) + " kHz, " + n(1, false, r->duty) + " %";
   if (std::fabs(r->freq - 20000) <= 200 && std::fabs(r->duty - 25) <= 1) {
@@ -558,7 +699,9 @@ PrVerdict checkCenter(PrCtx &ctx, const PrValues &) {
 PrVerdict checkDown(PrCtx &ctx, const PrValues &) {
   const auto r = timDownRun(ctx.code);
   if (r->run.failed()) return r->run.verdict();
-  if (r->period == 0) return {false, "На PA0 нет импульсов.", "There are no pulses on PA0."};
+  if (r->period == 0)
+    return {false, "За " + waitedTxt(r->run.endMs, true) + " прогона на PA0 так и нет импульсов.",
+            "In the " + waitedTxt(r->run.endMs, false) + " of the run there are no pulses on PA0."};
   const std::string T = "импульс " + n(0, true, r->width) + " мкс, период " + n(0, true, r->period) + " мкс";
   const std::string E = "a " + n(0, false, r->width) + " µs pulse, a " + n(0, false, r->period) + " µs period";
   if (std::fabs(r->period - 1000) <= 10 && std::fabs(r->width - 300) <= 3)

@@ -23,9 +23,9 @@ const std::string &timCenterCode();
 void prCapGen(sandbox::SignalGen &gen, double freq, double duty);
 // ms of the program with the run's own generator on PB0.
 std::shared_ptr<const PrRun> capRun(const std::string &code, double freq, double duty, int ms);
-// Every "f = N Hz" the terminal received, in order.
+// Every frequency the terminal received, in Hz, in order (see termHz).
 std::vector<int64_t> prTermHzAll(const sandbox::Board &board);
-// The last "D = N.N %" the terminal received.
+// The last duty the terminal received, in percent (see termDuty).
 std::optional<double> prTermDuty(const sandbox::Board &board);
 
 // The generator moved in the middle of a run: (f1, d1) for the statement's run length, then
@@ -38,16 +38,23 @@ struct CapMove {
 struct CapMoveRun {
   PrRun run;
   size_t mark = 0, mark2 = 0;  // the length of the terminal's text at the changes
+  size_t settled = 0, settled2 = 0;  // and kCapSettleMs after each
 };
-// The first value lasts ms, each moved one stageMs stretched by ms / 450 (a slow printer's pace).
+// How long after a move a reading may still be settling (an average over many periods, a gate
+// of a second): lines that begin sooner are not judged.
+inline constexpr int kCapSettleMs = 1000;
+// The first value lasts ms, each moved one kCapSettleMs and stageMs stretched by ms / 450 (a
+// slow printer's pace).
 std::shared_ptr<const CapMoveRun> capMoveRun(const std::string &code, const CapMove &move, int ms);
 // A reading found in the terminal's text, with the position it starts at.
 struct TermValue {
   size_t at = 0;
   double v = 0;
 };
-// Every frequency ("f" and a number) and every duty ("D" and a number) of the text, one a line,
-// in any decimal format, wherever they stand on their lines; in order.
+// Every frequency and every duty of the text, one a line, in any decimal format, wherever they
+// stand on their lines; in order. A frequency is the number after "f", "F", "freq", "frequency"
+// or "частота", else the first before "Hz", "kHz" or "Гц", scaled to Hz; a duty the number
+// after "D", "duty" or "скважность", else the first before "%".
 std::vector<TermValue> termHz(const std::string &text);
 std::vector<TermValue> termDuty(const std::string &text);
 // Every line right at each of the frequencies the statement quotes, then in a run whose
@@ -58,7 +65,8 @@ PrVerdict capFreqCheck(const std::string &code, const std::vector<double> &freqs
 struct Pulse {
   double period = 0, width = 0;  // µs
 };
-Pulse prPulseOf(const sandbox::PinCapture &capture);
+// The mean period and high time of PA0's pulses from fromMs on.
+Pulse prPulseOf(const sandbox::PinCapture &capture, int fromMs = 20);
 struct TimDown {
   double period = 0;
   PrRun run;

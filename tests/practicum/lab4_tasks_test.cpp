@@ -115,7 +115,11 @@ TEST(Lab4Modbus, TemperatureWord) {
   EXPECT_EQ(verdict(*s, "pr_mb_temp", {"13B"}), "fail: No: wrong word: look for the slave 1 answer after the request.");
   EXPECT_EQ(verdict(*s, "pr_mb_temp", {"FF83"}), "ok: Correct: register 0 = 0xFF83 = 65411 — -12.5 °C.");
   s->edit("int main(void) { while (1) { delay_ms(100); } }\n");
-  EXPECT_EQ(verdict(*s, "pr_mb_temp", {"FF83"}), "fail: The program got no sensor answer — reopen the task.");
+  EXPECT_EQ(verdict(*s, "pr_mb_temp", {"FF83"}), "fail: In the 3.1 s of the run the program got no sensor answer — reopen the task.");
+  // A master that waits first, then polls every 2 s, is answered within the run.
+  s->edit(need(tplReplace(sandbox::localizeTemplate(mbTempCode(), true),
+                          {{"  while (1) {", "  delay_ms(2900);\n  while (1) {"}, {"delay_ms(170);", "delay_ms(1970);"}})));
+  EXPECT_EQ(verdict(*s, "pr_mb_temp", {"FF83"}), "ok: Correct: register 0 = 0xFF83 = 65411 — -12.5 °C.");
   // The word is register 0 as the task's program reads it: a request edited to register 1 is named.
   s->edit(need(tplReplace(sandbox::localizeTemplate(mbTempCode(), true), {{"req[3] = 0x00;", "req[3] = 0x01;"}})));
   EXPECT_EQ(verdict(*s, "pr_mb_temp", {"FF83"}),
@@ -147,10 +151,29 @@ TEST(Lab4Modbus, CrcAndDeVerdicts) {
                                                   "while (!(USART2->SR & USART_SR_TC)) { }  //"},
                                                  {"req[0] = 0x01;", "req[0] = 0x05;"}});
   EXPECT_EQ(check("pr_mb_tc", nobody), "fail: 0 answers, 0 CRC errors: no exchange.");
+  // DE held on past TXE for a time: a byte at 9600 baud is 1042 µs, so one bit short of it still
+  // cuts the stop bit and just past it does not; TC waited for at the slowest pace after a wait.
+  for (const auto &[us, ok] : {std::pair{"938", false}, std::pair{"1000", false}, std::pair{"1060", true}}) {
+    const std::string held = edited("pr_mb_tc", {{"while (!(USART2->SR & USART_SR_TXE)) { }  //",
+                                                  std::string("while (!(USART2->SR & USART_SR_TXE)) { } delay_us(") + us + ");  //"}});
+    EXPECT_EQ(check("pr_mb_tc", held).rfind(ok ? "ok: " : "fail: DE drops before the stop bit", 0), 0u) << us;
+  }
+  const std::string tcSlow = edited("pr_mb_tc", {{"while (!(USART2->SR & USART_SR_TXE)) { }  //", "while (!(USART2->SR & USART_SR_TC)) { }  //"},
+                                                 {"    delay_ms(170);", "    delay_ms(1970);"},
+                                                 {"  while (1) {", "  delay_ms(2900);\n  while (1) {"}});
+  EXPECT_EQ(check("pr_mb_tc", tcSlow), "ok: Whole frames go out: 2 answers to 2 requests.");
+  // Every request: right for the first two, then DE on TXE or a CRC left from another frame.
+  const std::string tcThird = edited("pr_mb_tc", {{"void rs485_send(const uint8_t *p, int n) {", "int sent = 0;\nvoid rs485_send(const uint8_t *p, int n) {\n  sent++;"},
+                                                  {"  while (!(USART2->SR & USART_SR_TXE)) { }  //", "  if (sent <= 2) while (!(USART2->SR & USART_SR_TC)) { }\n  while (!(USART2->SR & USART_SR_TXE)) { }  //"}});
+  EXPECT_EQ(check("pr_mb_tc", tcThird), "fail: DE drops before the stop bit — 2 cut frames, 2 answers.");
+  const std::string crcThird = need(tplReplace(slow, {{"  while (1) {", "  int k = 0;\n  while (1) {"},
+                                                       {"    delay_ms(1970);", "    delay_ms(170);"},
+                                                       {"    uint16_t c = crc16(req, 6);", "    uint16_t c = crc16(req, 6);\n    if (++k > 2) req[5] = 0x03;"}}));
+  EXPECT_EQ(check("pr_mb_crc", crcThird), "fail: 1 CRC error, 2 answers: the slave disagrees with the request CRC and stays silent.");
 }
 
 TEST(Lab4Modbus, RelayAndExceptionVerdicts) {
-  EXPECT_EQ(check("pr_mb_relay", mbRelayCode()), "fail: The relays did not change: no write reached the relay block.");
+  EXPECT_EQ(check("pr_mb_relay", mbRelayCode()), "fail: In the 5.2 s of the run the relays did not change: no write reached the relay block.");
   // Function 16: one register from 0, two bytes, 0x0005 — set without a 06 echo.
   const std::string f16 = edited("pr_mb_relay", {{"    req[0] = 0x02; req[1] = 0x03;\n    req[2] = 0x00; req[3] = 0x00;\n"
                                                   "    req[4] = 0x00; req[5] = 0x01;\n    mb_request(req, 6, 30);",
@@ -167,6 +190,20 @@ TEST(Lab4Modbus, RelayAndExceptionVerdicts) {
                                                     "    req[4] = 0x00; req[5] = (k++ & 1) ? 0x01 : 0x05;"}});
   EXPECT_EQ(check("pr_mb_relay", blink),
             "fail: Relays 1 and 3 came on, but at 208 ms register 0 was written 0x0001: the relays have to stay that way.");
+  // The right write after a wait of its own, or once every 2 s, passes; one that writes 0x0005
+  // four times and then all four relays on, past the first half-second, does not.
+  const std::string write5 = "    req[0] = 0x02; req[1] = 0x06;\n    req[2] = 0x00; req[3] = 0x00;\n"
+                             "    req[4] = 0x00; req[5] = 0x05;";
+  const std::string read0 = "    req[0] = 0x02; req[1] = 0x03;\n    req[2] = 0x00; req[3] = 0x00;\n"
+                            "    req[4] = 0x00; req[5] = 0x01;";
+  for (const std::string &late : {edited("pr_mb_relay", {{read0, write5}, {"  while (1) {", "  delay_ms(2900);\n  while (1) {"}}),
+                                  edited("pr_mb_relay", {{read0, write5}, {"    delay_ms(170);", "    delay_ms(1970);"}})})
+    EXPECT_EQ(check("pr_mb_relay", late), "ok: Relay block register 0 = 0x0005: relays 1 and 3 are on, the 06 echo arrived.");
+  const std::string allOnLater = edited("pr_mb_relay", {{"  uint8_t req[8];", "  uint8_t req[8];\n  int k = 0;"},
+                                                        {read0, "    req[0] = 0x02; req[1] = 0x06;\n    req[2] = 0x00; req[3] = 0x00;\n"
+                                                                "    req[4] = 0x00; req[5] = k++ < 4 ? 0x05 : 0x0F;"}});
+  EXPECT_EQ(check("pr_mb_relay", allOnLater),
+            "fail: Relays 1 and 3 came on, but at 833 ms register 0 was written 0x000F: the relays have to stay that way.");
   // Register 0 exists: no exception, even with the answer handled.
   const std::string reg0 = edited("pr_mb_exc", {{"req[3] = 0x10;", "req[3] = 0x00;"},
                                                 {"    temp = (rx[3] << 8) | rx[4];",
@@ -211,6 +248,17 @@ TEST(Lab4Modbus, RelayAndExceptionVerdicts) {
   };
   for (const Case &c : cases)
     EXPECT_EQ(check("pr_mb_exc", c.handling ? edited("pr_mb_exc", {{line, c.handling}}) : findTask("pr_mb_exc")->example().code(true)), c.want) << c.name;
+  // The stretches follow the master's pace: one request every 2 s after a wait of its own is
+  // judged as the 200 ms one is, a wrong handling as well; a master that stops is told so.
+  const std::string good = cases[0].handling, slowPace = "    delay_ms(1970);";
+  EXPECT_EQ(check("pr_mb_exc", edited("pr_mb_exc", {{line, good}, {"    delay_ms(170);", slowPace}, {"  while (1) {", "  delay_ms(2900);\n  while (1) {"}})),
+            "ok: err = 2 (“illegal data address”), temp is untouched.");
+  EXPECT_EQ(check("pr_mb_exc", edited("pr_mb_exc", {{line, cases[2].handling}, {"    delay_ms(170);", slowPace}})), "fail: " + silentGood);
+  EXPECT_EQ(check("pr_mb_exc", edited("pr_mb_exc", {{line, good}, {"  while (1) {", "  for (int k = 0; k < 4; k++) {"}})),
+            "fail: The master stopped sending requests: by 5.3 s of the run none new for 4.4 s, while the check waits for "
+            "one at least every 2 s.");
+  EXPECT_EQ(check("pr_mb_exc", "int temp, err;\nint main(void) { while (1) { delay_ms(100); } }\n"),
+            "fail: In the 5.4 s of the run the master sent no request onto the bus.");
   auto s = opened("pr_mb_exc");
   s->edit(edited("pr_mb_exc", {{line, cases[2].handling}}));
   EXPECT_EQ(verdict(*s, "pr_mb_exc", {}, true),

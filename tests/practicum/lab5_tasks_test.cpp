@@ -172,6 +172,31 @@ TEST(Lab5Strip, Verdicts) {
   EXPECT_EQ(verdict("pr_ws_rgbw", start("pr_ws_rgbw")).ru,
             "Каналы R/G/B/W не те у 8 из 8 (№0 — 100/100/100/0), ток 0,19 А.");
   EXPECT_EQ(verdict("pr_ws_rgbw", fixture("pr_ws_rgbw")).ru, "Все восемь — 0/0/0/100, ток ленты 0,06 А.");
+  // The strip is watched on once it is right: a gap that creeps in from the eleventh frame, or a
+  // frame torn by a slow interrupt, fails; the first frame after 2.9 s and one every 2 s passes.
+  const std::string gapFixed = fixture("pr_ws_gap");
+  const std::string perLed = "        for (int i = 0; i < N; i++) {\n";
+  const std::string creeps = edit(edit(gapFixed, "    while (1) {\n", "    int fr = 0;\n    while (1) {\n        fr++;\n"), perLed,
+                                  perLed + "            if (fr > 10 && i == 4) delay_us(60);\n");
+  EXPECT_EQ(check("pr_ws_gap", creeps),
+            "fail: The LEDs were right at 200 ms, but at 520 ms the last frame is 96 bits of 192, 4 of 8 have the wrong "
+            "colour (#0 is 0/0/60).");
+  EXPECT_EQ(verdict("pr_ws_gap", creeps).ru,
+            "На 200-й мс светодиоды были верны, но на 520-й мс последний кадр — 96 бит из 192, не тот цвет у 4 из 8 "
+            "(№0 — 0/0/60).");
+  const std::string torn = edit(edit(gapFixed, "int main(void) {",
+                                     "void TIM2_IRQHandler(void) { TIM2->SR = 0; for (volatile int i = 0; i < 2000; i++) {} }\n"
+                                     "int main(void) {"),
+                                "    spi_init(SPI_CR1_BR_2);\n",
+                                "    spi_init(SPI_CR1_BR_2);\n    RCC->APB1ENR |= RCC_APB1ENR_TIM2EN;\n"
+                                "    TIM2->PSC = 71; TIM2->ARR = 699; TIM2->DIER = TIM_DIER_UIE;\n"
+                                "    NVIC_EnableIRQ(TIM2_IRQn); TIM2->CR1 = TIM_CR1_CEN;\n");
+  EXPECT_FALSE(verdict("pr_ws_gap", torn).ok);
+  for (const char *id : {"pr_ws_div", "pr_ws_grb", "pr_ws_gap", "pr_ws_rgbw"}) {
+    std::string slow = edit(fixture(id), "delay_ms(50);", "delay_ms(2000);");
+    slow = edit(slow, "    while (1) {\n", "    delay_ms(2900);\n    while (1) {\n");
+    EXPECT_TRUE(verdict(id, slow).ok) << id << ": " << verdict(id, slow).en;
+  }
 }
 
 TEST(Lab5Strip, CurrentBudgetEdges) {
@@ -221,7 +246,7 @@ TEST(Lab5Strip, CurrentBudgetEdges) {
   } fades[] = {{"256", "A at 200 ms, but the brightness keeps rising: at "},
                {"256", " the strip draws 0.480 A — more than 0.3 A, the supply will trip."},
                {"BRIGHT", "ok: Channels at 151, 0.284 A — within the budget."},
-               {"BRIGHT && ms < 600", "A at 200 ms, but by 3640 ms it falls to 0.000 A — dimmer than allowed"}};
+               {"BRIGHT && ms < 600", "A at 200 ms, but by 6640 ms it falls to 0.000 A — dimmer than allowed"}};
   // Every fourth frame almost dark: right at 200 ms and at the end, too dim in between.
   const std::string dips = edit(fixture("pr_ws_current"), "    while (1) {\n        for (int i = 0; i < N; i++) led_dim(255, 255, 255);\n        show();\n        delay_ms(50);\n",
                                 "    int k = 0;\n    while (1) {\n        for (int i = 0; i < N; i++) {\n"
@@ -240,6 +265,21 @@ TEST(Lab5Strip, CurrentBudgetEdges) {
   EXPECT_EQ(check("pr_ws_current", slow),
             "fail: 0.267 A at 200 ms, but the brightness keeps rising: at 11476 ms the strip draws 0.480 A — more than 0.3 A, "
             "the supply will trip.");
+  // Right for over 5 s, then full white; or right from a late first frame, then full white.
+  const std::string laterFull = edit(fixture("pr_ws_current"), "    while (1) {\n        for (int i = 0; i < N; i++) led_dim(255, 255, 255);\n",
+                                     "    int k = 0;\n    while (1) {\n        k++;\n"
+                                     "        for (int i = 0; i < N; i++) { if (k > 100) led(255, 255, 255); else led_dim(255, 255, 255); }\n");
+  EXPECT_EQ(check("pr_ws_current", laterFull),
+            "fail: 0.299 A at 200 ms, but the brightness keeps rising: at 5068 ms the strip draws 0.480 A — more than 0.3 A, "
+            "the supply will trip.");
+  EXPECT_EQ(check("pr_ws_current", edit(edit(laterFull, "k > 100", "k > 40"), "    int k = 0;\n", "    int k = 0;\n    delay_ms(2900);\n")),
+            "fail: 0.299 A at 2920 ms, but the brightness keeps rising: at 4928 ms the strip draws 0.480 A — more than 0.3 A, "
+            "the supply will trip.");
+  // White for two seconds, then green trimmed; or LED 5 dimmed: judged over the whole run.
+  EXPECT_EQ(check("pr_ws_current", edit(laterFull, "led(255, 255, 255); else", "led_dim(255, 230, 255); else")),
+            "fail: White at first, but at 5068 ms #0 is 159/143/159: white is no longer white.");
+  EXPECT_EQ(verdict("pr_ws_current", edit(laterFull, "led(255, 255, 255); else", "led_dim(i == 5 ? 240 : 255, i == 5 ? 240 : 255, i == 5 ? 240 : 255); else")).ru,
+            "Вначале все восемь горят одинаково, но на 5068-й мс №0 — 159/159/159, №5 — 150/150/150.");
   for (const auto &f : fades) {
     std::string code = edit(fixture("pr_ws_current"), "    while (1) {\n        for (int i = 0; i < N; i++) led_dim(255, 255, 255);\n        show();\n        delay_ms(50);\n",
                             fadeLoop);
@@ -304,6 +344,10 @@ TEST(Lab5Lcd, Verdicts) {
             "fail: Line 2 reads “” — the text is not there.");
   EXPECT_EQ(check("pr_lcd_pos", edit(pos, "lcd_cmd(0xC3);", "lcd_cmd(0xC3);\n    lcd_cmd(0x80);")),
             "fail: Line 1 is spoiled: “OK 42, STM32!”.");
+  // Right first, spoiled a second later: the screen is watched past the moment it is right.
+  EXPECT_EQ(check("pr_lcd_pos", edit(pos, "lcd_cmd(0xC3);", "lcd_cmd(0xC3);\n    lcd_puts(\"OK 42\");\n    delay_ms(1000);\n    lcd_cmd(0x80);\n    lcd_puts(\"Bye\");\n    lcd_cmd(0xC3);")),
+            "fail: Line 1 is spoiled: “Byelo, STM32!”.");
+  EXPECT_FALSE(verdict("pr_lcd_clear", edit(fixture("pr_lcd_clear"), "        count++;", "        count++;\n        if (count > 6) { lcd_byte(0, 0x01); lcd_puts(\"Count:\"); }")).ok);
   // Without the pause E stays high two instructions: no strobe is taken, and the verdict says why.
   const std::string noPause = edit(pos, "GPIOA->BSRR = GPIO_BSRR_BS1;\n    delay_us(1);", "GPIOA->BSRR = GPIO_BSRR_BS1;");
   const PrVerdict np = verdict("pr_lcd_pos", noPause);
@@ -323,7 +367,17 @@ TEST(Lab5Lcd, Verdicts) {
   }
   // Never initialised: what the run waited is said.
   EXPECT_EQ(check("pr_lcd_init", edit(fixture("pr_lcd_init"), "delay_ms(40);", "while (1) {}")),
-            "fail: In the 3.1 s of the run the display never came on, 0 nibbles lost.");
+            "fail: In the 5.2 s of the run the display never came on, 0 nibbles lost.");
+  // Both lines right, then a redraw every second whose clear gets no pause: the losses after the
+  // screen first came right fail; with the pause they do not.
+  const std::string redraw = "    while (1) {\n        delay_ms(1000);\n        CLEAR\n        lcd_goto(0, 0);\n"
+                             "        lcd_puts(\"Hello, STM32!\");\n        lcd_goto(1, 0);\n        lcd_puts(\"HD44780 4-bit\");\n    }";
+  const std::string initLoop = "    while (1) {\n        delay_ms(100);\n    }";
+  EXPECT_EQ(check("pr_lcd_init", edit(fixture("pr_lcd_init"), initLoop, edit(redraw, "CLEAR", "lcd_cmd(0x01);"))),
+            "ok: Both lines are on screen, nothing lost.");
+  EXPECT_EQ(check("pr_lcd_init", edit(fixture("pr_lcd_init"), initLoop, edit(redraw, "CLEAR", "lcd_byte(0, 0x01);")))
+                .rfind("fail: Both lines came up at ", 0),
+            0u);
 
   // Nothing lost, but no digit in the first visible column of line 2.
   const std::string noDigit = edit(fixture("pr_lcd_clear"), "lcd_byte(1, '0' + count % 10);", "lcd_puts(\"-\");");
@@ -372,7 +426,7 @@ TEST(Lab5Servo, Verdicts) {
   }
   EXPECT_EQ(verdict("pr_sv_period", fixture("pr_sv_period")).ru, "Период 20,0 мс, вал держит 90,0°.");
   EXPECT_EQ(verdict("pr_sv_range", fixture("pr_sv_range")).ru, "Ход 0,6…179,4° без упора.");
-  EXPECT_EQ(verdict("pr_sv_range", start("pr_sv_range")).ru, "Вал побывал в упоре (ток 0,65 А): ход 0,6…179,4°.");
+  EXPECT_EQ(verdict("pr_sv_range", start("pr_sv_range")).ru, "Вал побывал в упоре на 40-й мс (ток 0,65 А): ход до этого 78,0…90,0°.");
   // A program that never drives PA8.
   const std::string silent = svHeadT() + "\nint main(void) {\n    while (1) delay_ms(100);\n}\n";
   EXPECT_EQ(check("pr_sv_45", silent), "fail: There is no PWM signal on PA8.");
@@ -390,7 +444,23 @@ TEST(Lab5Servo, Verdicts) {
             "Travel 0.6…179.4° without the stop.");
   // One end short by a few degrees, however long the run waits.
   EXPECT_EQ(verdict("pr_sv_range", edit(slow, "TIM1->CCR1 = 2000;", "TIM1->CCR1 = 1960;")).en,
-            "No stop, but in the 7.1 s of the run the travel is 0.6…172.2° — the ends are not reached.");
+            "No stop, but in the 17.7 s of the run the travel is 0.6…172.2° — the ends are not reached.");
+  // The slowest cycle after a wait of 3 s: the far end comes after 7 s and a travel of 150 ms;
+  // or 180° first; or a sweep of 8 s.
+  const std::string late = edit(slow, "    while (1) {", "    delay_ms(3000);\n    while (1) {");
+  EXPECT_EQ(verdict("pr_sv_range", late).en, "Travel 0.6…179.4° without the stop.");
+  std::string reversed = edit(edit(late, "TIM1->CCR1 = 1000;", "TIM1->CCR1 = 1;"), "TIM1->CCR1 = 2000;", "TIM1->CCR1 = 1000;");
+  EXPECT_EQ(verdict("pr_sv_range", edit(reversed, "TIM1->CCR1 = 1;", "TIM1->CCR1 = 2000;")).en, "Travel 0.6…179.4° without the stop.");
+  const std::string sweep = svHeadT() +
+                            "\nint main(void) {\n    SystemClock_Config();\n    servo_init(20000 - 1);\n    while (1) {\n"
+                            "        for (int p = 1000; p <= 2000; p += 10) { TIM1->CCR1 = p; delay_ms(40); }\n"
+                            "        for (int p = 2000; p >= 1000; p -= 10) { TIM1->CCR1 = p; delay_ms(40); }\n    }\n}\n";
+  EXPECT_EQ(verdict("pr_sv_range", sweep).en, "Travel 0.6…179.4° without the stop.");
+  // Both ends reached, then a stop later in the cycle, at the fast pace or the slow one.
+  EXPECT_EQ(verdict("pr_sv_range", edit(fixture("pr_sv_range"), "        TIM1->CCR1 = 2000;", "        TIM1->CCR1 = 2000;\n        delay_ms(1000);\n        TIM1->CCR1 = 2030;")).en,
+            "The shaft hit the stop at 3040 ms (0.65 A): travel until then 0.6…179.4°.");
+  EXPECT_EQ(verdict("pr_sv_range", edit(late, "        TIM1->CCR1 = 2000;", "        TIM1->CCR1 = 2000;\n        delay_ms(2000);\n        TIM1->CCR1 = 2030;")).en,
+            "The shaft hit the stop at 9040 ms (0.65 A): travel until then 0.6…179.4°.");
   // 45° reached and then left after the quoted 0.8 s: the angle is judged over a longer run.
   const std::string loop = "    while (1) {\n        TIM1->CCR1 = pulse;\n        delay_ms(20);\n    }";
   const std::string back =
@@ -407,6 +477,13 @@ TEST(Lab5Servo, Verdicts) {
   EXPECT_EQ(check("pr_sv_45", off),
             "fail: The shaft reached 45° at 80 ms, but at 1040 ms the servo has no steady signal any more: the angle has "
             "to be held, not passed through.");
+  // Set after a wait of the program's own and left after 1.6 s: judged past the time it was found there.
+  const std::string lateBack =
+      edit(edit(fixture("pr_sv_45"), "    pulse = 1250;", "    pulse = 1500;"), loop,
+           "    delay_ms(2900);\n    TIM1->CCR1 = 1250;\n    delay_ms(1600);\n    TIM1->CCR1 = 1500;\n    while (1) delay_ms(20);");
+  EXPECT_EQ(check("pr_sv_45", lateBack),
+            "fail: The shaft reached 45° at 3000 ms, but at 4540 ms it is at 57.6° (a 1500 µs pulse): the angle has to be "
+            "held, not passed through.");
   // Set once and left to the timer: right.
   EXPECT_TRUE(verdict("pr_sv_45", edit(fixture("pr_sv_45"), loop, "    TIM1->CCR1 = pulse;\n    while (1) delay_ms(500);")).ok);
   // 90° held by the fixed period, then the timer stopped after a second.
@@ -607,6 +684,45 @@ TEST(Lab5Sonar, TimeoutLines) {
        "ok: Without an echo — 12 lines in 1.5 s, a 50 cm target reads “50 cm”."},
   };
   for (const Case &c : cases) EXPECT_EQ(check("pr_sr_timeout", c.code), c.want) << c.name;
+  // Once the target is within reach it moves 3 cm closer, then 9 cm away: a reading kept from
+  // the first one, the farthest or the nearest ever, or one kept until it differs by more than
+  // 3 cm, is off; a mean of the last four readings, or one kept within 1 cm, follows.
+  const std::string measured = "            cm = (DWT->CYCCNT - t1) / 72 / 58;";
+  const auto kept = [&](const char *globals, const char *rule) {
+    return edit(edit(fixture("pr_sr_timeout"), "int main(void) {", std::string(globals) + "\n\nint main(void) {"), measured,
+                measured + "\n" + rule);
+  };
+  struct Follow {
+    const char *name;
+    std::string code;
+    const char *want;
+  } follows[] = {
+      {"the first reading kept", kept("int first = -1;", "            if (first < 0) first = cm;\n            cm = first;"),
+       "fail: A target at 50 cm is measured, but when it moves to 47 cm at 2200 ms, the lines from a second after that "
+       "show 50, 50, 50 cm — the readings do not follow the target: every line has to be a fresh reading (±1 cm)."},
+      {"the farthest ever", kept("int far = 0;", "            if (cm > far) far = cm;\n            cm = far;"),
+       "fail: A target at 50 cm is measured, but when it moves to 47 cm at 2200 ms, the lines from a second after that "
+       "show 50, 50, 50 cm — the readings do not follow the target: every line has to be a fresh reading (±1 cm)."},
+      {"the nearest ever", kept("int near = 1000;", "            if (cm < near) near = cm;\n            cm = near;"),
+       "fail: A target at 47 cm is measured, but when it moves to 56 cm at 3800 ms, the lines from a second after that "
+       "show 47, 47, 47 cm — the readings do not follow the target: every line has to be a fresh reading (±1 cm)."},
+      {"kept within 3 cm", kept("int shown = -100;", "            if (cm > shown + 3 || cm + 3 < shown) shown = cm;\n            cm = shown;"),
+       "fail: A target at 50 cm is measured, but when it moves to 47 cm at 2200 ms, the lines from a second after that "
+       "show 50, 50, 50 cm — the readings do not follow the target: every line has to be a fresh reading (±1 cm)."},
+      {"kept within 1 cm", kept("int shown = -100;", "            if (cm > shown + 1 || cm + 1 < shown) shown = cm;\n            cm = shown;"),
+       "ok: Without an echo — 12 lines in 1.5 s, a 50 cm target reads “50 cm”."},
+      {"a mean of four", kept("int h[4], hn = 0;", "            h[hn % 4] = cm; hn++;\n            int k = hn < 4 ? hn : 4, s = 0;\n"
+                                                   "            for (int i = 0; i < k; i++) s += h[i];\n            cm = (s + k / 2) / k;"),
+       "ok: Without an echo — 12 lines in 1.5 s, a 50 cm target reads “50 cm”."},
+  };
+  for (const Follow &c : follows) EXPECT_EQ(check("pr_sr_timeout", c.code), c.want) << c.name;
+  // The time of the run named is the one judged, at the slow pace too.
+  EXPECT_EQ(check("pr_sr_timeout", edit(cases[0].code, "delay_ms(100);", "delay_ms(2000);")).rfind(
+                "fail: Without an echo, 6 lines in 11.1 s, among them “431 cm”", 0),
+            0u) << check("pr_sr_timeout", edit(cases[0].code, "delay_ms(100);", "delay_ms(2000);"));
+  EXPECT_EQ(verdict("pr_sr_timeout", follows[0].code).ru,
+            "Цель на 50 см меряется, но когда она на 2200-й мс переходит на 47 см, строки через секунду после этого "
+            "показывают 50, 50, 50 см — показания не следуют за целью: каждая строка должна быть свежим замером (допуск ±1 см).");
   EXPECT_EQ(verdict("pr_sr_timeout", cases[0].code).ru,
             "Без эха за 1,5 с — 12 строк, и среди них «431 cm», хотя эха нет: после таймаута печатайте не расстояние, а, "
             "например, «timeout».");

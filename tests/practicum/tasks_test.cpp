@@ -451,9 +451,9 @@ TEST(VerdictTexts, SayWhatIsWrongInBothLanguages) {
        "positive. Its size does not match either: far too high. Tolerance ±3 %."},
       // The Russian noun agrees with the count before it.
       {"pr_mb_crc", readFile(fixtures() + "pr_mb_crc.c").value_or(""), {},
-       "Датчик ответил на 4 запроса из 4, ошибок CRC нет.", "The sensor answered 4 of 4 requests, no CRC errors."},
-      {"pr_mb_tc", readFile(fixtures() + "pr_mb_tc.c").value_or(""), {}, "Кадры выходят целиком: 4 ответа на 4 запроса.",
-       "Whole frames go out: 4 answers to 4 requests."},
+       "Датчик ответил на 11 запросов из 11, ошибок CRC нет.", "The sensor answered 11 of 11 requests, no CRC errors."},
+      {"pr_mb_tc", readFile(fixtures() + "pr_mb_tc.c").value_or(""), {}, "Кадры выходят целиком: 11 ответов на 11 запросов.",
+       "Whole frames go out: 11 answers to 11 requests."},
       // A miss just past the tolerance shows the decimal that puts it outside.
       {"pr_pid_perr", "", {"908"}, "Не совпало: на 3,3 % больше, чем по модели. Допуск ±3 %.",
        "No match: 3.3 % too high. Tolerance ±3 %."},

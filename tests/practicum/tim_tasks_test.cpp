@@ -75,16 +75,61 @@ std::string ovfFixed() {
 }
 
 // The capture fix that keeps the shown frequency until a reading differs from it by more than
-// permille / 1000 - 1.
-std::string hold(const std::string &fixed, int permille) {
-  const std::string p = std::to_string(permille);
+// (ppt / 10000 - 1) of the shown value, or of the reading when `ofReading`.
+std::string hold(const std::string &fixed, int ppt, bool ofReading = false) {
+  const std::string p = std::to_string(ppt), a = ofReading ? "shown" : "f", b = ofReading ? "f" : "shown";
   return edit(fixed, {{"uint16_t last = 0;", "uint16_t last = 0;\nuint32_t shown = 0;"},
                       {"uart_putnum((36000000 + period / 2) / period);",
                        "uint32_t f = (36000000 + period / 2) / period;\n"
-                       "            if (f * 1000 > shown * " + p + " || f * " + p + " < shown * 1000) shown = f;\n            uart_putnum(shown);"}});
+                       "            if (" + a + " * 10000 > " + b + " * " + p + " || " + a + " * " + p + " < " + b +
+                           " * 10000) shown = f;\n            uart_putnum(shown);"}});
+}
+
+// The frequency fix with its line as `head` N `tail`, N in whole Hz or, with `khz`, in kHz with
+// three decimals.
+std::string pscPrinted(const std::string &head, const std::string &tail, bool khz = false) {
+  const std::string v = khz ? "uint32_t h = (36000000 + period / 2) / period;\n"
+                              "            uart_putnum(h / 1000); uart_putc('.'); uart_putnum(h / 100 % 10);"
+                              " uart_putnum(h / 10 % 10); uart_putnum(h % 10);"
+                            : "uart_putnum((36000000 + period / 2) / period);";
+  return edit(pscFixed(), {{"uart_puts(\"f = \");", "uart_puts(\"" + head + "\");"},
+                           {"uart_putnum((36000000 + period / 2) / period);", v},
+                           {"uart_puts(\" Hz\\r\\n\");", "uart_puts(\"" + tail + "\\r\\n\");"}});
+}
+
+// The frequency as rises counted by the capture interrupt over a gate of gateMs.
+std::string gateCounter(int gateMs) {
+  const std::string g = std::to_string(gateMs);
+  return "#include \"stm32f10x.h\"\n\n" + capUart() +
+         "volatile uint32_t cnt = 0;\n"
+         "void TIM3_IRQHandler(void) { (void)TIM3->CCR3; cnt++; }\n"
+         "int main(void) {\n"
+         "    SystemClock_Config();\n"
+         "    uart_init();\n"
+         "    RCC->APB2ENR |= RCC_APB2ENR_IOPBEN;\n"
+         "    RCC->APB1ENR |= RCC_APB1ENR_TIM3EN;\n"
+         "    GPIOB->CRL = (GPIOB->CRL & ~0xFu) | 0x4u;\n"
+         "    TIM3->ARR = 0xFFFF;\n"
+         "    TIM3->CCMR2 = TIM_CCMR2_CC3S_0;\n"
+         "    TIM3->CCER = TIM_CCER_CC3E;\n"
+         "    TIM3->DIER = TIM_DIER_CC3IE;\n"
+         "    NVIC_EnableIRQ(TIM3_IRQn);\n"
+         "    TIM3->CR1 = TIM_CR1_CEN;\n"
+         "    while (1) {\n"
+         "        cnt = 0;\n"
+         "        delay_ms(" + g + ");\n"
+         "        uint32_t c = cnt;\n"
+         "        uart_puts(\"f = \"); uart_putnum(c * 1000 / " + g + "); uart_puts(\" Hz\\r\\n\");\n"
+         "    }\n"
+         "}\n";
 }
 
 TEST(TimTasks, CaptureFrequencyVerdicts) {
+  // The first period kept for good.
+  const std::string ovfFirstKept = edit(
+      startOf("pr_cap_ovf"),
+      {{"        if (period > 0) {\n            uart_puts(\"f = \");\n            uart_putnum((72000000 + period / 2) / period);\n            uart_puts(\" Hz\\r\\n\");\n        }\n", ""},
+       {"        period = (uint16_t)(r2 - r1);\n", "        if (period == 0) period = (uint16_t)(r2 - r1);\n        uart_puts(\"f = \");\n        uart_putnum((72000000 + period / 2) / period);\n        uart_puts(\" Hz\\r\\n\");\n        delay_ms(100);\n"}});
   struct Row {
     const char *task;
     std::string code;
@@ -95,7 +140,7 @@ TEST(TimTasks, CaptureFrequencyVerdicts) {
       {"pr_cap_psc", edit(pscFixed(), {{"delay_ms(100);", "delay_ms(2000);"}}), true, "The generator at 700 and 3000 Hz"},
       // The second line only at 6 s, past what the run waits for.
       {"pr_cap_psc", edit(pscFixed(), {{"delay_ms(100);", "delay_ms(2000);"}, {"    while (1) {", "    delay_ms(2000);\n    while (1) {"}}),
-       false, "The generator is at 700 Hz, but the terminal has a single “f = … Hz” line."},
+       false, "The generator is at 700 Hz, but in the 5.1 s of the run the terminal has a single frequency line (“f = … Hz”): the check waits for two, the first within 3 s, then one at least every 2 s."},
       {"pr_cap_psc", edit(pscFixed(), {{"uart_puts(\" Hz\\r\\n\");", "uart_puts(\".0 Hz\\r\\n\");"}}), true, "The generator at 700 and 3000 Hz"},
       {"pr_cap_psc", edit(pscFixed(), {{"uart_puts(\"f = \");", "uart_puts(\"n=3 f: \");"}}), true, "The generator at 700 and 3000 Hz"},
       {"pr_cap_psc", edit(pscFixed(), {{"uart_puts(\" Hz\\r\\n\");", "uart_puts(\".0 Hz\\r\\n\");"}, {"(36000000 + period / 2) / period", "(36000000 + period / 2) / period * 102 / 100"}}),
@@ -103,8 +148,8 @@ TEST(TimTasks, CaptureFrequencyVerdicts) {
       {"pr_cap_psc", startOf("pr_cap_psc"), false, "The generator is at 700 Hz, the terminal has 4 lines, 4 wrong: 1929, 1929, 1929 Hz"},
       {"pr_cap_psc", printer("f = 707 Hz", 8), false, "The generator is at 3000 Hz, the terminal has 8 lines, 8 wrong: 707, 707, 707 Hz"},
       {"pr_cap_psc", printer("f = 708 Hz", 8), false, "The generator is at 700 Hz, the terminal has 8 lines, 8 wrong: 708, 708, 708 Hz"},
-      {"pr_cap_psc", printer("f = 707 Hz", 1), false, "The generator is at 700 Hz, but the terminal has a single “f = … Hz” line."},
-      {"pr_cap_psc", printer("hello", 3), false, "The generator is at 700 Hz, but the terminal has no “f = … Hz” line."},
+      {"pr_cap_psc", printer("f = 707 Hz", 1), false, "The generator is at 700 Hz, but in the 5.1 s of the run the terminal has a single frequency line (“f = … Hz”): the check waits for two, the first within 3 s, then one at least every 2 s."},
+      {"pr_cap_psc", printer("hello", 3), false, "The generator is at 700 Hz, but in the 5.1 s of the run the terminal has no frequency line (“f = … Hz”)"},
       {"pr_cap_ovf", startOf("pr_cap_ovf"), false, "The generator is at 2000 Hz, the terminal has"},
       // One wrap added above a threshold fits 700 Hz and 3 kHz, not 1030 Hz, which the statement does not quote.
       {"pr_cap_psc", edit(startOf("pr_cap_psc"), {{"    period = (uint16_t)(r - last);", "    period = (uint16_t)(r - last);\n    if (period > 30000) period += 65536;"}}),
@@ -123,7 +168,7 @@ TEST(TimTasks, CaptureFrequencyVerdicts) {
                                                   {"volatile uint32_t n = 0;", "volatile uint32_t n = 0;\nvolatile uint32_t sum = 0;"},
                                                   {"    n++;", "    n++;\n    if (n > 1) sum += period;"},
                                                   {"(72000000 + period / 2) / period", "36000000 / (sum / (n - 1))"}}),
-       false, "The generator moved from 1030 Hz to 2730 Hz in the middle of the run, and the lines after that show"},
+       false, "The generator moved from 1030 Hz to 2730 Hz in the middle of the run, and the lines go after it but still show"},
       // A mean of the last eight periods and a slower line rate follow the input.
       {"pr_cap_psc", edit(startOf("pr_cap_psc"), {{"TIM3->PSC = 0;", "TIM3->PSC = 1;"},
                                                   {"uint16_t last = 0;", "uint16_t last = 0;\nuint32_t p8[8];"},
@@ -137,25 +182,65 @@ TEST(TimTasks, CaptureFrequencyVerdicts) {
                                                   {"        period = (uint16_t)(r2 - r1);\n", "        period = (uint16_t)(r2 - r1);\n        uart_puts(\"f = \");\n        uart_putnum((72000000 + period / 2) / period);\n        uart_puts(\" Hz\\r\\n\");\n        delay_ms(100);\n"}}),
        true, "The generator at 2000 and 5000 Hz — every terminal line shows the same frequency within 1 %."},
       // Measured once and printed for ever.
-      {"pr_cap_ovf", edit(startOf("pr_cap_ovf"), {{"        if (period > 0) {\n            uart_puts(\"f = \");\n            uart_putnum((72000000 + period / 2) / period);\n            uart_puts(\" Hz\\r\\n\");\n        }\n", ""},
-                                                  {"        period = (uint16_t)(r2 - r1);\n", "        if (period == 0) period = (uint16_t)(r2 - r1);\n        uart_puts(\"f = \");\n        uart_putnum((72000000 + period / 2) / period);\n        uart_puts(\" Hz\\r\\n\");\n        delay_ms(100);\n"}}),
+      {"pr_cap_ovf", ovfFirstKept,
        false, "The generator moved from 1530 Hz to 4270 Hz in the middle of the run, and the lines after that show 1530, 1530, 1530 Hz — the reading does not follow the input"},
       // The highest frequency ever read: right while it only rises, wrong once it comes down
       // just past the 1 %; it hides the missed edges of the overflow task too.
       {"pr_cap_psc", edit(pscFixed(), {{"uint16_t last = 0;", "uint16_t last = 0;\nuint32_t fmax = 0;"},
                                       {"uart_putnum((36000000 + period / 2) / period);",
                                        "uint32_t f = (36000000 + period / 2) / period;\n            if (f > fmax) fmax = f;\n            uart_putnum(fmax);"}}),
-       false, "The generator moved from 2730 Hz to 2701 Hz later in the run"},
+       false, "The generator moved from 2730 Hz to 2702 Hz later in the run"},
       {"pr_cap_ovf", edit(ovfFixed(), {{"volatile uint32_t ovf = 0;", "volatile uint32_t ovf = 0;\nuint32_t fmax = 0;"},
                                       {"uart_putnum((72000000 + period / 2) / period);",
                                        "uint32_t f = (72000000 + period / 2) / period;\n        if (f > fmax) fmax = f;\n        uart_putnum(fmax);"}}),
-       false, "The generator moved from 4270 Hz to 4225 Hz later in the run, and the lines after that show 4270"},
-      // The shown value kept until a reading differs by more than 2 %, 1.4 % or 1.2 %: a step
-      // back just past the 1 % never shows; kept within 0.5 %, it does.
-      {"pr_cap_psc", hold(pscFixed(), 1020), false, "The generator moved from 2730 Hz to 2701 Hz later in the run, and the lines after that show 2730, 2730, 2730 Hz"},
-      {"pr_cap_psc", hold(pscFixed(), 1014), false, "The generator moved from 2730 Hz to 2701 Hz later in the run, and the lines after that show 2730, 2730, 2730 Hz"},
-      {"pr_cap_psc", hold(pscFixed(), 1012), false, "The generator moved from 2730 Hz to 2701 Hz later in the run, and the lines after that show 2730, 2730, 2730 Hz"},
-      {"pr_cap_psc", hold(pscFixed(), 1005), true, "The generator at 700 and 3000 Hz"},
+       false, "The generator moved from 4270 Hz to 4226 Hz later in the run, and the lines after that show 4270"},
+      // The shown value kept until a reading differs by more than 2 %, 1.2 % or 1.05 % (of the
+      // shown value or of the reading): a step back just past the 1 % never shows; kept within
+      // 1 % or 0.5 %, it does.
+      {"pr_cap_psc", hold(pscFixed(), 10200), false, "The generator moved from 2730 Hz to 2702 Hz later in the run, and the lines after that show 2730, 2730, 2730 Hz"},
+      {"pr_cap_psc", hold(pscFixed(), 10120), false, "The generator moved from 2730 Hz to 2702 Hz later in the run, and the lines after that show 2730, 2730, 2730 Hz"},
+      {"pr_cap_psc", hold(pscFixed(), 10105), false, "The generator moved from 2730 Hz to 2702 Hz later in the run, and the lines after that show 2730, 2730, 2730 Hz"},
+      {"pr_cap_psc", hold(pscFixed(), 10105, true), false, "The generator moved from 2730 Hz to 2702 Hz later in the run, and the lines after that show 2730, 2730, 2730 Hz"},
+      {"pr_cap_psc", hold(pscFixed(), 10100), true, "The generator at 700 and 3000 Hz"},
+      {"pr_cap_psc", hold(pscFixed(), 10100, true), true, "The generator at 700 and 3000 Hz"},
+      {"pr_cap_psc", hold(pscFixed(), 10050), true, "The generator at 700 and 3000 Hz"},
+      {"pr_cap_ovf", edit(ovfFixed(), {{"volatile uint32_t ovf = 0;", "volatile uint32_t ovf = 0;\nuint32_t shown = 0;"},
+                                      {"uart_putnum((72000000 + period / 2) / period);",
+                                       "uint32_t f = (72000000 + period / 2) / period;\n"
+                                       "        if (f * 10000 > shown * 10105 || f * 10105 < shown * 10000) shown = f;\n"
+                                       "        uart_putnum(shown);"}}),
+       false, "The generator moved from 4270 Hz to 4226 Hz later in the run, and the lines after that show 4270"},
+      // The frequency read wherever and however it is printed.
+      {"pr_cap_psc", pscPrinted("F = ", " Hz"), true, "The generator at 700 and 3000 Hz"},
+      {"pr_cap_psc", pscPrinted("freq: ", "Hz"), true, "The generator at 700 and 3000 Hz"},
+      {"pr_cap_psc", pscPrinted("", "Hz"), true, "The generator at 700 and 3000 Hz"},
+      {"pr_cap_psc", pscPrinted("Frequency ", " Hz (CH3)"), true, "The generator at 700 and 3000 Hz"},
+      {"pr_cap_psc", pscPrinted("f = ", " kHz", true), true, "The generator at 700 and 3000 Hz"},
+      {"pr_cap_psc", pscPrinted("f = ", " kHz"), false, "The generator is at 700 Hz, the terminal has"},
+      // Readings that settle within a second of a move: a mean of the last five lines' periods,
+      // a gate of a second or half a second.
+      {"pr_cap_psc", edit(pscFixed(), {{"uint16_t last = 0;", "uint16_t last = 0;\nuint32_t hist[5]; uint32_t hn = 0;"},
+                                      {"delay_ms(100);", "delay_ms(200);"},
+                                      {"uart_putnum((36000000 + period / 2) / period);",
+                                       "hist[hn % 5] = period; hn++;\n"
+                                       "            uint32_t k = hn < 5 ? hn : 5, s = 0;\n"
+                                       "            for (uint32_t i = 0; i < k; i++) s += hist[i];\n"
+                                       "            uart_putnum((36000000 * k + s / 2) / s);"}}),
+       true, "The generator at 700 and 3000 Hz"},
+      {"pr_cap_psc", gateCounter(1000), true, "The generator at 700 and 3000 Hz"},
+      {"pr_cap_psc", gateCounter(500), true, "The generator at 700 and 3000 Hz"},
+      // Capture by the crossed channel 4, or on the fall: the same period.
+      {"pr_cap_psc", edit(pscFixed(), {{"TIM3->CCMR2 = TIM_CCMR2_CC3S_0;", "TIM3->CCMR2 = TIM_CCMR2_CC4S_1;"},
+                                      {"TIM3->CCER = TIM_CCER_CC3E;", "TIM3->CCER = TIM_CCER_CC4E;"},
+                                      {"TIM3->DIER = TIM_DIER_CC3IE;", "TIM3->DIER = TIM_DIER_CC4IE;"},
+                                      {"uint16_t r = TIM3->CCR3;", "uint16_t r = TIM3->CCR4;"}}),
+       true, "The generator at 700 and 3000 Hz"},
+      {"pr_cap_psc", edit(pscFixed(), {{"TIM3->CCER = TIM_CCER_CC3E;", "TIM3->CCER = TIM_CCER_CC3E | TIM_CCER_CC3P;"}}), true,
+       "The generator at 700 and 3000 Hz"},
+      // The input prescaler: a capture every eight rises, counted at 4.5 MHz.
+      {"pr_cap_psc", edit(pscFixed(), {{"TIM3->CCMR2 = TIM_CCMR2_CC3S_0;", "TIM3->CCMR2 = TIM_CCMR2_CC3S_0 | TIM_CCMR2_IC3PSC_0 | TIM_CCMR2_IC3PSC_1;"},
+                                      {"TIM3->PSC = 1;", "TIM3->PSC = 15;"}}),
+       true, "The generator at 700 and 3000 Hz"},
       // A line every 200 ms follows every move.
       {"pr_cap_psc", edit(pscFixed(), {{"delay_ms(100);", "delay_ms(200);"}}), true, "The generator at 700 and 3000 Hz"},
       // The statement sets no pace: a line every 250 ms or every second, or lines from 700 ms on,
@@ -170,7 +255,7 @@ TEST(TimTasks, CaptureFrequencyVerdicts) {
       {"pr_cap_psc", edit(pscFixed(), {{"delay_ms(100);", "delay_ms(1000);"}, {"uint16_t last = 0;", "uint16_t last = 0;\nuint32_t fmax = 0;"},
                                       {"uart_putnum((36000000 + period / 2) / period);",
                                        "uint32_t f = (36000000 + period / 2) / period;\n            if (f > fmax) fmax = f;\n            uart_putnum(fmax);"}}),
-       false, "The generator moved from 2730 Hz to 2701 Hz later in the run, and the lines after that show 2730, 2730"},
+       false, "The generator moved from 2730 Hz to 2702 Hz later in the run, and the lines after that show 2730, 2730"},
       {"pr_cap_psc", edit(pscFixed(), {{"delay_ms(100);", "delay_ms(1000);"}, {"uint16_t last = 0;", "uint16_t last = 0;\nuint32_t p0 = 0;"},
                                       {"uart_putnum((36000000 + period / 2) / period);",
                                        "if (p0 == 0) p0 = period;\n            uart_putnum((36000000 + p0 / 2) / p0);"}}),
@@ -182,7 +267,7 @@ TEST(TimTasks, CaptureFrequencyVerdicts) {
     EXPECT_NE(v.en.find(r.en), std::string::npos) << v.en;
   }
   EXPECT_EQ(check("pr_cap_psc", printer("f = 707 Hz", 1)).ru.find("одна строка") != std::string::npos, true);
-  const PrVerdict moved = check("pr_cap_ovf", rows[std::size(rows) - 14].code);
+  const PrVerdict moved = check("pr_cap_ovf", ovfFirstKept);
   EXPECT_EQ(moved.ru, "Генератор в середине прогона перешёл с 1530 Гц на 4270 Гц, а строки после этого показывают 1530, 1530, 1530 Гц — "
                       "показания не следуют за входом: каждая строка должна быть свежим измерением.");
 }
@@ -217,16 +302,16 @@ TEST(TimTasks, CaptureDutyVerdicts) {
       {edit(fixed, {{"volatile uint32_t n = 0;", "volatile uint32_t n = 0;\nuint32_t dsum = 0, dn = 0;"},
                     {duty, "dsum += (width * 1000 + period / 2) / period;\n            dn++;\n            uint32_t d = dsum / dn;"},
                     {"delay_ms(200);", "delay_ms(300);"}}),
-       false, "The generator moved from 37.5 % to 64 % in the middle of the run, and the lines after that show"},
-      // The highest duty ever read: right while it rises, wrong when it comes down 1.5 points.
+       false, "The generator moved from 37.5 % to 64 % in the middle of the run, and the lines go after it but still show"},
+      // The highest duty ever read: right while it rises, wrong when it comes down 1.06 points.
       {edit(fixed, {{"volatile uint32_t n = 0;", "volatile uint32_t n = 0;\nuint32_t dmax = 0;"},
                     {duty, "uint32_t d = (width * 1000 + period / 2) / period;\n            if (d > dmax) dmax = d;\n            d = dmax;"}}),
-       false, "The generator moved from 64 % to 62.9 % later in the run, and the lines after that show 64.0, 64.0, 64.0 %"},
+       false, "The generator moved from 64 % to 62.94 % later in the run, and the lines after that show 64.0, 64.0, 64.0 %"},
       // The shown duty kept until a reading differs by more than 1.2 points: the step back just
       // past the point never shows.
       {edit(fixed, {{"volatile uint32_t n = 0;", "volatile uint32_t n = 0;\nuint32_t shown = 0;"},
                     {duty, "uint32_t d = (width * 1000 + period / 2) / period;\n            if (d > shown + 12 || d + 12 < shown) shown = d;\n            d = shown;"}}),
-       false, "The generator moved from 64 % to 62.9 % later in the run, and the lines after that show 64.0, 64.0, 64.0 %"},
+       false, "The generator moved from 64 % to 62.94 % later in the run, and the lines after that show 64.0, 64.0, 64.0 %"},
       // A whole-percent duty is within the point, at a slower line rate too.
       {edit(fixed, {{duty, "uint32_t d = width * 100 / period * 10;"}, {"delay_ms(200);", "delay_ms(400);"}}), true,
        "The generator at 30 and 70 %"},
@@ -236,18 +321,30 @@ TEST(TimTasks, CaptureDutyVerdicts) {
        "The generator at 30 and 70 %"},
       {edit(fixed, {{"delay_ms(200);", "delay_ms(1000);"}, {"volatile uint32_t n = 0;", "volatile uint32_t n = 0;\nuint32_t dmax = 0;"},
                     {duty, "uint32_t d = (width * 1000 + period / 2) / period;\n            if (d > dmax) dmax = d;\n            d = dmax;"}}),
-       false, "The generator moved from 64 % to 62.9 % later in the run, and the lines after that show 64.0, 64.0, 64.0 %"},
+       false, "The generator moved from 64 % to 62.94 % later in the run, and the lines after that show 64.0, 64.0, 64.0 %"},
   };
   for (const Row &r : rows) {
     const PrVerdict v = check("pr_cap_duty", r.code);
     EXPECT_EQ(v.ok, r.ok) << v.en;
     EXPECT_NE(v.en.find(r.en), std::string::npos) << v.en;
   }
+  // The fall caught by CH3 itself, switching its edge after each capture: right, and not
+  // credited to channel 4.
+  const std::string toggled =
+      edit(fixed, {{"    uint16_t r = TIM3->CCR3;", "    uint16_t c = TIM3->CCR3;\n    if (TIM3->CCER & TIM_CCER_CC3P) { width = (uint16_t)(c - rise); TIM3->CCER ^= TIM_CCER_CC3P; return; }\n    TIM3->CCER ^= TIM_CCER_CC3P;\n    uint16_t r = c;"},
+                   {"    uint16_t f = TIM3->CCR4;", ""},
+                   {"    width = (uint16_t)(f - rise);\n", ""},
+                   {"TIM_CCMR2_CC3S_0 | TIM_CCMR2_CC4S_1;", "TIM_CCMR2_CC3S_0;"},
+                   {"TIM_CCER_CC3E | TIM_CCER_CC4E | TIM_CCER_CC4P;", "TIM_CCER_CC3E;"}});
+  EXPECT_EQ(check("pr_cap_duty", toggled).en, "The generator at 30 and 70 % — the terminal shows the same.");
+  // The duty read however it is printed.
+  EXPECT_TRUE(check("pr_cap_duty", edit(fixed, {{"uart_puts(\" Hz, D = \");", "uart_puts(\" Hz, duty: \");"}})).ok);
+  EXPECT_TRUE(check("pr_cap_duty", edit(fixed, {{"uart_puts(\" Hz, D = \");", "uart_puts(\"Hz \");"}})).ok);
   EXPECT_EQ(check("pr_cap_duty", printer("f = 2030 Hz, D = 30.0 %", 8)).en,
             "The generator is at 2000 Hz, the terminal: f = 2030 Hz — the frequency broke too.");
   EXPECT_EQ(check("pr_cap_duty", printer("f = 2000 Hz, D = 30.0 %", 8)).en, "The generator at 70 %, the terminal: D = 30.0 %.");
   EXPECT_EQ(check("pr_cap_duty", printer("f = 2000 Hz", 8)).en,
-            "Generator at 30 %: the terminal has no “f = … Hz, D = … %” line.");
+            "Generator at 30 %: in the 3.1 s of the run the terminal has no line with the frequency and the duty (“f = … Hz, D = … %”).");
   // The same text checked again is not run again.
   const size_t runs = memo<PrRun>().computed();
   check("pr_cap_duty", startOf("pr_cap_duty"));
@@ -271,10 +368,11 @@ TEST(TimTasks, CentreAlignedAndDownCounting) {
   EXPECT_FALSE(cmsOnly.ok);
   EXPECT_NE(cmsOnly.ru.find("— а нужно 20 кГц и 25 %."), std::string::npos) << cmsOnly.ru;
   EXPECT_NE(cmsOnly.en.find("PA0 shows 10.00 kHz"), std::string::npos) << cmsOnly.en;
-  EXPECT_EQ(check("pr_tim_center", "int main(void) { while (1) {} }\n").en, "There is no PWM on PA0.");
-  const PrVerdict mode3 = check(
-      "pr_tim_center", edit(start, {{"TIM2->ARR = 3600 - 1;", "TIM2->ARR = 1800;"}, {"TIM2->CCR1 = 900;", "TIM2->CCR1 = 450;"},
-                                    {"TIM2->CR1 = TIM_CR1_ARPE;", "TIM2->CR1 = TIM_CR1_ARPE | TIM_CR1_CMS_0 | TIM_CR1_CMS_1;"}}));
+  EXPECT_EQ(check("pr_tim_center", "int main(void) { while (1) {} }\n").en, "In the 3.1 s of the run there is no PWM on PA0.");
+  const std::string mode3Code =
+      edit(start, {{"TIM2->ARR = 3600 - 1;", "TIM2->ARR = 1800;"}, {"TIM2->CCR1 = 900;", "TIM2->CCR1 = 450;"},
+                   {"TIM2->CR1 = TIM_CR1_ARPE;", "TIM2->CR1 = TIM_CR1_ARPE | TIM_CR1_CMS_0 | TIM_CR1_CMS_1;"}});
+  const PrVerdict mode3 = check("pr_tim_center", mode3Code);
   EXPECT_TRUE(mode3.ok) << mode3.en;
   EXPECT_NE(mode3.en.find("CMS = 11"), std::string::npos);
 
@@ -290,7 +388,12 @@ TEST(TimTasks, CentreAlignedAndDownCounting) {
   EXPECT_EQ(check("pr_tim_down", withCcr("697")).en, "PA0 shows a 302 µs pulse, a 1000 µs period.");
   EXPECT_FALSE(check("pr_tim_down", withCcr("695")).ok);
   EXPECT_TRUE(check("pr_tim_down", edit(down, {{"TIM2->CCR1 = 699;", "TIM2->CCR1 = 299;"}})).ok);
-  EXPECT_EQ(check("pr_tim_down", "int main(void) { while (1) {} }\n").en, "There are no pulses on PA0.");
+  EXPECT_EQ(check("pr_tim_down", "int main(void) { while (1) {} }\n").en, "In the 3.2 s of the run there are no pulses on PA0.");
+  // A pause of its own before the timer starts: the output is judged once it runs.
+  for (const char *pause : {"1000", "2900"}) {
+    EXPECT_TRUE(check("pr_tim_down", edit(withCcr("699"), {{"    SystemClock_Config();", std::string("    SystemClock_Config();\n    delay_ms(") + pause + ");"}})).ok);
+    EXPECT_TRUE(check("pr_tim_center", edit(mode3Code, {{"    SystemClock_Config();", std::string("    SystemClock_Config();\n    delay_ms(") + pause + ");"}})).ok);
+  }
 }
 
 }  // namespace
