@@ -158,7 +158,21 @@ std::optional<double> hexOf(std::string t) {
     for (char c : v.substr(2)) x = x * 2 + (c - '0');
     return neg ? -x : x;
   }
-  if (v.substr(0, 2) == "0x") v.remove_prefix(2);
+  // Bytes typed one by one, each with its prefix ("0x01 0x3B", blanks already gone): one number,
+  // every byte after the first two digits wide.
+  std::string joined;
+  if (v.substr(0, 2) == "0x" && v.find("0x", 2) != std::string_view::npos) {
+    for (size_t at = 0; at < v.size();) {
+      if (v.substr(at, 2) != "0x") return std::nullopt;
+      const size_t next = std::min(v.find("0x", at + 2), v.size());
+      std::string_view byte = v.substr(at + 2, next - at - 2);
+      if (byte.empty() || (!joined.empty() && byte.size() > 2)) return std::nullopt;
+      if (!joined.empty() && byte.size() == 1) joined += '0';
+      joined.append(byte);
+      at = next;
+    }
+    v = joined;
+  } else if (v.substr(0, 2) == "0x") v.remove_prefix(2);
   else if (!v.empty() && v[0] == '$') v.remove_prefix(1);
   if (!v.empty() && v.back() == 'h') v.remove_suffix(1);
   if (v.empty() || v.size() > 16) return std::nullopt;

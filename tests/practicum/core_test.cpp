@@ -390,6 +390,9 @@ TEST(PrParse, Boxes) {
                // Binary as C writes it, "$" hex, and Cyrillic letters that look like hex ones.
                {"0b01011010", true, 0x5A}, {"$5A", true, 0x5A},
                {"5\xD0\x90", true, 0x5A}, {"0\xD1\x85" "5\xD0\x90", true, 0x5A}, {"5A N", true, {}},
+               // Bytes typed one by one, each with its prefix, as a frame's bytes are written.
+               {"0x01 0x3B", true, 0x013B}, {"0x3B 0x1", true, 0x3B01}, {"0x01 0x3B 0x00", true, 0x013B00},
+               {"0x01 0x", true, {}}, {"0x01 0x3B0", true, {}}, {"0x01 3B", true, 0x013B},
                {"'Y'", true, 0x59}, {" \xC2\xAB" "Y\xC2\xBB ", true, 0x59}, {"' '", true, 0x20}, {"Y", true, {}}, {"'YY'", true, {}}};
   for (const Case &c : cases) EXPECT_EQ(prParse(c.text, c.hex), c.want) << c.text;
 }
