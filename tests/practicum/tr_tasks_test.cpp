@@ -111,8 +111,8 @@ TEST(TrSwitchTasks, NpnBaseResistor) {
   }
   // A gain no chip offers (set by a setup, say) is no worst part either.
   auto s = opened("pr_npn_rb", {{"trBench.rb", "4700"}});
-  trBench.beta = 49.9;
-  trBench.changed();
+  s->trBench.beta = 49.9;
+  s->trBench.changed();
   const PrVerdict near = runCheck(*findTask("pr_npn_rb"), prCtx(*s), {});
   EXPECT_FALSE(near.ok);
   EXPECT_TRUE(has(near.en, "We check the worst part: set β back to 50.")) << near.en;
@@ -360,10 +360,10 @@ TEST(TrTasks, LiveBenchesUnchanged) {
     SCOPED_TRACE(id);
     auto s = opened(id);
     const auto before = sandbox::frame::cfg(*s);
-    const int revision = trBench.revision;
+    const int revision = s->trBench.revision;
     runCheck(*findTask(id), prCtx(*s), {"1", "1"});
     EXPECT_EQ(sandbox::frame::cfg(*s), before);
-    EXPECT_EQ(trBench.revision, revision);
+    EXPECT_EQ(s->trBench.revision, revision);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "analog/tr_switch_sim.h"
 #include "sandbox/examples/examples.h"
 #include "sandbox/presets/scope_presets.h"
+#include "sandbox/presets/tr_switch_presets.h"
 #include "sandbox/session/session.h"
 #include "sandbox/session/stand_frame.h"
 
@@ -15,15 +16,7 @@ using namespace sandbox::tr_switch;
 
 namespace {
 
-// The tests change the global bench; each puts it back.
-class TrSwitchStand : public ::testing::Test {
- protected:
-  void SetUp() override { saved_ = trBench; }
-  void TearDown() override { trBench = saved_; }
-
- private:
-  TrBench saved_;
-};
+class TrSwitchStand : public ::testing::Test {};
 
 const char *kIds[] = {"tr_npn_sat",   "tr_npn_active", "tr_mos_logic", "tr_mos_std",  "tr_miller",      "tr_relay_bare",
                       "tr_relay_diode", "tr_motor_1k", "tr_motor_10k", "tr_high_npn", "tr_high_direct", "tr_od_shift"};
@@ -63,9 +56,14 @@ TEST_F(TrSwitchStand, PresetsPutTheirCircuitOnTheBench) {
   };
   Scope scope;
   SignalGen gen;
+  TrBench trBench;
+  auto apply = [&](const std::string &id) {
+    TrSwitchPreset::preset(trBench, id);
+    scopePresets().at(id).apply(scope, gen);
+  };
   for (const Case &k : cases) {
     const int before = trBench.revision;
-    scopePresets().at(k.id).apply(scope, gen);
+    apply(k.id);
     EXPECT_EQ(trBench.revision, before + 2) << k.id;
     EXPECT_EQ(trBench.mode, k.mode) << k.id;
     EXPECT_TRUE(k.changed(trBench)) << k.id;
@@ -76,8 +74,8 @@ TEST_F(TrSwitchStand, PresetsPutTheirCircuitOnTheBench) {
     EXPECT_NEAR(scope.channels[1].offset, k.off2, 1e-9) << k.id;
   }
   // Back to the defaults through select.
-  scopePresets().at("tr_npn_active").apply(scope, gen);
-  scopePresets().at("tr_npn_sat").apply(scope, gen);
+  apply("tr_npn_active");
+  apply("tr_npn_sat");
   EXPECT_EQ(trBench.rb, 1000);
   const ScopePreset &bare = scopePresets().at("tr_relay_bare");
   EXPECT_FALSE(bare.rising);
@@ -92,7 +90,7 @@ TEST_F(TrSwitchStand, PresetsPutTheirCircuitOnTheBench) {
     EXPECT_TRUE(trSwitchPresets().count(id)) << id;
     EXPECT_FALSE(scopePresets().at(id).ru.empty()) << id;
     const int before = trBench.revision;
-    scopePresets().at(id).apply(scope, gen);
+    apply(id);
     EXPECT_EQ(trBench.revision, before + 2) << id;
     for (const ScopeChannel &c : scope.channels) EXPECT_GE(c.vdiv, 0) << id;  // every volts/div is a listed one
   }
@@ -174,6 +172,7 @@ TEST_F(TrSwitchStand, ExamplesRunWithTheirCircuit) {
 TEST_F(TrSwitchStand, FrameSettingsBumpTheRevision) {
   auto s = standWith("tr_relay_bare");
   ASSERT_TRUE(s);
+  const TrBench &trBench = s->trBench;
   const int before = trBench.revision;
   EXPECT_FALSE(frame::set(*s, "trBench.clamp", "zener"));
   EXPECT_EQ(trBench.clamp, TrClamp::zener);
@@ -231,4 +230,36 @@ TEST_F(TrSwitchStand, FastPwmEveryEdgeReachesTheSwitch) {
   for (size_t r = 0; r < 4; ++r) EXPECT_NEAR(framed.shares[r], fine.shares[r], 0.01) << r;
   EXPECT_NEAR(framed.pAvg, fine.pAvg, 0.01 * fine.pAvg);
   EXPECT_NEAR(framed.iAvg, fine.iAvg, 0.01 * fine.iAvg);
+}
+
+// Each session has its own switch settings: another session's presets, edits and runs leave a
+// session's circuit, panel, readouts and work as those of a session run alone.
+TEST_F(TrSwitchStand, SessionsKeepTheirOwnSettings) {
+  const std::string code = findExample("tr_relay_bare")->code(false);
+  auto alone = standWith("tr_relay_bare"), shared = standWith("tr_relay_bare"), other = standWith("tr_relay_bare");
+  ASSERT_TRUE(alone && shared && other);
+  frame::run(*alone, code, 120);
+  frame::run(*shared, code, 120);
+  // The other session edits a chip, runs, loads another example, picks a circuit and runs again.
+  EXPECT_FALSE(frame::set(*other, "trBench.clamp", "zener"));
+  frame::run(*other, code, 40);
+  other->loadExample(*findExample("tr_mos_std"));
+  EXPECT_EQ(other->trBench.mode, TrMode::nmos);
+  EXPECT_FALSE(frame::set(*other, "trBench.mode", "motor"));
+  frame::run(*other, code, 30);
+  EXPECT_EQ(shared->trBench.mode, TrMode::relay);
+  EXPECT_EQ(shared->trBench.clamp, TrClamp::none);
+  for (auto *s : {alone.get(), shared.get()}) frame::run(*s, std::nullopt, 300);
+  const TrSwitchSim &a = TrSwitchSim::of(*alone->board), &b = TrSwitchSim::of(*shared->board);
+  EXPECT_EQ(a.steps, b.steps);
+  EXPECT_EQ(a.replayed, b.replayed);
+  EXPECT_EQ(frame::cfg(*alone), frame::cfg(*shared));
+  auto lines = [](SandboxSession &s) {
+    std::vector<std::string> out;
+    for (const PanelItem &p : frame::panel(s, false)) out.push_back(p.label + "\t" + p.value + "\t" + p.note);
+    for (const frame::Readout &r : frame::readouts(s))
+      for (const std::string &v : r.values) out.push_back(r.name + "\t" + v);
+    return out;
+  };
+  EXPECT_EQ(lines(*alone), lines(*shared));
 }
