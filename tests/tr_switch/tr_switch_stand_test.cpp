@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "analog/tr_switch_sim.h"
 #include "sandbox/examples/examples.h"
@@ -262,4 +265,97 @@ TEST_F(TrSwitchStand, SessionsKeepTheirOwnSettings) {
     return out;
   };
   EXPECT_EQ(lines(*alone), lines(*shared));
+}
+
+namespace {
+
+// TIM1's PWM on PA8 at 72 MHz / (arr + 1), high for ccr ticks of it.
+std::string timPwm(int arr, int ccr) {
+  return "#include \"stm32f10x.h\"\nint main(void) {\n  SystemClock_Config();\n"
+         "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_TIM1EN;\n  GPIOA->CRH = (GPIOA->CRH & ~0xFu) | 0xBu;\n"
+         "  TIM1->PSC = 0;\n  TIM1->ARR = " +
+         std::to_string(arr) + ";\n  TIM1->CCR1 = " + std::to_string(ccr) +
+         ";\n  TIM1->CCMR1 = TIM_CCMR1_OC1M_2 | TIM_CCMR1_OC1M_1;\n"
+         "  TIM1->CCER = TIM_CCER_CC1E;\n  TIM1->BDTR = TIM_BDTR_MOE;\n  TIM1->CR1 = TIM_CR1_CEN;\n"
+         "  while (1) __WFI();\n}\n";
+}
+
+// Runs the session's program to tick `end` in calls of at most the window's, the benches'
+// frame hooks every `cadence` ticks (16 ms at ×1, 160 ms at ×10).
+void runTo(SandboxSession &s, int64_t end, int64_t cadence) {
+  while (s.board->time < end) {
+    const int64_t e = std::min(end, (s.board->time / cadence + 1) * cadence);
+    while (s.machine && s.board->time < e)
+      s.machine->runUntil(std::min(e, s.board->time + kCallTicks), std::numeric_limits<int64_t>::max());
+    for (const frame::StandHooks &h : frame::standHooks())
+      if (std::find(h.stands.begin(), h.stands.end(), s.stand()) != h.stands.end() && h.frame) h.frame(s);
+  }
+}
+
+}  // namespace
+
+// A chip turned away and back restarts the circuit at whatever tick the frame syncs it, with
+// PA8 high or low there, at ×1 or ×10: once settled it shows the panel of the run from Run,
+// at the same cost.
+TEST_F(TrSwitchStand, ClicksThatEndOnTheSameSettingsShowTheRunFromRun) {
+  struct Case {
+    const char *example;
+    std::string code;  // empty: the example's
+    const char *field, *away;
+    int64_t untilMs;
+  };
+  const Case cases[] = {
+      {"tr_relay_bare", timPwm(239, 120), "clamp", "diode", 400},
+      {"tr_relay_diode", "", "clamp", "zener", 400},
+      {"tr_relay_diode", timPwm(1439, 1000), "clamp", "none", 400},
+      {"tr_mos_std", timPwm(7199, 2000), "rg", "10000", 400},
+      {"tr_od_shift", timPwm(239, 120), "rPull", "1000", 400},
+      {"tr_npn_sat", "", "rb", "47000", 400},
+      {"tr_high_npn", timPwm(1439, 1000), "npnDriver", "false", 400},
+      {"tr_motor_10k", "", "rg", "100", 2200},
+  };
+  constexpr int64_t kMs = kTicksPerMs;
+  auto lines = [](SandboxSession &s) {
+    std::vector<std::string> out;
+    for (const PanelItem &p : frame::panel(s, false))
+      if (p.path.empty()) out.push_back(p.label + "\t" + p.value + "\t" + p.note);
+    return out;
+  };
+  for (const Case &k : cases) {
+    std::vector<std::string> fromRun;
+    double runCost = 0;
+    // 0: Run alone; then the chip turned away at an odd tick and back at another, frames of
+    // 16 ms or 160 ms.
+    for (int seq = 0; seq < 4; ++seq) {
+      SCOPED_TRACE(testing::Message() << k.example << " " << k.field << " seq " << seq);
+      auto s = standWith(k.example);
+      ASSERT_TRUE(s);
+      s->edit(k.code.empty() ? findExample(k.example)->code(false) : k.code);
+      ASSERT_TRUE(s->buildProgram());
+      const std::string path = std::string("trBench.") + k.field;
+      std::string was;
+      for (const auto &[p, v] : frame::cfg(*s))
+        if (p == path) was = v;
+      const int64_t cadence = (seq == 3 ? 160 : 16) * kMs, end = k.untilMs * kMs;
+      if (seq > 0) {
+        const int64_t away = 100 * kMs + seq * 7919 + (seq % 2) * 36;
+        runTo(*s, away, cadence);
+        ASSERT_FALSE(frame::set(*s, path, k.away));
+        runTo(*s, away + 500 + seq * 1000, cadence);
+        ASSERT_FALSE(frame::set(*s, path, was));
+      }
+      runTo(*s, end - 100 * kMs, cadence);
+      const TrSwitchSim &sim = TrSwitchSim::of(*s->board);
+      const int64_t solved = sim.steps - sim.replayed;
+      runTo(*s, end, 16 * kMs);
+      const double cost = double(sim.steps - sim.replayed - solved);
+      if (seq == 0) {
+        fromRun = lines(*s);
+        runCost = cost;
+        continue;
+      }
+      EXPECT_EQ(lines(*s), fromRun);
+      EXPECT_LE(cost, 1.5 * runCost + 1000);
+    }
+  }
 }
