@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "analog/tr_switch.h"
 #include "base/prefs.h"
 #include "board/lab4_cfg.h"
 #include "practicum/analog_tasks.h"
@@ -166,8 +167,10 @@ void TrReference(benchmark::State &state, int which) {
 // A relay check answered from the memo.
 void MemoHitRelay(benchmark::State &state) {
   const PracticumTask &t = *findTask("pr_relay");
-  sandbox::tr_switch::trBench.select(sandbox::tr_switch::TrMode::relay);  // the diode clamp
+  sandbox::tr_switch::TrBench relay;
+  relay.select(sandbox::tr_switch::TrMode::relay);  // the diode clamp
   PrCtx ctx;
+  ctx.trBench = &relay;
   runCheck(t, ctx, {});
   for (auto _ : state) benchmark::DoNotOptimize(runCheck(t, ctx, {}));
 }

@@ -14,6 +14,7 @@
 #include "board/pin_capture.h"
 #include "sandbox/examples/examples.h"
 #include "sandbox/presets/scope_presets.h"
+#include "sandbox/presets/tr_switch_presets.h"
 #include "sandbox/session/session.h"
 #include "sandbox/session/stand_frame.h"
 
@@ -61,9 +62,8 @@ EdgeLog square(double halfTicks, double untilTicks, double from = 0) {
 // has spun up and the stretches between edges repeat.
 void follow(benchmark::State &state, const char *id, double halfUs, double warmMs = 0, double kSpanMs = 50,
             bool figuresLater = true) {
-  Scope scope;
-  scopePresets().at(id).scopeHook(scope);  // puts the example's circuit on the global bench
-  TrBench bench = trBench;
+  TrBench bench;
+  TrSwitchPreset::preset(bench, std::string(id));
   const double half = halfUs * 72;
   // The log keeps 16384 entries: run in pieces short enough for it.
   const double from = warmMs * kMs;
@@ -133,9 +133,8 @@ void frameOf(TrSwitchSim &sim, double high, double low, double &t) { frameOf(sim
 // given (a resistor of 0: the example's). worst_ms: the dearest frame timed, in CPU time.
 void framesOf(benchmark::State &state, const char *id, double high, double low, double warmMs,
               std::optional<TrClamp> clamp = std::nullopt, double rg = 0, bool everyStep = false) {
-  Scope scope;
-  scopePresets().at(id).scopeHook(scope);
-  TrBench bench = trBench;
+  TrBench bench;
+  TrSwitchPreset::preset(bench, std::string(id));
   if (clamp) bench.clamp = *clamp;
   if (rg > 0) bench.rg = rg;
   TrSwitchSim sim(bench);
@@ -187,8 +186,8 @@ void runSession(benchmark::State &state, Stand stand, const char *id, const std:
     return;
   }
   if (clamp) {
-    trBench.clamp = *clamp;
-    trBench.changed();
+    s->trBench.clamp = *clamp;
+    s->trBench.changed();
   }
   s->edit(code);
   if (!s->buildProgram()) {

@@ -1071,7 +1071,9 @@ bool AnalogBench::restartDue(double t) const {
   if (!net || dirty || count <= 0 || !same(cfg(), cfgSeen) || !same(genSig(), sig)) return true;
   const double end = recEnd();
   // A record that repeats its period runs on however far ahead: the periods between are skipped.
-  return !(t >= end - 2 * dt && ((t - end) / dt <= 60000 || copy_.copying()));
+  // A jump no longer than a restart's window runs on too: it costs no more than the restart,
+  // and it is the circuit itself, where a window that cannot cover a slow settling is not.
+  return !(t >= end - 2 * dt && ((t - end) / dt <= 60000 || copy_.copying() || t - end <= windowT(dt)));
 }
 
 void AnalogBench::advance(int64_t tick) {
@@ -1095,7 +1097,10 @@ double AnalogBench::settleT() const {
     return a * a < w0 * w0 ? 1 / a : 1 / (a - std::sqrt(a * a - w0 * w0));
   };
   switch (mode) {
-    case AnMode::integrator: tau = leak ? 1e6 * kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))] : 0; break;
+    // Without Rf only the op-amp's own gain bleeds the capacitor: a drift of seconds.
+    case AnMode::integrator:
+      tau = (leak ? 1e6 : tr_amp::kOpAmp.gain * 10e3) * kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))];
+      break;
     case AnMode::differentiator: tau = 1050 * kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))]; break;
     case AnMode::rcLow:
     case AnMode::rcHigh: tau = R * C; break;
@@ -1108,6 +1113,22 @@ double AnalogBench::settleT() const {
   // The op-amp's output slews from its DC level to the wave: at most rail to rail.
   const double slewT = group() == AnGroup::opamp ? 2 * supply / tr_amp::kOpAmp.slew : 0;
   return (kFade * tau + 2 * slewT) * 72e6;
+}
+
+double AnalogBench::windowT(double step) const {
+  const double T = periodT();
+  const double D = scope ? scope->divT() : 72000.0;
+  double W = std::max({6 * T, 14 * D, 360000.0});
+  if (group() == AnGroup::pwm) W = std::max(W, 8 * tauMin() * (stages == 2 ? 2.6 : 1.0) * 72e6);
+  W = std::min(W, 32766 * step);
+  // The start from the DC point has faded before the span the readouts look back over (eight
+  // periods of V− or OUT, four of the response; the trigger's thresholds skip the first period),
+  // as it has in a run from Run, as far as the solving it takes stays within bounds.
+  const double lookBack = mode == AnMode::inv || mode == AnMode::integrator || mode == AnMode::differentiator ? 8 * T
+                          : mode == AnMode::comparator || mode == AnMode::schmitt                       ? 0
+                                                                                                        : 4 * T;
+  if (group() != AnGroup::pwm && lookBack > 0) W = std::max(W, std::min(lookBack + settleT(), kMostSettleSteps * step));
+  return W;
 }
 
 void AnalogBench::skipPeriods(double t) {
@@ -1132,17 +1153,7 @@ void AnalogBench::restart(double t) {
   cfgSeen = cfg();
   const double T = periodT();
   dt = stepFor(T);
-  const double D = scope ? scope->divT() : 72000.0;
-  double W = std::max({6 * T, 14 * D, 360000.0});
-  if (group() == AnGroup::pwm) W = std::max(W, 8 * tauMin() * (stages == 2 ? 2.6 : 1.0) * 72e6);
-  W = std::min(W, 32766 * dt);
-  // The start from the DC point has faded before the span the readouts look back over (eight
-  // periods of V− or OUT, four of the response; the trigger's thresholds skip the first period),
-  // as it has in a run from Run, as far as the solving it takes stays within bounds.
-  const double lookBack = mode == AnMode::inv || mode == AnMode::integrator || mode == AnMode::differentiator ? 8 * T
-                          : mode == AnMode::comparator || mode == AnMode::schmitt                       ? 0
-                                                                                                        : 4 * T;
-  if (group() != AnGroup::pwm && lookBack > 0) W = std::max(W, std::min(lookBack + settleT(), kMostSettleSteps * dt));
+  const double W = windowT(dt);
   // Samples on the run's own grid from tick 0: a restart reads the source where a run from
   // Run does.
   const auto onGrid = [this](double x) { return std::floor(x / dt + 1e-9) * dt; };

@@ -262,6 +262,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   void skipPeriods(double t);
   // What a start from the DC point takes to fade from the readouts, in ticks.
   double settleT() const;
+  // The span a restart at the step dt runs before the time asked for (ticks).
+  double windowT(double dt) const;
   // A restart solves at most this many samples to let the start fade.
   static constexpr double kMostSettleSteps = 262144;
   void record(int64_t k);

@@ -335,8 +335,10 @@ std::pair<double, double> AnalogBench::range(int id, double seconds) const {
 std::pair<std::optional<double>, std::optional<double>> AnalogBench::slope() const {
   const GenChannel &c = gen.channels[0];
   if (mode != AnMode::integrator || count < 10 || !c.on) return {};
-  const double E = recEnd(), S = recStart();
   const double T = c.periodT();
+  // Over the last eight periods, the span a restart lets settle: however much record the
+  // run happens to hold, the same crossings.
+  const double E = recEnd(), S = std::max(recStart(), E - 8 * T);
   const double d = T / 40;
   const double C = kAnC[static_cast<size_t>(ci)];
   double meas = 0, expect = 0;

@@ -6,8 +6,6 @@
 
 namespace sandbox::tr_switch {
 
-TrBench trBench;
-
 void TrBench::select(TrMode m) {
   mode = m;
   rb = 1000;

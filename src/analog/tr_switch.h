@@ -32,9 +32,6 @@ struct TrBench {
   int changed() { return revision++; }
 };
 
-// The one bench of the sandbox; the practicum's checks make their own.
-extern TrBench trBench;
-
 // The Newton workspace over all unknowns; 0 ground, 1 supply and 2 the pin are fixed.
 struct Ctx {
   int count = 0;

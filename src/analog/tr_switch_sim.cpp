@@ -395,7 +395,11 @@ void TrSwitchSim::takeBack() {
   forgetPair();
 }
 
-TrSwitchSim::TrSwitchSim(TrBench &b) : bench(b) {
+TrSwitchSim::TrSwitchSim() : ownBench_(std::make_unique<TrBench>()), bench(*ownBench_) { init(); }
+
+TrSwitchSim::TrSwitchSim(TrBench &b) : bench(b) { init(); }
+
+void TrSwitchSim::init() {
   // Left unwritten until the samples reach them: nothing reads past `used`, and a simulation
   // is made with every board of the stand and by every check.
   ringBlock_.reset(static_cast<double *>(bigBlock(5 * size_t(kRing) * sizeof(double))));
@@ -407,7 +411,18 @@ TrSwitchSim::TrSwitchSim(TrBench &b) : bench(b) {
 TrSwitchSim &TrSwitchSim::of(Board &board) {
   auto *sim = dynamic_cast<TrSwitchSim *>(board.benchNodes.get());
   if (!sim) {
-    auto made = std::make_unique<TrSwitchSim>(trBench);
+    auto made = std::make_unique<TrSwitchSim>();
+    sim = made.get();
+    board.benchNodes = std::move(made);
+  }
+  board.nodes = sim;
+  return *sim;
+}
+
+TrSwitchSim &TrSwitchSim::of(Board &board, TrBench &bench) {
+  auto *sim = dynamic_cast<TrSwitchSim *>(board.benchNodes.get());
+  if (!sim || &sim->bench != &bench) {
+    auto made = std::make_unique<TrSwitchSim>(bench);
     sim = made.get();
     board.benchNodes = std::move(made);
   }
@@ -1656,7 +1671,7 @@ void registerBoardSim() {
     BenchFactory f = benchFactory();
     auto next = f.makeNodes;
     f.makeNodes = [next](Board &board) -> std::unique_ptr<ScopeNodes> {
-      if (board.stand == Stand::trSwitch) return std::make_unique<TrSwitchSim>(trBench);
+      if (board.stand == Stand::trSwitch) return std::make_unique<TrSwitchSim>();
       return next ? next(board) : nullptr;
     };
     registerBenchFactory(std::move(f));

@@ -145,12 +145,17 @@ class TrSwitchSim : public ScopeNodes {
   static constexpr int kBuckets = 21;
   static constexpr int64_t kMaxRounds = 10'000'000;
 
+  // On the given settings, which must outlive it; without them, on settings of its own.
   explicit TrSwitchSim(TrBench &bench);
+  TrSwitchSim();
   ~TrSwitchSim() override;
 
-  // The board's simulation (made with the global bench when the board has none yet);
+  // The board's simulation (made on settings of its own when the board has none yet);
   // every call makes it the board's scope-node source.
   static TrSwitchSim &of(Board &board);
+  // The same on the given settings: a simulation on other settings gives way to a new one.
+  // Each session keeps its own, so that one session's edits never restart another's.
+  static TrSwitchSim &of(Board &board, TrBench &bench);
 
   // To the board's present time; a changed bench, a reset board or time running back restart it.
   void sync(Board &board);
@@ -184,6 +189,11 @@ class TrSwitchSim : public ScopeNodes {
   double stepT() override { return 1.5; }
   void pa8Full(Board &board, int64_t t) override;
 
+ private:
+  std::unique_ptr<TrBench> ownBench_;
+  void init();
+
+ public:
   TrBench &bench;
   std::unique_ptr<TrCircuit> circuit;
   int revisionSeen = -1;

@@ -40,11 +40,14 @@ PrVerdict checkSwing(const TrAmp &a) {
   auto rd = prAmpRead("tr_ce_q", "swing " + base::shortest(bias), [bias](TrAmp &x) { x.setBias(bias); });
   const double thd = rd->r.thd.value_or(100);
   const double r2 = a.r2().value_or(0);
+  // A figure that reads as the limit at one decimal either way gets a second one, so that the
+  // text shows which side of it the circuit is on.
+  const int td = n(1, false, thd) == n(1, false, 3.5) ? 2 : 1;
   PrVerdict v;
   v.ru = "R2 " + n(2, true, r2 / 1e3) + " кОм: Iк " + n(2, true, rd->q.ic * 1e3) + " мА, Uкэ " + n(1, true, rd->q.vce) +
-         " В, выход ≈ " + n(1, true, rd->outPp) + " В, THD " + n(1, true, thd) + " %";
+         " В, выход ≈ " + n(1, true, rd->outPp) + " В, THD " + n(td, true, thd) + " %";
   v.en = "R2 " + n(2, false, r2 / 1e3) + " kΩ: Ic " + n(2, false, rd->q.ic * 1e3) + " mA, Vce " + n(1, false, rd->q.vce) +
-         " V, output ≈ " + n(1, false, rd->outPp) + " V, THD " + n(1, false, thd) + " %";
+         " V, output ≈ " + n(1, false, rd->outPp) + " V, THD " + n(td, false, thd) + " %";
   if (thd >= 3.5) {
     if (rd->q.vce >= 2.4) {
       v.ru += " — срезов нет, но ток мал: синус кривит переход.";

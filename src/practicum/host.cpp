@@ -16,6 +16,7 @@ PrCtx prCtx(sandbox::SandboxSession &s) {
   c.two = &s.two;
   c.mos = &s.mosBench;
   c.analog = &s.analog;
+  c.trBench = &s.trBench;
   c.code = s.code();
   return c;
 }

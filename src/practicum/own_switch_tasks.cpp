@@ -75,8 +75,8 @@ PrVerdict checkMiller(const PrValues &v) {
   return {false, "Не совпало: " + ru + ". Допуск ±10 %." + unitRu, "No match: " + en + ". Tolerance ±10 %." + unitEn};
 }
 
-PrVerdict checkNpnRb() {
-  const TrBench &b = trBench;
+PrVerdict checkNpnRb(PrCtx &ctx) {
+  const TrBench &b = live(ctx.trBench);
   if (b.mode != TrMode::npnLed) return wrongCircuit("NPN и светодиод", "NPN and LED");
   if (b.beta != 50) return {false, "Проверяем худший экземпляр: верните β = 50.", "We check the worst part: set β back to 50."};
   const double rb = b.rb;
@@ -105,8 +105,8 @@ PrVerdict checkNpnRb() {
   return v;
 }
 
-PrVerdict checkMosLogic() {
-  const TrBench &b = trBench;
+PrVerdict checkMosLogic(PrCtx &ctx) {
+  const TrBench &b = live(ctx.trBench);
   if (b.mode != TrMode::nmos) return wrongCircuit("N-МОП и лампа", "N-MOSFET and lamp");
   const bool logic = b.logicLevel;
   const TrOp op = trOn([logic](TrBench &x) {
@@ -130,14 +130,16 @@ PrVerdict checkMosLogic() {
   return v;
 }
 
-PrVerdict checkRelay() {
-  if (trBench.mode != TrMode::relay) return wrongCircuit("реле", "relay");
-  return relayVerdict(relayOff(trBench.clamp));
+PrVerdict checkRelay(PrCtx &ctx) {
+  const TrBench &b = live(ctx.trBench);
+  if (b.mode != TrMode::relay) return wrongCircuit("реле", "relay");
+  return relayVerdict(relayOff(b.clamp));
 }
 
-PrVerdict checkOpenDrain() {
-  if (trBench.mode != TrMode::openDrain) return wrongCircuit("открытый сток", "open drain");
-  const double r = trBench.rPull;
+PrVerdict checkOpenDrain(PrCtx &ctx) {
+  const TrBench &b = live(ctx.trBench);
+  if (b.mode != TrMode::openDrain) return wrongCircuit("открытый сток", "open drain");
+  const double r = b.rPull;
   return openDrainVerdict(r, openDrainRef(r));
 }
 
@@ -330,11 +332,12 @@ std::vector<PracticumTask> ownSwitchTasks() {
         "Rb = 4.7 kΩ gives Ib ≈ 0.54 mA and a forced β ≈ 36, below 50, so even the worst part saturates. 10 kΩ works "
         "only with β ≥ 100 (Vce ≈ 0.13 V); at β = 50 it is active with Vce ≈ 1.1 V and ≈ 13 mA. 1 kΩ is safe but puts "
         "2.5 mA into the base, five times more than needed.";
-    t.setup = [](PrCtx &) {
-      trBench.beta = 50;
-      trBench.changed();
+    t.setup = [](PrCtx &ctx) {
+      TrBench &b = live(ctx.trBench);
+      b.beta = 50;
+      b.changed();
     };
-    t.check = [](PrCtx &, const PrValues &) { return checkNpnRb(); };
+    t.check = [](PrCtx &ctx, const PrValues &) { return checkNpnRb(ctx); };
     v.push_back(std::move(t));
   }
   {
@@ -357,7 +360,7 @@ std::vector<PracticumTask> ownSwitchTasks() {
         "A standard MOSFET (Vth ≈ 3 V) is meant for 10 V on the gate; at 3.3 V the overdrive is 0.3 V: ≈ 0.38 A, "
         "≈ 7.5 V on the drain and ≈ 2.8 W in the switch. The logic-level one (Vth ≈ 1.5 V) has Rds ≈ 28 mΩ at 3.3 V, "
         "≈ 28 mW.";
-    t.check = [](PrCtx &, const PrValues &) { return checkMosLogic(); };
+    t.check = [](PrCtx &ctx, const PrValues &) { return checkMosLogic(ctx); };
     v.push_back(std::move(t));
   }
   {
@@ -385,7 +388,7 @@ std::vector<PracticumTask> ownSwitchTasks() {
         "0.75 ms, a little faster for the diode's drop, and needs ≈ 1.5 ms to reach 10 %. A 24 V zener gives the coil "
         "≈ 25 V, a decay in ≈ 0.3 ms and a ≈ 37 V spike. Without a clamp the switch avalanches at ≈ 70 V on every "
         "switch-off.";
-    t.check = [](PrCtx &, const PrValues &) { return checkRelay(); };
+    t.check = [](PrCtx &ctx, const PrValues &) { return checkRelay(ctx); };
     v.push_back(std::move(t));
   }
   {
@@ -409,11 +412,12 @@ std::vector<PracticumTask> ownSwitchTasks() {
     t.explanationEn =
         "10 kΩ gives a ≈ 2.5 µs rise and 0.5 mA; 1 kΩ a ≈ 0.26 µs edge but 5 mA every other half-period; 100 kΩ 50 µA "
         "but a ≈ 25 µs rise, half of a 10 kHz half-period. A pull-up trades speed against current.";
-    t.setup = [](PrCtx &) {
-      trBench.rPull = 100e3;
-      trBench.changed();
+    t.setup = [](PrCtx &ctx) {
+      TrBench &b = live(ctx.trBench);
+      b.rPull = 100e3;
+      b.changed();
     };
-    t.check = [](PrCtx &, const PrValues &) { return checkOpenDrain(); };
+    t.check = [](PrCtx &ctx, const PrValues &) { return checkOpenDrain(ctx); };
     v.push_back(std::move(t));
   }
   {

@@ -24,7 +24,10 @@ class TwoTr;
 class AnalogBench;
 namespace mos_modes {
 struct MosBench;
-}
+}  // namespace mos_modes
+namespace tr_switch {
+struct TrBench;
+}  // namespace tr_switch
 }  // namespace sandbox
 
 namespace practicum {
@@ -59,6 +62,7 @@ struct PrCtx {
   sandbox::mos_modes::MosBench *mos = nullptr;
   sandbox::AnalogBench *analog = nullptr;
   std::string code;
+  sandbox::tr_switch::TrBench *trBench = nullptr;
 };
 
 using PrValues = std::vector<std::optional<double>>;

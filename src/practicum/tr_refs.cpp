@@ -20,6 +20,7 @@ using namespace sandbox::tr_switch;
 namespace {
 
 constexpr double kTick = 72e6;
+constexpr int64_t kFrameTicks = 1'152'000;  // the sandbox's 16 ms frame
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 const char *clampName(TrClamp c) {
@@ -263,7 +264,14 @@ std::shared_ptr<const AmpRead> prAmpRead(const std::string &exampleId, const std
     TrAmpPreset::preset(*out.amp, exampleId);
     prepare(*out.amp);
     TrAmp &a = *out.amp;
-    const int64_t at = 2'160'000;  // 30 ms
+    // The settled circuit, as the panel shows it in a run. A stage with coupling capacitors is
+    // followed frame by frame as at ×1 for 1.5 s, ten of their time constants and more: one
+    // advance would restart at the end from the bias point of a mean input, which a clipped
+    // wave has since moved. The others settle within a period or two.
+    const bool coupled = a.mode == TrAmpMode::ce || a.mode == TrAmpMode::follower || a.mode == TrAmpMode::mosfet;
+    const int64_t at = coupled ? 108'000'000 : 2'160'000;
+    if (coupled)
+      for (int64_t t = kFrameTicks; t < at; t += kFrameTicks) a.advance(t);
     a.advance(at);
     if (a.count == 0) throw std::runtime_error("amplifier recorded nothing");
     const double last = a.t0 + static_cast<double>(a.count - 1) * a.dt;

@@ -1,7 +1,9 @@
 // The analog stand's panel rows, number texts, set path and the picture's rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <regex>
 #include <string>
@@ -391,9 +393,18 @@ TEST(AnalogPicture, SchemeNodesAndBadges) {
 }
 
 // The panel's figures are the circuit's whatever the framing: asked every 16 ms (×1), every
-// 160 ms (×10, jumps that restart or skip periods), once at the end, and run on in pieces
-// that never restart.
+// 160 ms (×10, jumps that restart or skip periods), once at the end, run on in pieces that
+// never restart, and ×1 → ×10 → ×1. The integrator without Rf drifts for seconds (only the
+// op-amp's gain bleeds it), and its slope is read over the same periods however much record
+// there is.
 TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
+  auto sine = [](double f, double amp) {
+    return [f, amp](AnalogBench &, GenChannel &c) {
+      c.wave = GenWave::sine;
+      c.freq = f;
+      c.amp = amp;
+    };
+  };
   struct Case {
     const char *id;
     std::function<void(AnalogBench &, GenChannel &)> setup;
@@ -405,6 +416,17 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
       {"an_clip", [](AnalogBench &, GenChannel &) {}},
       {"an_integr", [](AnalogBench &, GenChannel &c) { c.freq = 20000; }},
       {"an_inv", [](AnalogBench &, GenChannel &c) { c.mode = GenMode::burst; }},
+      {"an_integr_drift", [](AnalogBench &, GenChannel &) {}},
+      {"an_integr_drift", [](AnalogBench &, GenChannel &c) { c.wave = GenWave::square; c.freq = 730; }},
+      {"an_integr", sine(170, 3.3)},
+      {"an_noninv", [](AnalogBench &, GenChannel &c) { c.wave = GenWave::square; c.freq = 730; }},
+      {"an_slew", [](AnalogBench &, GenChannel &c) { c.wave = GenWave::ramp; c.freq = 12345; }},
+      {"an_schmitt", [](AnalogBench &b, GenChannel &) { b.noisei = b.noisei ? 0 : 1; }},
+      {"an_diff", [](AnalogBench &, GenChannel &c) { c.mode = GenMode::burst; }},
+      {"an_band", sine(3713, 1.37)},
+      {"an_rc2", [](AnalogBench &, GenChannel &c) { c.wave = GenWave::square; c.freq = 730; }},
+      {"an_comp", [](AnalogBench &, GenChannel &c) { c.wave = GenWave::ramp; c.freq = 12345; }},
+      {"an_inv", sine(47000, 1.37)},
   };
   const int64_t end = 72000 * 640;
   auto lines = [](Rig &r) {
@@ -416,7 +438,7 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
   for (const Case &k : cases) {
     SCOPED_TRACE(k.id);
     std::vector<std::vector<std::string>> seen;
-    for (int framing = 0; framing < 4; ++framing) {
+    for (int framing = 0; framing < 5; ++framing) {
       Rig r;
       scopePresets().at(k.id).apply(r.scope, r.gen);
       AnalogPreset::preset(r.bench, k.id);
@@ -425,6 +447,11 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
       const int64_t every = framing == 0 ? 72000 * 16 : framing == 1 ? 72000 * 160 : end;
       if (framing == 3) {
         for (double x = 0; x < static_cast<double>(end); x += 50000 * r.bench.dt) r.bench.advance(static_cast<int64_t>(x));
+      } else if (framing == 4) {
+        for (int64_t t = 0; t < end;) {
+          t = std::min(end, t + (t < 72000 * 200 || t > 72000 * 520 ? 72000 * 16 : 72000 * 160));
+          r.bench.advance(t);
+        }
       } else {
         for (int64_t t = every; t < end; t += every) r.bench.advance(t);
       }
@@ -492,3 +519,4 @@ TEST(AnalogPanel, ThresholdsShowTheDigitsTheStepResolves) {
     EXPECT_EQ(std::regex_replace(measured->value, std::regex("[0-9]"), "#"), k.shape);
   }
 }
+

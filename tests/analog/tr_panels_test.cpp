@@ -19,6 +19,7 @@
 #include "sandbox/texts/two_tr_texts.h"
 #include "sandbox/panels/tr_amp_panel.h"
 #include "sandbox/panels/two_tr_panel.h"
+#include "sandbox/presets/scope_presets.h"
 
 using namespace sandbox;
 using sandbox_analog::Row;
@@ -224,6 +225,37 @@ TEST(TrAmpPanel, RowsStayWhenTheMeasurementShows) {
       r.board.time += 72000 * 10;
       EXPECT_EQ(shape(r.panel(ru).rows), shape(before.rows));
     }
+}
+
+// The trigger's thresholds keep no digit finer than the input moves over a step at the
+// crossings they are read at: the example's 50 Hz sine moves about 8 mV a step and shows tenths,
+// the same after any run; 5 Hz moves under 1 mV and shows hundredths. Δ is the difference of the
+// figures shown.
+TEST(TrAmpPanel, ThresholdsShowTheDigitsTheStepResolves) {
+  struct Case {
+    double freq;
+    int64_t ms;
+    const char *line;
+  } cases[] = {{50, 100, "↑ 1.1 V   ↓ 0.9 V (Δ 0.2 V)"},  {50, 800, "↑ 1.1 V   ↓ 0.9 V (Δ 0.2 V)"},
+               {50, 1500, "↑ 1.1 V   ↓ 0.9 V (Δ 0.2 V)"}, {50, 3000, "↑ 1.1 V   ↓ 0.9 V (Δ 0.2 V)"},
+               {5, 1500, "↑ 1.10 V   ↓ 0.87 V (Δ 0.23 V)"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.freq << " Hz " << c.ms << " ms");
+    AmpRig r;
+    scopePresets().at("tr_schmitt").apply(r.scope, r.gen);
+    TrAmpPreset::preset(r.amp, std::string("tr_schmitt"));
+    r.gen.channels[0].freq = c.freq;
+    r.amp.attach(r.board, r.scope);
+    for (int64_t t = 72000 * 16; t < 72000 * c.ms; t += 72000 * 16) {
+      r.board.time = t;
+      r.amp.advance(t);
+    }
+    r.board.time = 72000 * c.ms;
+    const auto panel = r.panel();
+    const Row *th = find(panel.rows, Style::line, "Thresholds");
+    ASSERT_TRUE(th);
+    EXPECT_EQ(th->value + " " + th->note, c.line);
+  }
 }
 
 // At 12 steps a period (166.7 kHz) THD gives way to a dash and a note in red that says why,

@@ -111,8 +111,8 @@ TEST(TrSwitchTasks, NpnBaseResistor) {
   }
   // A gain no chip offers (set by a setup, say) is no worst part either.
   auto s = opened("pr_npn_rb", {{"trBench.rb", "4700"}});
-  trBench.beta = 49.9;
-  trBench.changed();
+  s->trBench.beta = 49.9;
+  s->trBench.changed();
   const PrVerdict near = runCheck(*findTask("pr_npn_rb"), prCtx(*s), {});
   EXPECT_FALSE(near.ok);
   EXPECT_TRUE(has(near.en, "We check the worst part: set β back to 50.")) << near.en;
@@ -251,6 +251,39 @@ TEST(AmpTasks, SwingEndings) {
   }
 }
 
+// The check judges the settled stage the panel shows after a run, not the one a single restart
+// gives from the bias point of a mean input: near both ends of the clean band its THD is the
+// panel's, on either side of the limit (0.67 read 4.1 % from a restart where the panel shows
+// 3.1 %), and a figure that reads 3.5 at one decimal shows its side of the limit.
+TEST(AmpTasks, SwingJudgesTheSettledStage) {
+  struct Case {
+    const char *bias;
+    bool ok;
+    const char *thd;    // in the verdict
+    const char *panel;  // the panel's THD line
+  } cases[] = {{"0.55", false, "THD 3.7 %", "3.7 %"},  {"0.57", true, "THD 3.48 %", "3.5 %"},
+               {"0.67", true, "THD 3.1 %", "3.1 %"},   {"0.675", true, "THD 3.3 %", "3.3 %"},
+               {"0.68", false, "THD 3.54 %", "3.5 %"}, {"0.73", false, "THD 6.1 %", "6.1 %"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.bias);
+    const PrVerdict v = checkOn("pr_amp_swing", {{"amp.bias", c.bias}});
+    EXPECT_EQ(v.ok, c.ok) << v.en;
+    EXPECT_TRUE(has(v.en, c.thd)) << v.en;
+    sandbox::frame::Options o;
+    o.stand = sandbox::Stand::trAmp;
+    o.example = "tr_ce_q";
+    o.sets = {{"amp.bias", c.bias}};
+    std::string err;
+    auto s = sandbox::frame::prepare(o, err);
+    ASSERT_TRUE(s) << err;
+    sandbox::frame::run(*s, std::nullopt, 1500);
+    std::string shown;
+    for (const sandbox::PanelItem &p : sandbox::frame::panel(*s, false))
+      if (p.label == "THD ≈") shown = p.value;
+    EXPECT_EQ(shown, c.panel);
+  }
+}
+
 TEST(AmpTasks, GainsAndThresholds) {
   const double kw = prCeGain(true), kwo = prCeGain(false);
   const PracticumTask &gain = *findTask("pr_amp_gain");
@@ -360,10 +393,10 @@ TEST(TrTasks, LiveBenchesUnchanged) {
     SCOPED_TRACE(id);
     auto s = opened(id);
     const auto before = sandbox::frame::cfg(*s);
-    const int revision = trBench.revision;
+    const int revision = s->trBench.revision;
     runCheck(*findTask(id), prCtx(*s), {"1", "1"});
     EXPECT_EQ(sandbox::frame::cfg(*s), before);
-    EXPECT_EQ(trBench.revision, revision);
+    EXPECT_EQ(s->trBench.revision, revision);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "board/board.h"
 #include "board/pin_capture.h"
 #include "sandbox/presets/scope_presets.h"
+#include "sandbox/presets/tr_switch_presets.h"
 
 using namespace sandbox;
 using namespace sandbox::tr_switch;
@@ -25,6 +26,13 @@ TrBench benchOf(TrMode m, const std::function<void(TrBench &)> &change = nullptr
   TrBench b;
   b.select(m);
   if (change) change(b);
+  return b;
+}
+
+// An example's circuit, as loading the example sets it.
+TrBench exampleBench(const std::string &id) {
+  TrBench b;
+  TrSwitchPreset::preset(b, id);
   return b;
 }
 
@@ -539,9 +547,7 @@ TEST(TrSwitchSim, ExamplesReplayAsSolved) {
                {"tr_relay_diode", 10000, 120, 0}, {"tr_motor_1k", 500, 60, 293.6}, {"tr_motor_10k", 50, 40, 172.2},
                {"tr_high_npn", 500, 40, 0},     {"tr_high_direct", 500, 40, 0}, {"tr_od_shift", 50, 40, 0}};
   for (const Case &k : cases) {
-    Scope scope;
-    scopePresets().at(k.id).scopeHook(scope);
-    const TrBench b = trBench;
+    const TrBench b = exampleBench(k.id);
     TrBench bf = b, bs = b;
     EdgeLog log = square(k.halfUs * kUs, (k.untilMs + 1) * kMs);
     TrSwitchSim fast(bf), slow(bs);
@@ -601,9 +607,7 @@ TEST(TrSwitchSim, FastPwmPeriodsAtOnceReadAsReplayedAndSolved) {
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(testing::Message() << k.id << " half " << k.halfTicks << " high " << k.high);
-    Scope scope;
-    scopePresets().at(k.id).scopeHook(scope);
-    TrBench b = trBench;
+    TrBench b = exampleBench(k.id);
     if (k.clamp >= 0) b.clamp = TrClamp(k.clamp);
     TrBench ba = b, bo = b, bs = b;
     TrSwitchSim atOnce(ba), oneByOne(bo), solved(bs);
@@ -685,9 +689,7 @@ TEST(TrSwitchSim, FastPathNeverCostsMuchMoreThanEveryStep) {
                {"tr_relay_diode", 72, 36, 16, -1, 0.1}};
   for (const Case &k : cases) {
     SCOPED_TRACE(testing::Message() << k.id << " period " << k.period << " high " << k.high);
-    Scope scope;
-    scopePresets().at(k.id).scopeHook(scope);
-    TrBench b = trBench;
+    TrBench b = exampleBench(k.id);
     if (k.clamp >= 0) b.clamp = TrClamp(k.clamp);
     TrSwitchSim sim(b);
     followPwm(sim, k.period, k.high, k.untilMs);
@@ -729,10 +731,9 @@ TEST(TrSwitchSim, FastPwmOnACoilSettlesIntoPeriodsAtOnce) {
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(testing::Message() << k.id << " half " << k.halfTicks);
-    Scope scope;
-    scopePresets().at(k.id).scopeHook(scope);
-    TrBench ba = trBench, bo = trBench;
-    TrBench bs = trBench;
+    const TrBench example = exampleBench(k.id);
+    TrBench ba = example, bo = example;
+    TrBench bs = example;
     TrSwitchSim atOnce(ba), oneByOne(bo), solved(bs);
     oneByOne.bulkPeriods = false;
     solved.replay = false;
@@ -761,9 +762,7 @@ TEST(TrSwitchSim, FastPwmOnACoilSettlesIntoPeriodsAtOnce) {
 // little apart, with the current ringing about zero at the start of each on-stretch: each
 // edge still finds a record of its form, and nearly every step is replayed.
 TEST(TrSwitchSim, AlternatingStretchesStillReplay) {
-  Scope scope;
-  scopePresets().at("tr_motor_1k").scopeHook(scope);
-  TrBench b = trBench;
+  TrBench b = exampleBench("tr_motor_1k");
   EdgeLog log = square(500 * kUs, 401 * kMs);
   TrSwitchSim s(b);
   s.circuit->c.x[size_t(s.circuit->speedUnknown)] = 293.6;

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "analog/tr_switch_sim.h"
 #include "sandbox/examples/examples.h"
 #include "sandbox/presets/scope_presets.h"
+#include "sandbox/presets/tr_switch_presets.h"
 #include "sandbox/session/session.h"
 #include "sandbox/session/stand_frame.h"
 
@@ -15,15 +19,7 @@ using namespace sandbox::tr_switch;
 
 namespace {
 
-// The tests change the global bench; each puts it back.
-class TrSwitchStand : public ::testing::Test {
- protected:
-  void SetUp() override { saved_ = trBench; }
-  void TearDown() override { trBench = saved_; }
-
- private:
-  TrBench saved_;
-};
+class TrSwitchStand : public ::testing::Test {};
 
 const char *kIds[] = {"tr_npn_sat",   "tr_npn_active", "tr_mos_logic", "tr_mos_std",  "tr_miller",      "tr_relay_bare",
                       "tr_relay_diode", "tr_motor_1k", "tr_motor_10k", "tr_high_npn", "tr_high_direct", "tr_od_shift"};
@@ -63,9 +59,14 @@ TEST_F(TrSwitchStand, PresetsPutTheirCircuitOnTheBench) {
   };
   Scope scope;
   SignalGen gen;
+  TrBench trBench;
+  auto apply = [&](const std::string &id) {
+    TrSwitchPreset::preset(trBench, id);
+    scopePresets().at(id).apply(scope, gen);
+  };
   for (const Case &k : cases) {
     const int before = trBench.revision;
-    scopePresets().at(k.id).apply(scope, gen);
+    apply(k.id);
     EXPECT_EQ(trBench.revision, before + 2) << k.id;
     EXPECT_EQ(trBench.mode, k.mode) << k.id;
     EXPECT_TRUE(k.changed(trBench)) << k.id;
@@ -76,8 +77,8 @@ TEST_F(TrSwitchStand, PresetsPutTheirCircuitOnTheBench) {
     EXPECT_NEAR(scope.channels[1].offset, k.off2, 1e-9) << k.id;
   }
   // Back to the defaults through select.
-  scopePresets().at("tr_npn_active").apply(scope, gen);
-  scopePresets().at("tr_npn_sat").apply(scope, gen);
+  apply("tr_npn_active");
+  apply("tr_npn_sat");
   EXPECT_EQ(trBench.rb, 1000);
   const ScopePreset &bare = scopePresets().at("tr_relay_bare");
   EXPECT_FALSE(bare.rising);
@@ -92,7 +93,7 @@ TEST_F(TrSwitchStand, PresetsPutTheirCircuitOnTheBench) {
     EXPECT_TRUE(trSwitchPresets().count(id)) << id;
     EXPECT_FALSE(scopePresets().at(id).ru.empty()) << id;
     const int before = trBench.revision;
-    scopePresets().at(id).apply(scope, gen);
+    apply(id);
     EXPECT_EQ(trBench.revision, before + 2) << id;
     for (const ScopeChannel &c : scope.channels) EXPECT_GE(c.vdiv, 0) << id;  // every volts/div is a listed one
   }
@@ -174,6 +175,7 @@ TEST_F(TrSwitchStand, ExamplesRunWithTheirCircuit) {
 TEST_F(TrSwitchStand, FrameSettingsBumpTheRevision) {
   auto s = standWith("tr_relay_bare");
   ASSERT_TRUE(s);
+  const TrBench &trBench = s->trBench;
   const int before = trBench.revision;
   EXPECT_FALSE(frame::set(*s, "trBench.clamp", "zener"));
   EXPECT_EQ(trBench.clamp, TrClamp::zener);
@@ -231,4 +233,129 @@ TEST_F(TrSwitchStand, FastPwmEveryEdgeReachesTheSwitch) {
   for (size_t r = 0; r < 4; ++r) EXPECT_NEAR(framed.shares[r], fine.shares[r], 0.01) << r;
   EXPECT_NEAR(framed.pAvg, fine.pAvg, 0.01 * fine.pAvg);
   EXPECT_NEAR(framed.iAvg, fine.iAvg, 0.01 * fine.iAvg);
+}
+
+// Each session has its own switch settings: another session's presets, edits and runs leave a
+// session's circuit, panel, readouts and work as those of a session run alone.
+TEST_F(TrSwitchStand, SessionsKeepTheirOwnSettings) {
+  const std::string code = findExample("tr_relay_bare")->code(false);
+  auto alone = standWith("tr_relay_bare"), shared = standWith("tr_relay_bare"), other = standWith("tr_relay_bare");
+  ASSERT_TRUE(alone && shared && other);
+  frame::run(*alone, code, 120);
+  frame::run(*shared, code, 120);
+  // The other session edits a chip, runs, loads another example, picks a circuit and runs again.
+  EXPECT_FALSE(frame::set(*other, "trBench.clamp", "zener"));
+  frame::run(*other, code, 40);
+  other->loadExample(*findExample("tr_mos_std"));
+  EXPECT_EQ(other->trBench.mode, TrMode::nmos);
+  EXPECT_FALSE(frame::set(*other, "trBench.mode", "motor"));
+  frame::run(*other, code, 30);
+  EXPECT_EQ(shared->trBench.mode, TrMode::relay);
+  EXPECT_EQ(shared->trBench.clamp, TrClamp::none);
+  for (auto *s : {alone.get(), shared.get()}) frame::run(*s, std::nullopt, 300);
+  const TrSwitchSim &a = TrSwitchSim::of(*alone->board), &b = TrSwitchSim::of(*shared->board);
+  EXPECT_EQ(a.steps, b.steps);
+  EXPECT_EQ(a.replayed, b.replayed);
+  EXPECT_EQ(frame::cfg(*alone), frame::cfg(*shared));
+  auto lines = [](SandboxSession &s) {
+    std::vector<std::string> out;
+    for (const PanelItem &p : frame::panel(s, false)) out.push_back(p.label + "\t" + p.value + "\t" + p.note);
+    for (const frame::Readout &r : frame::readouts(s))
+      for (const std::string &v : r.values) out.push_back(r.name + "\t" + v);
+    return out;
+  };
+  EXPECT_EQ(lines(*alone), lines(*shared));
+}
+
+namespace {
+
+// TIM1's PWM on PA8 at 72 MHz / (arr + 1), high for ccr ticks of it.
+std::string timPwm(int arr, int ccr) {
+  return "#include \"stm32f10x.h\"\nint main(void) {\n  SystemClock_Config();\n"
+         "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_TIM1EN;\n  GPIOA->CRH = (GPIOA->CRH & ~0xFu) | 0xBu;\n"
+         "  TIM1->PSC = 0;\n  TIM1->ARR = " +
+         std::to_string(arr) + ";\n  TIM1->CCR1 = " + std::to_string(ccr) +
+         ";\n  TIM1->CCMR1 = TIM_CCMR1_OC1M_2 | TIM_CCMR1_OC1M_1;\n"
+         "  TIM1->CCER = TIM_CCER_CC1E;\n  TIM1->BDTR = TIM_BDTR_MOE;\n  TIM1->CR1 = TIM_CR1_CEN;\n"
+         "  while (1) __WFI();\n}\n";
+}
+
+// Runs the session's program to tick `end` in calls of at most the window's, the benches'
+// frame hooks every `cadence` ticks (16 ms at ×1, 160 ms at ×10).
+void runTo(SandboxSession &s, int64_t end, int64_t cadence) {
+  while (s.board->time < end) {
+    const int64_t e = std::min(end, (s.board->time / cadence + 1) * cadence);
+    while (s.machine && s.board->time < e)
+      s.machine->runUntil(std::min(e, s.board->time + kCallTicks), std::numeric_limits<int64_t>::max());
+    for (const frame::StandHooks &h : frame::standHooks())
+      if (std::find(h.stands.begin(), h.stands.end(), s.stand()) != h.stands.end() && h.frame) h.frame(s);
+  }
+}
+
+}  // namespace
+
+// A chip turned away and back restarts the circuit at whatever tick the frame syncs it, with
+// PA8 high or low there, at ×1 or ×10: once settled it shows the panel of the run from Run,
+// at the same cost.
+TEST_F(TrSwitchStand, ClicksThatEndOnTheSameSettingsShowTheRunFromRun) {
+  struct Case {
+    const char *example;
+    std::string code;  // empty: the example's
+    const char *field, *away;
+    int64_t untilMs;
+  };
+  const Case cases[] = {
+      {"tr_relay_bare", timPwm(239, 120), "clamp", "diode", 400},
+      {"tr_relay_diode", "", "clamp", "zener", 400},
+      {"tr_relay_diode", timPwm(1439, 1000), "clamp", "none", 400},
+      {"tr_mos_std", timPwm(7199, 2000), "rg", "10000", 400},
+      {"tr_od_shift", timPwm(239, 120), "rPull", "1000", 400},
+      {"tr_npn_sat", "", "rb", "47000", 400},
+      {"tr_high_npn", timPwm(1439, 1000), "npnDriver", "false", 400},
+      {"tr_motor_10k", "", "rg", "100", 2200},
+  };
+  constexpr int64_t kMs = kTicksPerMs;
+  auto lines = [](SandboxSession &s) {
+    std::vector<std::string> out;
+    for (const PanelItem &p : frame::panel(s, false))
+      if (p.path.empty()) out.push_back(p.label + "\t" + p.value + "\t" + p.note);
+    return out;
+  };
+  for (const Case &k : cases) {
+    std::vector<std::string> fromRun;
+    double runCost = 0;
+    // 0: Run alone; then the chip turned away at an odd tick and back at another, frames of
+    // 16 ms or 160 ms.
+    for (int seq = 0; seq < 4; ++seq) {
+      SCOPED_TRACE(testing::Message() << k.example << " " << k.field << " seq " << seq);
+      auto s = standWith(k.example);
+      ASSERT_TRUE(s);
+      s->edit(k.code.empty() ? findExample(k.example)->code(false) : k.code);
+      ASSERT_TRUE(s->buildProgram());
+      const std::string path = std::string("trBench.") + k.field;
+      std::string was;
+      for (const auto &[p, v] : frame::cfg(*s))
+        if (p == path) was = v;
+      const int64_t cadence = (seq == 3 ? 160 : 16) * kMs, end = k.untilMs * kMs;
+      if (seq > 0) {
+        const int64_t away = 100 * kMs + seq * 7919 + (seq % 2) * 36;
+        runTo(*s, away, cadence);
+        ASSERT_FALSE(frame::set(*s, path, k.away));
+        runTo(*s, away + 500 + seq * 1000, cadence);
+        ASSERT_FALSE(frame::set(*s, path, was));
+      }
+      runTo(*s, end - 100 * kMs, cadence);
+      const TrSwitchSim &sim = TrSwitchSim::of(*s->board);
+      const int64_t solved = sim.steps - sim.replayed;
+      runTo(*s, end, 16 * kMs);
+      const double cost = double(sim.steps - sim.replayed - solved);
+      if (seq == 0) {
+        fromRun = lines(*s);
+        runCost = cost;
+        continue;
+      }
+      EXPECT_EQ(lines(*s), fromRun);
+      EXPECT_LE(cost, 1.5 * runCost + 1000);
+    }
+  }
 }

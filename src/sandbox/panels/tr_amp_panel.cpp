@@ -213,9 +213,16 @@ Panel panel(TrAmp &a, sandbox::Scope &scope, int64_t boardTime, bool ru, const S
   };
   const bool measured = !r.aboveBandwidth && (m == TrAmpMode::schmitt ? (r.thUp || r.thDown) : r.gain.has_value());
   if (m == TrAmpMode::schmitt) {
-    auto th = [&](const std::optional<double> &x) { return x ? num(2, ru, *x) + " " + V : std::string("—"); };
+    // Only the digits the readings place: the input moves by thJump over a step or the
+    // switching time at the crossings they are read at.
+    int d = 2;
+    while (d > 0 && r.thJump > 0.5 * std::pow(10.0, -d)) --d;
+    auto th = [&](const std::optional<double> &x) { return x ? num(d, ru, *x) + " " + V : std::string("—"); };
     std::string dnote;
-    if (measured && r.thUp && r.thDown) dnote = "(Δ " + num(2, ru, *r.thUp - *r.thDown) + " " + V + ")";
+    // The difference of the figures shown, so that it reads as their difference.
+    const double unit = std::pow(10.0, -d);
+    if (measured && r.thUp && r.thDown)
+      dnote = "(Δ " + num(d, ru, (std::round(*r.thUp / unit) - std::round(*r.thDown / unit)) * unit) + " " + V + ")";
     line(t.trThresholds(), "↑ " + th(measured ? r.thUp : std::nullopt) + "   ↓ " + th(measured ? r.thDown : std::nullopt),
          dnote, Role::accent);
   } else if (!measured) {

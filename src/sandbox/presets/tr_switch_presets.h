@@ -1,7 +1,9 @@
 #pragma once
-// The scope hooks of the transistor-switch presets: each puts a circuit on the global
-// switch bench and the two scope channels on the switch's probes.
+// The transistor-switch presets: each example's circuit for the session's switch settings,
+// and a scope hook that puts the two scope channels on the switch's probes.
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "analog/tr_switch.h"
@@ -17,7 +19,18 @@ struct Channel {
 };
 
 void ch(Scope &scope, int channel, int probe, double voltsPerDiv, double offsetDiv);
-std::function<void(Scope &)> bench(tr_switch::TrMode mode, std::vector<Channel> channels,
-                                   std::function<void(tr_switch::TrBench &)> change = nullptr);
+// The scope hook of an example on the switch's probes.
+std::function<void(Scope &)> channels(std::vector<Channel> channels);
 
 }  // namespace sandbox::tr_switch_examples
+
+namespace sandbox {
+
+struct TrSwitchPreset {
+  // A known id selects its circuit with the other settings at their defaults, then applies
+  // the example's own changes; anything else leaves the settings alone. Either way the
+  // circuit is the example's: the board's simulation restarts on its next sync.
+  static void preset(tr_switch::TrBench &bench, const std::optional<std::string> &id);
+};
+
+}  // namespace sandbox

@@ -10,6 +10,7 @@
 #include "base/numtext.h"
 #include "sandbox/presets/scope_presets.h"
 #include "sandbox/presets/mos_modes_presets.h"
+#include "sandbox/presets/tr_switch_presets.h"
 
 namespace sandbox {
 
@@ -150,7 +151,7 @@ void SandboxSession::newBoard(Stand s) {
   analog.attach(*board, scope);
   lab3.attach(*board, scope);
   lab4.attach(*board, scope);
-  if (s == Stand::trSwitch) tr_switch::TrSwitchSim::of(*board);
+  if (s == Stand::trSwitch) tr_switch::TrSwitchSim::of(*board, trBench);
   // A stand whose device drives input pins (the encoder, the sonar's echo, the remote, the
   // DHT22) records them for the scope's pin probes; the recording changes nothing the run shows.
   if (!board->capture && board->ext && board->ext->edgePins()) board->enableCapture();
@@ -532,7 +533,7 @@ void SandboxSession::acquire() {
 
 void SandboxSession::applyPreset(const std::optional<std::string> &id) {
   // The benches' own setups come first, in this order: the lab-3 bench, the lab 4..7
-  // controller, the amplifier, two-transistor, MOSFET and op-amp benches; each does
+  // controller, the amplifier, two-transistor, MOSFET, switch and op-amp benches; each does
   // nothing for an id without a setup. The scope and generator preset comes last.
   if (id) lab3.preset(*id, *board);
   lab4.preset(id, *board);
@@ -540,6 +541,7 @@ void SandboxSession::applyPreset(const std::optional<std::string> &id) {
     TrAmpPreset::preset(amp, id);
     TwoTrPreset::preset(two, id);
     MosBenchPreset::preset(mosBench, id);
+    TrSwitchPreset::preset(trBench, id);
     AnalogPreset::preset(analog, id);
     const ScopePresetMap &presets = scopePresets();
     if (auto it = presets.find(*id); it != presets.end()) {

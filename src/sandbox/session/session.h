@@ -15,6 +15,7 @@
 
 #include "analog/analog_bench.h"
 #include "analog/tr_amp.h"
+#include "analog/tr_switch.h"
 #include "analog/two_tr.h"
 #include "base/prefs.h"
 #include "board/board.h"
@@ -193,6 +194,8 @@ class SandboxSession {
   TwoTr two{gen};  // the two-transistor bench of the twoTr stand
   AnalogBench analog{gen};  // the op-amp, filter and PWM-DAC bench of the analog stand
   mos_modes::MosBench mosBench;  // the MOSFET stand's settings, for the screen's life
+  // The transistor switch's settings, for the screen's life: its board's simulation runs on them.
+  tr_switch::TrBench trBench;
   std::unique_ptr<Board> board;
   std::unique_ptr<Machine> machine;
   std::optional<std::string> builtCode;

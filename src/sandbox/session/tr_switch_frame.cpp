@@ -1,4 +1,4 @@
-// The transistor switch in the headless frame: the global bench's settings as trBench.<field>
+// The transistor switch in the headless frame: the session's switch settings as trBench.<field>
 // and the simulation's readouts on the trSwitch stand.
 #include <algorithm>
 #include <cmath>
@@ -32,18 +32,17 @@ const char *regionName(TrRegion r) {
 }
 
 // A setting of the bench; every change bumps its revision so that the simulation restarts.
-Field changing(Field f) {
+Field changing(TrBench &b, Field f) {
   auto set = f.set;
-  f.set = [set](std::string_view v) -> std::optional<std::string> {
+  f.set = [set, &b](std::string_view v) -> std::optional<std::string> {
     auto err = set(v);
-    if (!err) tr_switch::trBench.changed();
+    if (!err) b.changed();
     return err;
   };
   return f;
 }
 
-std::vector<Field> benchFields() {
-  TrBench &b = tr_switch::trBench;
+std::vector<Field> benchFields(TrBench &b) {
   std::vector<Field> f;
   // Choosing a circuit puts the other settings back to their defaults, as the panel does.
   Field mode = enumField<TrMode>("mode", b.mode,
@@ -61,19 +60,19 @@ std::vector<Field> benchFields() {
   };
   f.push_back(std::move(mode));
   // The chips' values.
-  f.push_back(changing(field("rb", b.rb, Range::oneOf({1000, 4700, 10000, 47000, 100000}))));
-  f.push_back(changing(field("beta", b.beta, Range::oneOf({50, 100, 200, 400}))));
-  f.push_back(changing(field("logicLevel", b.logicLevel)));
-  f.push_back(changing(field("rg", b.rg, Range::oneOf({10, 100, 1000, 10000}))));
-  f.push_back(changing(enumField<TrClamp>(
+  f.push_back(changing(b, field("rb", b.rb, Range::oneOf({1000, 4700, 10000, 47000, 100000}))));
+  f.push_back(changing(b, field("beta", b.beta, Range::oneOf({50, 100, 200, 400}))));
+  f.push_back(changing(b, field("logicLevel", b.logicLevel)));
+  f.push_back(changing(b, field("rg", b.rg, Range::oneOf({10, 100, 1000, 10000}))));
+  f.push_back(changing(b, enumField<TrClamp>(
       "clamp", b.clamp, {{"none", TrClamp::none}, {"diode", TrClamp::diode}, {"zener", TrClamp::zener}})));
-  f.push_back(changing(field("npnDriver", b.npnDriver)));
-  f.push_back(changing(field("rPull", b.rPull, Range::oneOf({1000, 10000, 100000}))));
+  f.push_back(changing(b, field("npnDriver", b.npnDriver)));
+  f.push_back(changing(b, field("rPull", b.rPull, Range::oneOf({1000, 10000, 100000}))));
   return f;
 }
 
 TrSwitchSim &synced(SandboxSession &s) {
-  TrSwitchSim &sim = TrSwitchSim::of(*s.board);
+  TrSwitchSim &sim = TrSwitchSim::of(*s.board, s.trBench);
   sim.sync(*s.board);
   return sim;
 }
@@ -104,7 +103,7 @@ void switchReadouts(SandboxSession &s, const ReadoutOptions &, std::vector<Reado
 
 void registerTrSwitchFrame() {
   registerOwner({"trBench", [](SandboxSession &s) {
-                   return s.stand() == Stand::trSwitch ? benchFields() : std::vector<Field>{};
+                   return s.stand() == Stand::trSwitch ? benchFields(s.trBench) : std::vector<Field>{};
                  },
                  true, true});
   StandHooks h;
@@ -114,7 +113,7 @@ void registerTrSwitchFrame() {
   h.prepared = h.frame;
   h.readouts = switchReadouts;
   h.panel = [](SandboxSession &s, bool ru, std::vector<PanelItem> &out) {
-    TrSwitchSim &sim = TrSwitchSim::of(*s.board);
+    TrSwitchSim &sim = TrSwitchSim::of(*s.board, s.trBench);
     for (PanelItem &item : sandbox_tr_switch::panelItems(sandbox_tr_switch::panel(sim, *s.board, ru)))
       out.push_back(std::move(item));
   };
