@@ -224,7 +224,7 @@ const sandbox::PinCapture &runCapture(const std::string &code, int ms) {
     const int64_t target = int64_t(ms) * sandbox::kTicksPerMs;
     for (int i = 0; i < 100'000; ++i) {
       if (m.cycles >= target || m.state == sandbox::VmState::halted || m.state == sandbox::VmState::error) break;
-      m.runUntil(target, kCaptureBudget);
+      m.runUntil(std::min(target, m.cycles + sandbox::kCallTicks), kCaptureBudget);  // a session's calls: PWM logs keep every edge
     }
     return board.capture ? *board.capture : sandbox::PinCapture{};
   });

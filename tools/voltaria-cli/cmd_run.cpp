@@ -6,6 +6,7 @@
 #include "board/machine.h"
 #include "board/periph_terminal.h"
 #include "cli.h"
+#include "sandbox/session/session.h"
 #include "sandbox/session/stand_frame.h"
 #include "toolchain/program.h"
 
@@ -25,7 +26,8 @@ std::vector<SbMessage> runTo(Machine &machine, Board &board, int64_t target, std
   std::vector<SbMessage> messages;
   while (board.time < target && machine.state != VmState::halted && machine.state != VmState::error) {
     int64_t until = send && term && board.time < kSendAt ? std::min(target, kSendAt) : target;
-    machine.runUntil(until, std::numeric_limits<int64_t>::max());
+    // In calls of at most a session's, so that a timer's PWM log keeps every edge.
+    machine.runUntil(std::min(until, board.time + kCallTicks), std::numeric_limits<int64_t>::max());
     for (auto &m : machine.takeMessages()) messages.push_back(std::move(m));
     if (send && term && board.time >= kSendAt) {
       term->send(*send);

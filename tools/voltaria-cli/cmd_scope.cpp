@@ -9,6 +9,7 @@
 #include "board/machine.h"
 #include "board/scope.h"
 #include "cli.h"
+#include "sandbox/session/session.h"
 #include "sandbox/session/stand_frame.h"
 #include "toolchain/program.h"
 
@@ -131,7 +132,7 @@ int scope(const std::vector<std::string> &args) {
     Machine machine(program, board);
     const int64_t target = *ms * kTicksPerMs;
     while (board.time < target && machine.state != VmState::halted && machine.state != VmState::error)
-      machine.runUntil(target, std::numeric_limits<int64_t>::max());
+      machine.runUntil(std::min(target, board.time + kCallTicks), std::numeric_limits<int64_t>::max());
     sc.acquire(board);
   }
 
