@@ -48,23 +48,7 @@ std::shared_ptr<const PhasedRun> l4Phased(Stand stand, const std::string &code, 
     PhasedRun r;
     PhaseFn phase = make();
     RunOpts o;
-    o.init = [&cfg](sandbox::Board &b) {
-      if (auto *c = dynamic_cast<sandbox::Lab4Cfg *>(b.lab4Cfg.get())) {
-        c->defaults();
-        if (cfg) cfg(*c);
-      }
-      if (b.ext) b.ext->reset();
-    };
-    o.onStart = [&r](sandbox::Board &b, sandbox::Machine &m) {
-      r.m = &m;
-      if (auto *pid = dynamic_cast<sandbox::PidBench *>(b.ext.get())) {
-        const sandbox::Machine *mp = &m;
-        pid->globalReader = [mp](std::string_view name) -> std::optional<double> {
-          if (auto v = mp->global(name)) return static_cast<double>(*v);
-          return std::nullopt;
-        };
-      }
-    };
+    l4Hooks(o, cfg, r.m);
     o.done = [&r, &phase](sandbox::Board &b) {
       auto *c = dynamic_cast<sandbox::Lab4Cfg *>(b.lab4Cfg.get());
       if (!r.m || !c) return false;

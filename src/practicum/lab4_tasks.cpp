@@ -41,6 +41,26 @@ std::string l4Key(const sandbox::Lab4Cfg &c) {
          " " + b(c.mbTerm) + " " + num(c.mbCableIdx) + " " + num(c.mbBaudIdx) + " " + l4Real(c.mbTemp);
 }
 
+void l4Hooks(RunOpts &o, const L4Cfg &cfg, sandbox::Machine *&m) {
+  o.init = [&cfg](sandbox::Board &b) {
+    if (auto *c = dynamic_cast<sandbox::Lab4Cfg *>(b.lab4Cfg.get())) {
+      c->defaults();
+      if (cfg) cfg(*c);
+    }
+    if (b.ext) b.ext->reset();
+  };
+  o.onStart = [&m](sandbox::Board &b, sandbox::Machine &machine) {
+    m = &machine;
+    if (auto *pid = dynamic_cast<sandbox::PidBench *>(b.ext.get())) {
+      const sandbox::Machine *mp = &machine;
+      pid->globalReader = [mp](std::string_view name) -> std::optional<double> {
+        if (auto v = mp->global(name)) return static_cast<double>(*v);
+        return std::nullopt;
+      };
+    }
+  };
+}
+
 std::shared_ptr<const L4Run> l4Run(Stand stand, const std::string &code, int ms, const L4Cfg &cfg) {
   return l4RunUntil(stand, code, ms, cfg, "", {});
 }
@@ -56,23 +76,7 @@ std::shared_ptr<const L4Run> l4RunUntil(Stand stand, const std::string &code, in
     L4Run r;
     RunOpts o;
     o.stepMs = 50;
-    o.init = [&cfg](sandbox::Board &b) {
-      if (auto *c = dynamic_cast<sandbox::Lab4Cfg *>(b.lab4Cfg.get())) {
-        c->defaults();
-        if (cfg) cfg(*c);
-      }
-      if (b.ext) b.ext->reset();
-    };
-    o.onStart = [&r](sandbox::Board &b, sandbox::Machine &m) {
-      r.m = &m;
-      if (auto *pid = dynamic_cast<sandbox::PidBench *>(b.ext.get())) {
-        const sandbox::Machine *mp = &m;
-        pid->globalReader = [mp](std::string_view name) -> std::optional<double> {
-          if (auto v = mp->global(name)) return static_cast<double>(*v);
-          return std::nullopt;
-        };
-      }
-    };
+    l4Hooks(o, cfg, r.m);
     o.done = done;
     r.run = prRun(stand, code, ms, o);
     return r;

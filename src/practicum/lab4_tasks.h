@@ -36,6 +36,10 @@ std::shared_ptr<const L4Run> l4Run(Stand stand, const std::string &code, int ms,
 // memo key, ms is the cap.
 std::shared_ptr<const L4Run> l4RunUntil(Stand stand, const std::string &code, int ms, const L4Cfg &cfg,
                                         const std::string &doneKey, std::function<bool(sandbox::Board &)> done);
+// A run's hooks on the lab-4 stand: the settings at their defaults plus cfg and the bench reset
+// before the start; at the start m takes the machine and the PID bench reads the program's
+// globals through it. cfg and m must outlive the run.
+void l4Hooks(RunOpts &o, const L4Cfg &cfg, sandbox::Machine *&m);
 // The twelve lab-4 settings as memo key words.
 std::string l4Key(const sandbox::Lab4Cfg &c);
 // A real as the shortest text that reads back, with at least one fractional digit.

@@ -376,6 +376,20 @@ std::shared_ptr<const UartRun> uartRun(const std::string &code, int ms, const Ua
 
 // ---------------- CAN ----------------
 
+namespace {
+
+// The MCU's frames and the error state as the run left the controller.
+void takeCan(CanRun &r) {
+  if (auto *can = dynamic_cast<sandbox::CanPeriph *>(r.run.board().periph(sandbox::Periph::can))) {
+    for (const sandbox::CanLogEntry &e : can->log)
+      if (e.source == sandbox::CanSource::mcu) r.mcu.push_back(e);
+    r.busOff = can->busOff;
+    r.tec = can->tec;
+  }
+}
+
+}  // namespace
+
 std::shared_ptr<const CanRun> canRun(const std::string &code, int ms, int untilFrames, int capMs) {
   return cached<CanRun>(runKey({"can", base::itos(ms), untilFrames > 0 ? "until " + base::itos(untilFrames) + " frames " + base::itos(capMs) : ""}, code), [&] {
     CanRun r;
@@ -395,12 +409,7 @@ std::shared_ptr<const CanRun> canRun(const std::string &code, int ms, int untilF
         r.tecMax = std::max(r.tecMax, int(can->tec));
     };
     r.run = prRun(Stand::can, code, ms, o);
-    if (auto *can = dynamic_cast<sandbox::CanPeriph *>(r.run.board().periph(sandbox::Periph::can))) {
-      for (const sandbox::CanLogEntry &e : can->log)
-        if (e.source == sandbox::CanSource::mcu) r.mcu.push_back(e);
-      r.busOff = can->busOff;
-      r.tec = can->tec;
-    }
+    takeCan(r);
     return r;
   });
 }
@@ -682,12 +691,7 @@ std::shared_ptr<const CanRun> canFrameRun(const std::string &code) {
       return k >= 4 && b.time >= first + int64_t(kCanFrameWatchMs) * sandbox::kTicksPerMs;
     };
     r.run = prRun(Stand::can, code, runCap(1) + kCanFrameWatchMs, o);
-    if (auto *can = dynamic_cast<sandbox::CanPeriph *>(r.run.board().periph(sandbox::Periph::can))) {
-      for (const sandbox::CanLogEntry &e : can->log)
-        if (e.source == sandbox::CanSource::mcu) r.mcu.push_back(e);
-      r.busOff = can->busOff;
-      r.tec = can->tec;
-    }
+    takeCan(r);
     return r;
   });
 }
@@ -793,12 +797,7 @@ std::shared_ptr<const CanRun> canRateRun(const std::string &code) {
       return k >= 2;
     };
     r.run = prRun(Stand::can, code, kCanRateCap, o);
-    if (auto *can = dynamic_cast<sandbox::CanPeriph *>(r.run.board().periph(sandbox::Periph::can))) {
-      for (const sandbox::CanLogEntry &e : can->log)
-        if (e.source == sandbox::CanSource::mcu) r.mcu.push_back(e);
-      r.busOff = can->busOff;
-      r.tec = can->tec;
-    }
+    takeCan(r);
     return r;
   });
 }

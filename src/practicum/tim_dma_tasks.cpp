@@ -550,24 +550,6 @@ PinWatch watchPa0(const std::string &code, int stepMs, int settleMs, int windowM
   return w;
 }
 
-// freqDutyOf, from fromMs on.
-std::optional<FreqDuty> freqDutyFrom(const sandbox::PinCapture &capture, int fromMs) {
-  const Edges e = edges(capture, 0, fromMs);
-  if (e.rises.size() < 2) return std::nullopt;
-  const double period = (e.rises.back() - e.rises.front()) / static_cast<double>(e.rises.size() - 1);
-  double high = 0;
-  int pairs = 0;
-  for (size_t i = 0; i + 1 < e.rises.size(); ++i) {
-    auto f = std::upper_bound(e.falls.begin(), e.falls.end(), e.rises[i]);
-    if (f != e.falls.end() && *f <= e.rises[i + 1]) {
-      high += *f - e.rises[i];
-      ++pairs;
-    }
-  }
-  if (pairs == 0 || period <= 0) return std::nullopt;
-  return FreqDuty{high * 100.0 / pairs / period, static_cast<double>(sandbox::kTicksPerSecond) / period};
-}
-
 }  // namespace
 
 std::shared_ptr<const TimDown> timDownRun(const std::string &code) {

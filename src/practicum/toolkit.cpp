@@ -93,8 +93,10 @@ Edges edges(const sandbox::PinCapture &capture, int pin, int fromMs) {
   return e;
 }
 
-std::optional<FreqDuty> freqDutyOf(const sandbox::PinCapture &capture) {
-  const Edges e = edges(capture, 0, 2);
+std::optional<FreqDuty> freqDutyOf(const sandbox::PinCapture &capture) { return freqDutyFrom(capture, 2); }
+
+std::optional<FreqDuty> freqDutyFrom(const sandbox::PinCapture &capture, int fromMs) {
+  const Edges e = edges(capture, 0, fromMs);
   if (e.rises.size() < 2) return std::nullopt;
   const double period = (e.rises.back() - e.rises.front()) / static_cast<double>(e.rises.size() - 1);
   double high = 0;

@@ -55,6 +55,8 @@ struct FreqDuty {
 };
 // The square wave on PA0 from 2 ms on; none with fewer than two rises or no complete pulse.
 std::optional<FreqDuty> freqDutyOf(const sandbox::PinCapture &capture);
+// The same from fromMs on.
+std::optional<FreqDuty> freqDutyFrom(const sandbox::PinCapture &capture, int fromMs);
 // The mean delay in seconds from each PA0 rise to the next PA1 rise; none when no rise pairs.
 std::optional<double> delayOf(const sandbox::PinCapture &capture);
 
