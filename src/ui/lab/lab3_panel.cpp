@@ -15,6 +15,8 @@
 #include "sandbox/session/stand_frame.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/flow_layout.h"
+#include "ui/kit/row_match.h"
+#include "ui/kit/wrap_label.h"
 #include "ui/lab/lab3_pictures.h"
 #include "ui/sandbox/stand_look.h"
 #include "ui/theme/style.h"
@@ -55,14 +57,24 @@ class AdcPlot : public QWidget {
   QColor accent_;
 };
 
-// What decides the widgets of a row: rebuilt only when this changes.
-std::string shapeOf(const std::vector<Row> &rows) {
-  std::string s;
-  for (const Row &r : rows) {
-    s += std::to_string(int(r.item.kind)) + ":" + std::to_string(int(r.control)) + ":" + r.item.path + ":" +
-         std::to_string(r.item.choices.size()) + ":" + std::to_string(int(r.picture)) + ":" + r.item.label + "\n";
-    for (const auto &l : r.links) s += l + ",";
-  }
+// Everything a row's widgets are made from: a row keeps its widgets while this stays.
+std::string keyOf(const Row &r) {
+  std::string s = std::to_string(int(r.item.kind)) + ":" + std::to_string(int(r.control)) + ":" +
+                  std::to_string(int(r.picture)) + ":" + r.item.path + ":" + r.item.label + ":" +
+                  std::to_string(r.steps) + ":" + std::to_string(r.min) + ":" + std::to_string(r.max) + ":" +
+                  std::to_string(r.space) + "|";
+  for (const auto &c : r.item.choices) s += c + "|";
+  s += "|";
+  for (const auto &v : r.setValues) s += v + "|";
+  s += "|";
+  for (const auto &l : r.links) s += l + "|";
+  return s;
+}
+
+// A readout's value with its digits as zeros: in the monospaced run it lays out as the value.
+QString digitsAsZeros(QString s) {
+  for (QChar &c : s)
+    if (c.isDigit()) c = QLatin1Char('0');
   return s;
 }
 
@@ -100,28 +112,38 @@ QColor Lab3Panel::roleColour(const Row &r) const {
 void Lab3Panel::refresh() {
   *data_ = sandbox::adcSectionData(*s_.board);
   rows_ = panelRows(s_, lang_ == Lang::ru);
-  std::string shape = shapeOf(rows_);
-  if (shape != shape_) {
-    shape_ = std::move(shape);
-    build();
-  }
+  std::vector<std::string> keys;
+  keys.reserve(rows_.size());
+  for (const Row &r : rows_) keys.push_back(keyOf(r));
+  if (keys != keys_) build(std::move(keys));
   for (size_t i = 0; i < rows_.size(); ++i)
     if (updaters_[i]) updaters_[i](rows_[i]);
   for (QWidget *w : widgets_)
     if (auto *plot = dynamic_cast<AdcPlot *>(w)) plot->update();
 }
 
-void Lab3Panel::build() {
-  // Later, not now: the control whose press led here may still be on the stack.
-  while (QLayoutItem *it = body_->takeAt(0)) {
-    if (QWidget *w = it->widget()) {
-      w->hide();
-      w->deleteLater();
+void Lab3Panel::build(std::vector<std::string> keys) {
+  // The rows that keep their key keep their widgets, in order; the others are made anew.
+  const std::vector<int> from = kit::matchRows(keys_, keys);
+  std::vector<QWidget *> widgets(rows_.size(), nullptr);
+  std::vector<std::function<void(const Row &)>> updaters(rows_.size());
+  std::vector<bool> kept(widgets_.size(), false);
+  for (size_t i = 0; i < from.size(); ++i)
+    if (from[i] >= 0) {
+      widgets[i] = widgets_[size_t(from[i])];
+      updaters[i] = std::move(updaters_[size_t(from[i])]);
+      kept[size_t(from[i])] = true;
     }
-    delete it;
-  }
-  widgets_.assign(rows_.size(), nullptr);
-  updaters_.assign(rows_.size(), {});
+  while (QLayoutItem *it = body_->takeAt(0)) delete it;
+  // Later, not now: the control whose press led here may still be on the stack.
+  for (size_t k = 0; k < widgets_.size(); ++k)
+    if (widgets_[k] && !kept[k]) {
+      widgets_[k]->hide();
+      widgets_[k]->deleteLater();
+    }
+  widgets_ = std::move(widgets);
+  updaters_ = std::move(updaters);
+  keys_ = std::move(keys);
   for (size_t i = 0; i < rows_.size(); ++i) {
     const Row &r = rows_[i];
     double above = r.space;
@@ -136,7 +158,7 @@ void Lab3Panel::build() {
       }
     }
     if (i > 0 && above > 0 && r.item.kind != PanelKind::divider) body_->addSpacing(int(std::lround(above)));
-    widgets_[i] = make(i);
+    if (from[i] < 0) widgets_[i] = make(i);
     if (widgets_[i]) body_->addWidget(widgets_[i]);
   }
 }
@@ -148,7 +170,7 @@ QWidget *Lab3Panel::make(size_t i) {
   const QColor muted = theme::qcolor(t.scheme.onSurfaceVariant);
   const QColor acc = accent(s_.stand(), t.dark());
   auto label = [&](const std::string &text, double px, int weight, QColor c) {
-    auto *l = new QLabel(q(text));
+    auto *l = new kit::WrapLabel(q(text));
     l->setFont(theme::sansFont(px, scale, weight));
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(theme::cssColor(c.rgba())));
     l->setWordWrap(true);
@@ -187,18 +209,23 @@ QWidget *Lab3Panel::make(size_t i) {
     }
     case PanelKind::plot: return new AdcPlot(r.picture, data_, lang_, acc);
     case PanelKind::line: {
-      auto *l = new QLabel;
+      auto *l = new kit::WrapLabel;
       l->setWordWrap(true);
       l->setFont(theme::sansFont(12.5, scale));
       l->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
       updaters_[i] = [this, l, muted](const Row &row) {
         const QColor c = roleColour(row);
-        QString text = QStringLiteral("<span style=\"color:%1\">%2: </span>"
-                                      "<span style=\"color:%3; font-family:'%4'; font-weight:700\">%5</span>")
-                           .arg(muted.name(), html(row.item.label), c.name(), theme::kMonoFamily, html(row.item.value));
-        if (!row.item.note.empty())
-          text += QStringLiteral("<span style=\"color:%1\">&nbsp;&nbsp;%2</span>").arg(muted.name(), html(row.item.note));
-        if (l->text() != text) l->setText(text);
+        auto compose = [&](const QString &value) {
+          QString text = QStringLiteral("<span style=\"color:%1\">%2: </span>"
+                                        "<span style=\"color:%3; font-family:'%4'; font-weight:700\">%5</span>")
+                             .arg(muted.name(), html(row.item.label), c.name(), theme::kMonoFamily, value);
+          if (!row.item.note.empty())
+            text += QStringLiteral("<span style=\"color:%1\">&nbsp;&nbsp;%2</span>").arg(muted.name(), html(row.item.note));
+          return text;
+        };
+        const QString value = html(row.item.value), text = compose(value);
+        // A readout measured by its shape: a new value of the same digits is not laid out again.
+        if (l->text() != text) l->setText(text, compose(digitsAsZeros(value)));
       };
       return l;
     }
