@@ -18,6 +18,7 @@
 #include "ui/kit/icons.h"
 #include "ui/lab/lab4_draw.h"
 #include "ui/kit/label_style.h"
+#include "ui/kit/wrap_label.h"
 #include "ui/sandbox/stand_look.h"
 #include "ui/theme/style.h"
 
@@ -37,7 +38,7 @@ QColor variant() { return QColor::fromRgba(scheme().onSurfaceVariant); }
 QFont sans(double px, int weight = QFont::Normal) { return theme::sansFont(px, theme::currentScale(), weight); }
 
 QLabel *label(const QString &text, const QFont &font, const QColor &color, bool wrap = false) {
-  auto *l = new QLabel(text);
+  auto *l = new kit::WrapLabel(text);
   // The font goes into the style sheet too, or the application's sheet would win.
   kit::setLabelStyle(l, font, color.rgba());
   l->setWordWrap(wrap);
@@ -100,11 +101,20 @@ QWidget *Lab4Panel::row(const QString &text, QWidget *control) {
 
 void Lab4Panel::setLine(QLabel *l, const QString &lab, const QString &value, const QColor &color, const QString &note) {
   const QString h = lineHtml(lab, value, color, note);
-  if (l->text() != h) l->setText(h);
+  if (l->text() == h) return;
+  // A readout measured by its shape: the value's digits are all as wide in its monospaced run.
+  if (auto *w = dynamic_cast<kit::WrapLabel *>(l)) {
+    QString zeros = value;
+    for (QChar &c : zeros)
+      if (c.isDigit()) c = QLatin1Char('0');
+    w->setText(h, lineHtml(lab, zeros, color, note));
+  } else {
+    l->setText(h);
+  }
 }
 
 QLabel *Lab4Panel::line(const QString &lab, const QString &value, const QColor &color, const QString &note) {
-  auto *l = new QLabel;
+  auto *l = new kit::WrapLabel;
   l->setTextFormat(Qt::RichText);
   l->setWordWrap(true);
   kit::setLabelStyle(l, sans(12.5));
@@ -427,7 +437,7 @@ QWidget *Lab4Panel::rowWidget(size_t i, const QColor &acc) {
   }
   // Lines and log entries.
   if (r.logEntry) {
-    auto *l = new QLabel;
+    auto *l = new kit::WrapLabel;
     l->setTextFormat(Qt::RichText);
     l->setWordWrap(true);
     kit::setLabelStyle(l, sans(11.5));
