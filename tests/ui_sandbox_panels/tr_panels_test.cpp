@@ -457,6 +457,17 @@ bool samePixels(const QImage &a, const QImage &b) {
   return true;
 }
 
+// A panel's look without its harmonic bars: the amplifier's harmonics at a tick depend on
+// where its window last restarted, so a panel made later reads them a little apart.
+QImage lookOf(QWidget *panel) {
+  auto *amp = dynamic_cast<TrAmpPanel *>(panel);
+  QWidget *bars = amp ? amp->bars() : nullptr;
+  if (bars) bars->hide();
+  const QImage img = panel->grab().toImage();
+  if (bars) bars->show();
+  return img;
+}
+
 }  // namespace
 
 // A note that turns to its other text at Run keeps its label, and the rows under it keep
@@ -491,7 +502,7 @@ TEST(TrPanels, ANoteThatTurnsAtRunKeepsTheRowsAndThePanelLooksAsAFreshOne) {
       fresh->resize(panel->size());
       fresh->show();
       for (int i = 0; i < 3; ++i) QApplication::processEvents();
-      EXPECT_TRUE(samePixels(panel->grab().toImage(), fresh->grab().toImage())) << "frame " << f;
+      EXPECT_TRUE(samePixels(lookOf(panel), lookOf(fresh.get()))) << "frame " << f;
     }
     const auto after = labels();
     // The labels are those of before Run, one made anew only where a note became a line.
@@ -517,7 +528,7 @@ TEST(TrPanels, ANoteThatTurnsAtRunKeepsTheRowsAndThePanelLooksAsAFreshOne) {
       fresh.resize(panel->size());
       fresh.show();
       for (int i = 0; i < 3; ++i) QApplication::processEvents();
-      EXPECT_TRUE(samePixels(panel->grab().toImage(), fresh.grab().toImage())) << mode;
+      EXPECT_TRUE(samePixels(lookOf(panel), lookOf(&fresh))) << mode;
     }
   }
 }
