@@ -323,6 +323,9 @@ TEST(Lab4Panel, AnExampleRunLooksAsAFreshPanel) {
   panelAsFreshThroughTheRun("ir_edge", 3, 26, {17, 18, 19, 22, 25}, 380, false);
   // Narrow, where readouts wrap.
   panelAsFreshThroughTheRun("mb_read", 6, 30, {1, 9, 29}, 200);
+  // The buzzer's notes and its held line, the keypad's grid.
+  panelAsFreshThroughTheRun("bz_melody", 6, 30, {0, 16, 29});
+  panelAsFreshThroughTheRun("kp_ghost", 6, 10, {0, 8});
   // The first reading at frame 60 at ×1.
   panelAsFreshThroughTheRun("dht_read", 3, 62, {59, 60, 61});
   // Its readings every 2 s at ×10 redraw the trace.
