@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 
 #include "../ui/qt_main.h"
@@ -159,7 +160,8 @@ TEST(Lab3Panel, WidgetsStayAndChipsGoThroughTheSetPath) {
 
 // Rows that come and go (the sequence and DMA lines at Run, a column's statistics when its
 // first value is printed, a setting that drops a row) leave the other rows their widgets:
-// after each refresh the panel looks as one built afresh on the same board.
+// after each refresh the panel looks as one built afresh on the same board, and what is on
+// screen is what a full repaint draws (a plot whose data stay is not painted again).
 TEST(Lab3Panel, RowsThatKeepTheirKeyKeepTheirWidgetsAndThePanelLooksAsAFreshOne) {
   testApp();
   for (const char *id : {"adc_scan_dma", "adc_avg", "i2c_temp"}) {
@@ -185,7 +187,11 @@ TEST(Lab3Panel, RowsThatKeepTheirKeyKeepTheirWidgetsAndThePanelLooksAsAFreshOne)
       settle();
       settle();
       ASSERT_EQ(panel.rows().size(), fresh.rows().size()) << step;
-      EXPECT_TRUE(panel.grab().toImage() == fresh.grab().toImage()) << step;
+      const QImage now = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+      EXPECT_TRUE(now == fresh.grab().toImage().convertToFormat(QImage::Format_RGB32)) << step;
+      // What is on screen, not a new rendering: a plot left unpainted shows its last paint.
+      EXPECT_TRUE(panel.screen()->grabWindow(panel.winId()).toImage().convertToFormat(QImage::Format_RGB32) == now)
+          << step;
     };
     s.setSpeed(6);
     s.run();

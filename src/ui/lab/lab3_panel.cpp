@@ -6,7 +6,9 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "base/numtext.h"
 #include "base/utf.h"
@@ -32,12 +34,22 @@ QString q(const std::string &s) { return QString::fromStdString(s); }
 
 QString html(const std::string &s) { return q(s).toHtmlEscaped(); }
 
-// A painted plot or histogram of the panel's ADC data, redrawn on every refresh.
+// A painted plot or histogram of the panel's ADC data, repainted on a refresh when what it
+// would draw has changed.
 class AdcPlot : public QWidget {
  public:
   AdcPlot(Picture kind, std::shared_ptr<sandbox::AdcSectionData> data, Lang lang, QColor accent)
       : kind_(kind), data_(std::move(data)), lang_(lang), accent_(accent) {
     setFixedHeight(kind == Picture::plot ? 130 : 120);
+  }
+
+  // Asks for a repaint when the data, size or theme differ from those of the last one asked
+  // for: the data change only here, so what is on screen was painted from those.
+  void refresh() {
+    Look now = look();
+    if (shown_ && *shown_ == now) return;
+    shown_ = std::move(now);
+    update();
   }
 
  protected:
@@ -51,10 +63,37 @@ class AdcPlot : public QWidget {
   }
 
  private:
+  // Everything a paint reads: the plot its last 300 rows, the histogram the codes.
+  struct Look {
+    std::vector<std::vector<double>> rows;
+    std::vector<double> raw, col2;
+    QSize size;
+    bool dark = false;
+    theme::Argb outline = 0, variant = 0;
+    bool operator==(const Look &) const = default;
+  };
+  Look look() const {
+    const auto &t = theme::current();
+    Look k;
+    if (kind_ == Picture::plot) {
+      const size_t n = std::min<size_t>(data_->rows.size(), 300);
+      k.rows.assign(data_->rows.end() - long(n), data_->rows.end());
+    } else {
+      k.raw = data_->raw;
+      k.col2 = data_->col2Values;
+    }
+    k.size = size();
+    k.dark = t.dark();
+    k.outline = t.scheme.outline;
+    k.variant = t.scheme.onSurfaceVariant;
+    return k;
+  }
+
   Picture kind_;
   std::shared_ptr<sandbox::AdcSectionData> data_;
   Lang lang_;
   QColor accent_;
+  std::optional<Look> shown_;
 };
 
 // Everything a row's widgets are made from: a row keeps its widgets while this stays.
@@ -119,7 +158,7 @@ void Lab3Panel::refresh() {
   for (size_t i = 0; i < rows_.size(); ++i)
     if (updaters_[i]) updaters_[i](rows_[i]);
   for (QWidget *w : widgets_)
-    if (auto *plot = dynamic_cast<AdcPlot *>(w)) plot->update();
+    if (auto *plot = dynamic_cast<AdcPlot *>(w)) plot->refresh();
 }
 
 void Lab3Panel::build(std::vector<std::string> keys) {
