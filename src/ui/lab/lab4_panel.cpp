@@ -282,7 +282,14 @@ std::string Lab4Panel::shape(const std::vector<Row> &rows) const {
   return s;
 }
 
-QString Lab4Panel::logHtml(const Row &n, const QColor &acc) const {
+QString Lab4Panel::logHtml(const Row &n, const QColor &acc, bool shape) const {
+  // The shape: the time's digits (all as wide) and the bytes' hex digits (monospaced) as zeros.
+  auto zeros = [shape](std::string s, bool hex) {
+    if (shape)
+      for (char &ch : s)
+        if ((ch >= '0' && ch <= '9') || (hex && ((ch >= 'A' && ch <= 'F') || (ch >= 'a' && ch <= 'f')))) ch = '0';
+    return s;
+  };
   const QColor c = n.role == Role::accent   ? acc
                    : n.role == Role::error  ? QColor::fromRgba(scheme().error)
                    : n.role == Role::orange ? QColor::fromRgba(0xFFE65100)
@@ -290,8 +297,8 @@ QString Lab4Panel::logHtml(const Row &n, const QColor &acc) const {
                                             : QColor::fromRgba(scheme().onSurface);
   return QStringLiteral("<span style=\"color:%1\">%2 </span><b>%3 → </b><span style=\"font-family:'DejaVu Sans "
                         "Mono'\">%4</span><br><span style=\"color:%5\">%6</span>")
-      .arg(html(variant()), q(n.time).toHtmlEscaped(), q(n.sender).toHtmlEscaped(), q(n.bytes).toHtmlEscaped(),
-           html(c), q(n.value).toHtmlEscaped());
+      .arg(html(variant()), q(zeros(n.time, false)).toHtmlEscaped(), q(n.sender).toHtmlEscaped(),
+           q(zeros(n.bytes, true)).toHtmlEscaped(), html(c), q(n.value).toHtmlEscaped());
 }
 
 void Lab4Panel::moveLog() {
@@ -442,9 +449,12 @@ QWidget *Lab4Panel::rowWidget(size_t i, const QColor &acc) {
     l->setWordWrap(true);
     kit::setLabelStyle(l, sans(11.5));
     l->setContentsMargins(0, 4, 0, 0);
-    auto fill = [this, acc](QLabel *l, const Row &n) {
+    // The log's lines, all made alike, share their measures: a new line of a shape measured
+    // before is not laid out again.
+    l->shareSizes(logSizes_);
+    auto fill = [this, acc](kit::WrapLabel *l, const Row &n) {
       const QString h = logHtml(n, acc);
-      if (l->text() != h) l->setText(h);
+      if (l->text() != h) l->setText(h, logHtml(n, acc, true));
     };
     fill(l, r);
     updaters_.push_back([l, fill](const Row &n) { fill(l, n); });
