@@ -7,6 +7,7 @@
 #include <QSlider>
 #include <QTest>
 #include <memory>
+#include <vector>
 
 #include "qt_main.h"
 #include "ui/kit/app_bar.h"
@@ -379,6 +380,11 @@ TEST(Kit, LineLabelPaintsAsASelectableLabel) {
 // text set without its shape is measured again.
 TEST(Kit, WrapLabelKeepsItsSizeForTheSameShape) {
   testApp();
+  auto zeros = [](QString v) {
+    for (QChar &c : v)
+      if (c.isDigit()) c = QLatin1Char('0');
+    return v;
+  };
   auto html = [](const QString &value) {
     return QStringLiteral("<span>Gain: </span><span style=\"font-family:'DejaVu Sans Mono'; font-weight:700\">%1</span>"
                           "&nbsp;&nbsp;(measured)")
@@ -412,6 +418,25 @@ TEST(Kit, WrapLabelKeepsItsSizeForTheSameShape) {
   sameAsPlain(l);
   l.setText(QStringLiteral("a plain note that wraps over more than one line"));
   sameAsPlain(l);
+  // Labels that share a table: one of them measured at a shape answers for a new one of that
+  // shape, and the answers are still a plain label's; another font is measured anew.
+  auto table = WrapLabel::newTable();
+  std::vector<std::unique_ptr<WrapLabel>> shared;
+  for (const QString &value : {QStringLiteral("1.57 V"), QStringLiteral("8.91 V"), QStringLiteral("12.3 V")}) {
+    auto m = std::make_unique<WrapLabel>();
+    m->setWordWrap(true);
+    m->setFont(theme::sansFont(12.5, 1.0));
+    m->shareSizes(table);
+    m->setText(html(value), html(zeros(value)));
+    m->setMaximumWidth(150);
+    sameAsPlain(*m);
+    shared.push_back(std::move(m));
+  }
+  EXPECT_EQ(shared[0]->sizeHint(), shared[1]->sizeHint());
+  shared[2]->setFont(theme::sansFont(16, 1.0));
+  sameAsPlain(*shared[2]);
+  shared[1]->setText(html("4.56 V"), html("0.00 V"));
+  sameAsPlain(*shared[1]);
 }
 
 // A sheet gives the focus back to the control that opened it, however it closes; opened

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 
 #include "../ui/qt_main.h"
@@ -10,6 +11,7 @@
 #include "board/periph_oled.h"
 #include "sandbox/examples/examples.h"
 #include "sandbox/session/session.h"
+#include "sandbox/session/stand_frame.h"
 #include "ui/kit/controls.h"
 #include "ui/lab/lab3_panel.h"
 #include "ui/lab/lab3_pictures.h"
@@ -154,6 +156,65 @@ TEST(Lab3Panel, WidgetsStayAndChipsGoThroughTheSetPath) {
   EXPECT_FALSE(chips[2]->isChecked());
   EXPECT_EQ(panel.rows()[riseRow].item.value, "424 ns");
   EXPECT_EQ(panel.rows()[riseRow].item.role, sandbox::Role::accent);
+}
+
+// Rows that come and go (the sequence and DMA lines at Run, a column's statistics when its
+// first value is printed, a setting that drops a row) leave the other rows their widgets:
+// after each refresh the panel looks as one built afresh on the same board, and what is on
+// screen is what a full repaint draws (a plot whose data stay is not painted again).
+TEST(Lab3Panel, RowsThatKeepTheirKeyKeepTheirWidgetsAndThePanelLooksAsAFreshOne) {
+  testApp();
+  for (const char *id : {"adc_scan_dma", "adc_avg", "i2c_temp"}) {
+    SCOPED_TRACE(id);
+    SandboxSession s(nullptr);
+    ASSERT_TRUE(sandbox::findExample(id));
+    s.loadExample(*sandbox::findExample(id));
+    Lab3Panel panel(s, Lang::en, {}, {});
+    panel.resize(420, 1500);
+    panel.show();
+    settle();
+    auto rowOf = [&](const Lab3Panel &p, const std::string &label) -> QWidget * {
+      for (size_t i = 0; i < p.rows().size(); ++i)
+        if (p.rows()[i].item.label == label) return p.rowWidget(i);
+      return nullptr;
+    };
+    QWidget *noise = rowOf(panel, "Noise σ");
+    const size_t before = panel.rows().size();
+    auto sameAsFresh = [&](int step) {
+      Lab3Panel fresh(s, Lang::en, {}, {});
+      fresh.resize(420, 1500);
+      fresh.show();
+      settle();
+      settle();
+      ASSERT_EQ(panel.rows().size(), fresh.rows().size()) << step;
+      const QImage now = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+      EXPECT_TRUE(now == fresh.grab().toImage().convertToFormat(QImage::Format_RGB32)) << step;
+      // What is on screen, not a new rendering: a plot left unpainted shows its last paint.
+      EXPECT_TRUE(panel.screen()->grabWindow(panel.winId()).toImage().convertToFormat(QImage::Format_RGB32) == now)
+          << step;
+    };
+    s.setSpeed(6);
+    s.run();
+    int64_t clock = 0;
+    for (int step = 0; step < 12; ++step) {
+      s.onTick(clock += 16'667);
+      panel.refresh();
+      settle();
+      sameAsFresh(step);
+    }
+    if (std::string(id) != "i2c_temp") {
+      EXPECT_NE(panel.rows().size(), before);  // the rows changed under the panel
+      EXPECT_EQ(rowOf(panel, "Noise σ"), noise);
+      // A source that drops the sine's rows, and back.
+      for (const char *source : {"sine", "dc"}) {
+        sandbox::frame::set(s, "adc.source", source);
+        panel.refresh();
+        settle();
+        sameAsFresh(100);
+        EXPECT_EQ(rowOf(panel, "Noise σ"), noise);
+      }
+    }
+  }
 }
 
 TEST(Lab3Panel, LinksWithoutASectionAreDisabled) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QScreen>
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
+#include <algorithm>
 
 #include "../ui/qt_main.h"
 #include "base/prefs.h"
@@ -16,6 +18,7 @@
 #include "sandbox/session/session.h"
 #include "sandbox/session/stand_frame.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/wrap_label.h"
 #include "ui/lab/lab4_panel.h"
 #include "ui/lab/lab4_view.h"
 #include "ui/sandbox/sandbox_screen.h"
@@ -252,4 +255,79 @@ TEST(Lab4Panel, LogLinesMoveDownAsAFreshPanelShowsThem) {
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
     EXPECT_TRUE(panel.grab().toImage() == fresh.grab().toImage()) << k;
   }
+}
+
+namespace {
+
+// An example's run, refreshed frame by frame as the window does. At the frames compared,
+// what is on screen (a picture left unpainted shows its last paint) is what a full repaint
+// of the panel draws, which is what a panel built afresh on the same board draws; and
+// every readout measured by its shape answers the layout as a plain label does.
+void panelAsFreshThroughTheRun(const std::string &id, int speed, int frames, std::vector<int> compareAt, int width = 380,
+                               bool withFresh = true) {
+  SCOPED_TRACE(id);
+  auto s = std::make_unique<sandbox::SandboxSession>(nullptr);
+  ASSERT_TRUE(sandbox::findExample(id));
+  s->loadExample(*sandbox::findExample(id));
+  l4::Lab4Panel panel(s->lab4, *s->board, s->scope, L10n(Lang::en), [] {}, {}, id);
+  panel.resize(width, 1600);
+  panel.show();
+  s->setSpeed(speed);
+  s->run();
+  int64_t clock = 0;
+  int compared = 0;
+  for (int f = 0; f < frames; ++f) {
+    s->onTick(clock += 16'667);
+    panel.refresh();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    if (std::find(compareAt.begin(), compareAt.end(), f) == compareAt.end()) continue;
+    const QImage shown = panel.screen()->grabWindow(panel.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage now = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(shown == now) << "frame " << f;
+    if (withFresh) {
+      l4::Lab4Panel fresh(s->lab4, *s->board, s->scope, L10n(Lang::en), [] {}, {}, id);
+      fresh.resize(width, 1600);
+      fresh.show();
+      for (int i = 0; i < 3; ++i) QApplication::processEvents();
+      EXPECT_TRUE(now == fresh.grab().toImage().convertToFormat(QImage::Format_RGB32)) << "frame " << f;
+    }
+    for (auto *l : panel.findChildren<kit::WrapLabel *>()) {
+      if (!l->isVisible() || !l->text().contains(QStringLiteral("font-family"))) continue;
+      QLabel plain;
+      plain.setTextFormat(l->textFormat());
+      plain.setWordWrap(l->wordWrap());
+      plain.setStyleSheet(l->styleSheet());
+      plain.setFont(l->font());
+      plain.setContentsMargins(l->contentsMargins());
+      plain.setAlignment(l->alignment());
+      plain.setMinimumSize(l->minimumSize());
+      plain.setMaximumSize(l->maximumSize());
+      plain.setText(l->text());
+      plain.ensurePolished();
+      EXPECT_EQ(l->sizeHint(), plain.sizeHint()) << l->text().toStdString();
+      for (int w : {120, 240, 340}) EXPECT_EQ(l->heightForWidth(w), plain.heightForWidth(w)) << l->text().toStdString();
+    }
+    ++compared;
+  }
+  EXPECT_EQ(compared, int(compareAt.size()));
+}
+
+}  // namespace
+
+TEST(Lab4Panel, AnExampleRunLooksAsAFreshPanel) {
+  testApp();
+  for (const char *id : {"mb_term", "mb_read", "st_fast", "lcd_counter", "tm_count"})
+    panelAsFreshThroughTheRun(id, 6, 30, {0, 1, 29});
+  // The remote's trace changes from frame 18; its keys fade over 200 ms of the wall clock,
+  // so it is held to its own full repaint alone.
+  panelAsFreshThroughTheRun("ir_edge", 3, 26, {17, 18, 19, 22, 25}, 380, false);
+  // Narrow, where readouts wrap.
+  panelAsFreshThroughTheRun("mb_read", 6, 30, {1, 9, 29}, 200);
+  // The buzzer's notes and its held line, the keypad's grid.
+  panelAsFreshThroughTheRun("bz_melody", 6, 30, {0, 16, 29});
+  panelAsFreshThroughTheRun("kp_ghost", 6, 10, {0, 8});
+  // The first reading at frame 60 at ×1.
+  panelAsFreshThroughTheRun("dht_read", 3, 62, {59, 60, 61});
+  // Its readings every 2 s at ×10 redraw the trace.
+  panelAsFreshThroughTheRun("dht_read", 6, 38, {7, 25, 37});
 }

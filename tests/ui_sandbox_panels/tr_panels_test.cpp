@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 #include <QLabel>
@@ -240,6 +242,8 @@ TEST(TrViews, TwoTransistorSchematicDrawsEveryProbe) {
 #include <QApplication>
 
 #include "base/prefs.h"
+#include "sandbox/session/session.h"
+#include "sandbox/session/stand_frame.h"
 #include "ui/sandbox/sandbox_screen.h"
 
 // The screen fills the bench slots and the board card on both stands, in the narrow and
@@ -440,4 +444,91 @@ TEST(TrViews, ShownPictureTellsEveryChange) {
   auto pixmap = [&](QPainter &p, std::string &) { p.drawPixmap(0, 0, pm); };
   EXPECT_TRUE(shown.changed(size, pixmap));
   EXPECT_TRUE(shown.changed(size, pixmap));
+}
+
+namespace {
+
+// The panel in the window is grabbed with an alpha channel, a window of its own without.
+bool samePixels(const QImage &a, const QImage &b) {
+  if (a.size() != b.size()) return false;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) return false;
+  return true;
+}
+
+// A panel's look without its harmonic bars: the amplifier's harmonics at a tick depend on
+// where its window last restarted, so a panel made later reads them a little apart.
+QImage lookOf(QWidget *panel) {
+  auto *amp = dynamic_cast<TrAmpPanel *>(panel);
+  QWidget *bars = amp ? amp->bars() : nullptr;
+  if (bars) bars->hide();
+  const QImage img = panel->grab().toImage();
+  if (bars) bars->show();
+  return img;
+}
+
+}  // namespace
+
+// A note that turns to its other text at Run keeps its label, and the rows under it keep
+// theirs: through the run the panel shows what a panel built afresh on the bench shows.
+TEST(TrPanels, ANoteThatTurnsAtRunKeepsTheRowsAndThePanelLooksAsAFreshOne) {
+  testApp();
+  for (const char *id : {"tr_ce", "tt_diff"}) {
+    SCOPED_TRACE(id);
+    base::MemoryPrefStore prefs;
+    ui::sb::SandboxScreen screen(&prefs, Lang::en, false, id);
+    screen.resize(1280, 720);
+    screen.show();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    sandbox::SandboxSession &s = screen.session();
+    QWidget *panel = screen.ampPanel() ? static_cast<QWidget *>(screen.ampPanel()) : screen.twoPanel();
+    ASSERT_TRUE(panel);
+    auto labels = [&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      std::vector<std::pair<QLabel *, std::string>> out;
+      for (QLabel *l : panel->findChildren<QLabel *>()) out.emplace_back(l, l->text().toStdString());
+      return out;
+    };
+    const auto before = labels();
+    screen.runClicked();
+    int64_t clock = 0;
+    for (int f = 0; f < 8; ++f) {
+      screen.frame(clock += 16'667, false);
+      for (int i = 0; i < 3; ++i) QApplication::processEvents();
+      std::unique_ptr<QWidget> fresh;
+      if (screen.ampPanel()) fresh = std::make_unique<TrAmpPanel>(s.amp, s.scope, *s.board, L10n(Lang::en), [] {});
+      else fresh = std::make_unique<TwoTrPanel>(s.two, s.scope, *s.board, L10n(Lang::en), [] {});
+      fresh->resize(panel->size());
+      fresh->show();
+      for (int i = 0; i < 3; ++i) QApplication::processEvents();
+      EXPECT_TRUE(samePixels(lookOf(panel), lookOf(fresh.get()))) << "frame " << f;
+    }
+    const auto after = labels();
+    // The labels are those of before Run, one made anew only where a note became a line.
+    int turned = 0, made = 0;
+    for (const auto &[l, text] : after) {
+      auto it = std::find_if(before.begin(), before.end(), [&](const auto &b) { return b.first == l; });
+      if (it == before.end()) {
+        ++made;
+        continue;
+      }
+      turned += it->second != text;
+    }
+    EXPECT_LE(made, std::string(id) == "tr_ce" ? 0 : 1);
+    EXPECT_GT(turned + made, 0);
+    // Another circuit mid-run, and back: other rows, the same look as a fresh panel.
+    for (const char *mode : {"follower", "classAB", "ce"}) {
+      if (std::string(id) != "tr_ce") break;
+      ASSERT_FALSE(sandbox::frame::set(s, "amp.mode", mode));
+      screen.benchChanged();
+      screen.frame(clock += 16'667, false);
+      for (int i = 0; i < 3; ++i) QApplication::processEvents();
+      TrAmpPanel fresh(s.amp, s.scope, *s.board, L10n(Lang::en), [] {});
+      fresh.resize(panel->size());
+      fresh.show();
+      for (int i = 0; i < 3; ++i) QApplication::processEvents();
+      EXPECT_TRUE(samePixels(lookOf(panel), lookOf(&fresh))) << mode;
+    }
+  }
 }

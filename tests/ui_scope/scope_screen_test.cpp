@@ -395,6 +395,47 @@ TEST(ScopePainter, APartPaintedMatchesTheWholePicture) {
     }
 }
 
+// The screen's trace layer is made whole at its first paint: traces inked through it look as
+// those inked through a layer of their own, and none grows it or leaves ink in it.
+TEST(ScopePainter, ALayerMadeWholeBeforeTheTracesInksAsANewOne) {
+  testApp();
+  sandbox::SignalGen gen;
+  sandbox::Board board(gen, sandbox::Stand::scope);
+  for (const double dpr : {1.0, 2.0}) {
+    SCOPED_TRACE(dpr);
+    Scope s;
+    s.channels[0].offset = -1.65;
+    auto t = std::make_shared<ScopeTrace>();
+    t->span = 10 * 200e-6 * 72e6;
+    std::vector<double> a(500), b(500);
+    for (int i = 0; i < 500; ++i) {
+      a[size_t(i)] = 1.65 + 1.6 * std::sin(i * 0.05);
+      b[size_t(i)] = (i / 40) % 2 ? 3.0 : 0.2;
+    }
+    t->lo[0] = t->hi[0] = a;
+    t->lo[1] = t->hi[1] = b;
+    const int W = 512, H = int(std::ceil(ui::sb::scopeHeightFor(s, W)));
+    QImage layer;
+    ui::sb::ScopePainter::sizeTraceLayer(layer, QSizeF(W, H), dpr);
+    const QImage before = layer.copy();
+    auto paint = [&](QImage *kept, bool traced) {
+      s.trace = traced ? t : nullptr;
+      QImage img(int(W * dpr), int(H * dpr), QImage::Format_ARGB32_Premultiplied);
+      img.setDevicePixelRatio(dpr);
+      img.fill(Qt::magenta);
+      QPainter p(&img);
+      ui::sb::ScopePainter painter(s, Lang::en, &board);
+      painter.traceLayer = kept;
+      painter.paint(p, QSizeF(W, H));
+      return img;
+    };
+    EXPECT_TRUE(paint(&layer, false) == paint(nullptr, false));
+    EXPECT_TRUE(paint(&layer, true) == paint(nullptr, true));
+    EXPECT_EQ(layer.size(), before.size());
+    EXPECT_TRUE(layer == before);
+  }
+}
+
 TEST(ScopeScreenGestures, CursorDragsAndPositionDrag) {
   testApp();
   sandbox::SignalGen gen;

@@ -17,6 +17,7 @@
 #include "ui/analog/analog_common.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/flow_layout.h"
+#include "ui/kit/row_match.h"
 #include "ui/kit/wrap_label.h"
 #include "ui/sandbox/stand_look.h"
 #include "ui/theme/style.h"
@@ -56,24 +57,26 @@ class RoomLabel : public kit::WrapLabel {
 QString q(const std::string &s) { return QString::fromStdString(s); }
 QString html(const std::string &s) { return q(s).toHtmlEscaped(); }
 
-std::string shapeOf(const std::vector<Row> &rows, size_t from, size_t to) {
-  std::string s;
-  for (size_t i = from; i < to; ++i) {
-    const Row &r = rows[i];
-    s += std::to_string(int(r.style)) + ":" + r.path + ":" + std::to_string(r.choices.size()) + ":" + r.label + "\n";
-  }
-  return s;
+bool isNote(Style st) {
+  return st == Style::about || st == Style::noteLine || st == Style::inputNote || st == Style::modelNote;
 }
 
-void clear(QVBoxLayout *box) {
-  // Later, not now: the control whose press led here may still be on the stack.
-  while (QLayoutItem *it = box->takeAt(0)) {
-    if (QWidget *w = it->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
-    delete it;
+// A row whose control calls back by the row's place in the panel.
+bool isControl(Style st) {
+  return !isNote(st) && st != Style::header && st != Style::divider && st != Style::line;
+}
+
+// What a row's widgets are made from: a row keeps its widgets while this stays. A note's
+// text is set on its label by its updater, so a note that turns to another text (at Run)
+// keeps its label; its room is made in.
+std::string keyOf(const Row &r) {
+  std::string s = std::to_string(int(r.style)) + ":" + r.path + ":" + (isNote(r.style) ? std::string() : r.label);
+  for (const std::string &x : r.room) s += "|" + x;
+  if (isControl(r.style)) {
+    s += ":" + std::to_string(int(r.role)) + ":" + std::to_string(r.channel) + ":" + r.note;
+    for (const std::string &c : r.choices) s += "|" + c;
   }
+  return s;
 }
 
 }  // namespace
@@ -164,13 +167,38 @@ void RowsPanel::showRows(std::vector<Row> rows) {
 }
 
 void RowsPanel::fill(Block &b, size_t from, size_t to) {
-  std::string shape = shapeOf(rows_, from, to);
-  if (shape != b.shape) {
-    b.shape = std::move(shape);
-    clear(b.box);
+  std::vector<std::string> keys;
+  for (size_t i = from; i < to; ++i) keys.push_back(keyOf(rows_[i]));
+  if (keys != b.keys) {
+    // The rows that keep their key keep their widgets, in order; a control row only where it
+    // stays in its place, as its callbacks find their row by it. The others are made anew.
+    std::vector<int> was = kit::matchRows(b.keys, keys);
+    for (size_t j = 0; j < was.size(); ++j)
+      if (was[j] >= 0 && isControl(rows_[from + j].style) && b.first + size_t(was[j]) != from + j) was[j] = -1;
+    std::vector<QWidget *> widgets(keys.size(), nullptr);
+    std::vector<std::function<void(const Row &)>> updaters(keys.size());
+    std::vector<char> textOnly(keys.size(), 0);
+    std::vector<bool> kept(b.widgets.size(), false);
+    for (size_t j = 0; j < was.size(); ++j)
+      if (was[j] >= 0) {
+        const size_t k = size_t(was[j]);
+        widgets[j] = b.widgets[k];
+        updaters[j] = std::move(b.updaters[k]);
+        textOnly[j] = b.textOnly[k];
+        kept[k] = true;
+      }
+    while (QLayoutItem *it = b.box->takeAt(0)) delete it;
+    // Later, not now: the control whose press led here may still be on the stack.
+    for (size_t k = 0; k < b.widgets.size(); ++k)
+      if (b.widgets[k] && !kept[k]) {
+        b.widgets[k]->hide();
+        b.widgets[k]->deleteLater();
+      }
+    b.keys = std::move(keys);
     b.first = from;
-    b.updaters.assign(to - from, {});
-    b.textOnly.assign(to - from, 0);
+    b.widgets = std::move(widgets);
+    b.updaters = std::move(updaters);
+    b.textOnly = std::move(textOnly);
     shown_.clear();
     for (size_t i = from; i < to; ++i) {
       const Style st = rows_[i].style;
@@ -179,7 +207,8 @@ void RowsPanel::fill(Block &b, size_t from, size_t to) {
                         : st == Style::divider || st == Style::header                ? 0
                                                                                       : 6;
       if (i > 0 && above > 0) b.box->addSpacing(above);
-      if (QWidget *w = make(b, i)) b.box->addWidget(w);
+      if (was[i - from] < 0) b.widgets[i - from] = make(b, i);
+      if (QWidget *w = b.widgets[i - from]) b.box->addWidget(w);
     }
   }
   b.first = from;

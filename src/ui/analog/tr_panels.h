@@ -60,7 +60,8 @@ class RowsPanel : public QFrame {
  private:
   struct Block {
     QVBoxLayout *box = nullptr;
-    std::string shape;
+    std::vector<std::string> keys;  // one a row
+    std::vector<QWidget *> widgets;
     size_t first = 0;
     std::vector<std::function<void(const sandbox_analog::Row &)>> updaters;
     // Slots that show the row's texts alone: a row that reads as before is not set again.

@@ -9,19 +9,41 @@ namespace kit {
 WrapLabel::Shape WrapLabel::shape() const {
   // A text set with its shape is known by the shape; any other by itself.
   const QString t = text();
-  return {t == keyFor_ ? key_ : t, font(), contentsMargins(), margin(), indent(), alignment(), textFormat(), wordWrap(),
-          maximumSize()};
+  return {t == keyFor_ ? key_ : t, font(),     contentsMargins(), margin(),     indent(),     alignment(),
+          textFormat(),            wordWrap(), maximumSize(),     styleSheet(), frameWidth(), logicalDpiY()};
+}
+
+std::shared_ptr<WrapLabel::Table> WrapLabel::newTable() { return std::make_shared<Table>(); }
+
+void WrapLabel::shareSizes(std::shared_ptr<Table> table) {
+  table_ = std::move(table);
+  known_ = false;
 }
 
 void WrapLabel::check() const {
   Shape now = shape();
   if (!known_ || !(now == shape_)) {
     shape_ = std::move(now);
-    answers_.fill({-1, 0});
-    hint_.reset();
-    minHint_.reset();
+    answers_ = {};
+    answers_.hfw.fill({-1, 0});
+    if (table_)
+      for (const auto &[shape, answers] : table_->shapes)
+        if (shape == shape_) answers_ = answers;
     known_ = true;
   }
+}
+
+void WrapLabel::keep() const {
+  if (!table_) return;
+  auto &shapes = table_->shapes;
+  for (auto &[shape, answers] : shapes)
+    if (shape == shape_) {
+      answers = answers_;
+      return;
+    }
+  // A few dozen shapes: a log's lines come in a few.
+  if (shapes.size() >= 48) shapes.erase(shapes.begin());
+  shapes.emplace_back(shape_, answers_);
 }
 
 void WrapLabel::setText(const QString &text, const QString &sameSizeAs) {
@@ -35,24 +57,31 @@ QSize WrapLabel::sizeHint() const {
   // A picture in place of a text is measured by the label.
   if (text().isEmpty()) return QLabel::sizeHint();
   check();
-  if (!hint_) hint_ = QLabel::sizeHint();
-  return *hint_;
+  if (!answers_.hint) {
+    answers_.hint = QLabel::sizeHint();
+    keep();
+  }
+  return *answers_.hint;
 }
 
 QSize WrapLabel::minimumSizeHint() const {
   if (text().isEmpty()) return QLabel::minimumSizeHint();
   check();
-  if (!minHint_) minHint_ = QLabel::minimumSizeHint();
-  return *minHint_;
+  if (!answers_.minHint) {
+    answers_.minHint = QLabel::minimumSizeHint();
+    keep();
+  }
+  return *answers_.minHint;
 }
 
 int WrapLabel::heightForWidth(int w) const {
   check();
-  for (const auto &[width, height] : answers_)
+  for (const auto &[width, height] : answers_.hfw)
     if (width == w) return height;
   const int h = QLabel::heightForWidth(w);
-  answers_[next_] = {w, h};
-  next_ = (next_ + 1) % answers_.size();
+  answers_.hfw[answers_.next] = {w, h};
+  answers_.next = (answers_.next + 1) % answers_.hfw.size();
+  keep();
   return h;
 }
 

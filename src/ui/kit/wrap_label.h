@@ -9,7 +9,10 @@
 #include <QSize>
 #include <QString>
 #include <array>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace kit {
 
@@ -25,6 +28,12 @@ class WrapLabel : public QLabel {
   void setText(const QString &text, const QString &sameSizeAs);
   using QLabel::setText;
 
+  // Labels made alike that share a table answer for each other: a new label of a shape one
+  // of them has been measured at is not laid out again (a log's new lines).
+  struct Table;
+  static std::shared_ptr<Table> newTable();
+  void shareSizes(std::shared_ptr<Table> table);
+
  protected:
   void changeEvent(QEvent *e) override;
 
@@ -39,17 +48,29 @@ class WrapLabel : public QLabel {
     Qt::TextFormat format = Qt::AutoText;
     bool wrap = false;
     QSize most;  // a wrapped text's preferred width is bounded by the maximum
+    QString sheet;
+    int frame = 0, dpi = 0;
     bool operator==(const Shape &) const = default;
   };
+  struct Answers {
+    std::optional<QSize> hint, minHint;
+    std::array<std::pair<int, int>, 4> hfw{};
+    size_t next = 0;
+  };
   Shape shape() const;
-  // Drops the answers when the shape has changed.
+  // Drops the answers when the shape has changed (takes those of the table for the new one).
   void check() const;
+  // Keeps the answers in the table too.
+  void keep() const;
   mutable Shape shape_;
   QString keyFor_, key_;
-  mutable std::optional<QSize> hint_, minHint_;
-  mutable std::array<std::pair<int, int>, 4> answers_{};
-  mutable size_t next_ = 0;
+  mutable Answers answers_;
   mutable bool known_ = false;
+  std::shared_ptr<Table> table_;
+};
+
+struct WrapLabel::Table {
+  std::vector<std::pair<WrapLabel::Shape, WrapLabel::Answers>> shapes;  // the newest last
 };
 
 // A one-line label of plain text that changes often and may be selected. A selectable

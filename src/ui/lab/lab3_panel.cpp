@@ -6,7 +6,9 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "base/numtext.h"
 #include "base/utf.h"
@@ -15,6 +17,8 @@
 #include "sandbox/session/stand_frame.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/flow_layout.h"
+#include "ui/kit/row_match.h"
+#include "ui/kit/wrap_label.h"
 #include "ui/lab/lab3_pictures.h"
 #include "ui/sandbox/stand_look.h"
 #include "ui/theme/style.h"
@@ -30,12 +34,22 @@ QString q(const std::string &s) { return QString::fromStdString(s); }
 
 QString html(const std::string &s) { return q(s).toHtmlEscaped(); }
 
-// A painted plot or histogram of the panel's ADC data, redrawn on every refresh.
+// A painted plot or histogram of the panel's ADC data, repainted on a refresh when what it
+// would draw has changed.
 class AdcPlot : public QWidget {
  public:
   AdcPlot(Picture kind, std::shared_ptr<sandbox::AdcSectionData> data, Lang lang, QColor accent)
       : kind_(kind), data_(std::move(data)), lang_(lang), accent_(accent) {
     setFixedHeight(kind == Picture::plot ? 130 : 120);
+  }
+
+  // Asks for a repaint when the data, size or theme differ from those of the last one asked
+  // for: the data change only here, so what is on screen was painted from those.
+  void refresh() {
+    Look now = look();
+    if (shown_ && *shown_ == now) return;
+    shown_ = std::move(now);
+    update();
   }
 
  protected:
@@ -49,20 +63,57 @@ class AdcPlot : public QWidget {
   }
 
  private:
+  // Everything a paint reads: the plot its last 300 rows, the histogram the codes.
+  struct Look {
+    std::vector<std::vector<double>> rows;
+    std::vector<double> raw, col2;
+    QSize size;
+    bool dark = false;
+    theme::Argb outline = 0, variant = 0;
+    bool operator==(const Look &) const = default;
+  };
+  Look look() const {
+    const auto &t = theme::current();
+    Look k;
+    if (kind_ == Picture::plot) {
+      const size_t n = std::min<size_t>(data_->rows.size(), 300);
+      k.rows.assign(data_->rows.end() - long(n), data_->rows.end());
+    } else {
+      k.raw = data_->raw;
+      k.col2 = data_->col2Values;
+    }
+    k.size = size();
+    k.dark = t.dark();
+    k.outline = t.scheme.outline;
+    k.variant = t.scheme.onSurfaceVariant;
+    return k;
+  }
+
   Picture kind_;
   std::shared_ptr<sandbox::AdcSectionData> data_;
   Lang lang_;
   QColor accent_;
+  std::optional<Look> shown_;
 };
 
-// What decides the widgets of a row: rebuilt only when this changes.
-std::string shapeOf(const std::vector<Row> &rows) {
-  std::string s;
-  for (const Row &r : rows) {
-    s += std::to_string(int(r.item.kind)) + ":" + std::to_string(int(r.control)) + ":" + r.item.path + ":" +
-         std::to_string(r.item.choices.size()) + ":" + std::to_string(int(r.picture)) + ":" + r.item.label + "\n";
-    for (const auto &l : r.links) s += l + ",";
-  }
+// Everything a row's widgets are made from: a row keeps its widgets while this stays.
+std::string keyOf(const Row &r) {
+  std::string s = std::to_string(int(r.item.kind)) + ":" + std::to_string(int(r.control)) + ":" +
+                  std::to_string(int(r.picture)) + ":" + r.item.path + ":" + r.item.label + ":" +
+                  std::to_string(r.steps) + ":" + std::to_string(r.min) + ":" + std::to_string(r.max) + ":" +
+                  std::to_string(r.space) + "|";
+  for (const auto &c : r.item.choices) s += c + "|";
+  s += "|";
+  for (const auto &v : r.setValues) s += v + "|";
+  s += "|";
+  for (const auto &l : r.links) s += l + "|";
+  return s;
+}
+
+// A readout's value with its digits as zeros: in the monospaced run it lays out as the value.
+QString digitsAsZeros(QString s) {
+  for (QChar &c : s)
+    if (c.isDigit()) c = QLatin1Char('0');
   return s;
 }
 
@@ -100,28 +151,38 @@ QColor Lab3Panel::roleColour(const Row &r) const {
 void Lab3Panel::refresh() {
   *data_ = sandbox::adcSectionData(*s_.board);
   rows_ = panelRows(s_, lang_ == Lang::ru);
-  std::string shape = shapeOf(rows_);
-  if (shape != shape_) {
-    shape_ = std::move(shape);
-    build();
-  }
+  std::vector<std::string> keys;
+  keys.reserve(rows_.size());
+  for (const Row &r : rows_) keys.push_back(keyOf(r));
+  if (keys != keys_) build(std::move(keys));
   for (size_t i = 0; i < rows_.size(); ++i)
     if (updaters_[i]) updaters_[i](rows_[i]);
   for (QWidget *w : widgets_)
-    if (auto *plot = dynamic_cast<AdcPlot *>(w)) plot->update();
+    if (auto *plot = dynamic_cast<AdcPlot *>(w)) plot->refresh();
 }
 
-void Lab3Panel::build() {
-  // Later, not now: the control whose press led here may still be on the stack.
-  while (QLayoutItem *it = body_->takeAt(0)) {
-    if (QWidget *w = it->widget()) {
-      w->hide();
-      w->deleteLater();
+void Lab3Panel::build(std::vector<std::string> keys) {
+  // The rows that keep their key keep their widgets, in order; the others are made anew.
+  const std::vector<int> from = kit::matchRows(keys_, keys);
+  std::vector<QWidget *> widgets(rows_.size(), nullptr);
+  std::vector<std::function<void(const Row &)>> updaters(rows_.size());
+  std::vector<bool> kept(widgets_.size(), false);
+  for (size_t i = 0; i < from.size(); ++i)
+    if (from[i] >= 0) {
+      widgets[i] = widgets_[size_t(from[i])];
+      updaters[i] = std::move(updaters_[size_t(from[i])]);
+      kept[size_t(from[i])] = true;
     }
-    delete it;
-  }
-  widgets_.assign(rows_.size(), nullptr);
-  updaters_.assign(rows_.size(), {});
+  while (QLayoutItem *it = body_->takeAt(0)) delete it;
+  // Later, not now: the control whose press led here may still be on the stack.
+  for (size_t k = 0; k < widgets_.size(); ++k)
+    if (widgets_[k] && !kept[k]) {
+      widgets_[k]->hide();
+      widgets_[k]->deleteLater();
+    }
+  widgets_ = std::move(widgets);
+  updaters_ = std::move(updaters);
+  keys_ = std::move(keys);
   for (size_t i = 0; i < rows_.size(); ++i) {
     const Row &r = rows_[i];
     double above = r.space;
@@ -136,7 +197,7 @@ void Lab3Panel::build() {
       }
     }
     if (i > 0 && above > 0 && r.item.kind != PanelKind::divider) body_->addSpacing(int(std::lround(above)));
-    widgets_[i] = make(i);
+    if (from[i] < 0) widgets_[i] = make(i);
     if (widgets_[i]) body_->addWidget(widgets_[i]);
   }
 }
@@ -148,7 +209,7 @@ QWidget *Lab3Panel::make(size_t i) {
   const QColor muted = theme::qcolor(t.scheme.onSurfaceVariant);
   const QColor acc = accent(s_.stand(), t.dark());
   auto label = [&](const std::string &text, double px, int weight, QColor c) {
-    auto *l = new QLabel(q(text));
+    auto *l = new kit::WrapLabel(q(text));
     l->setFont(theme::sansFont(px, scale, weight));
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(theme::cssColor(c.rgba())));
     l->setWordWrap(true);
@@ -187,18 +248,23 @@ QWidget *Lab3Panel::make(size_t i) {
     }
     case PanelKind::plot: return new AdcPlot(r.picture, data_, lang_, acc);
     case PanelKind::line: {
-      auto *l = new QLabel;
+      auto *l = new kit::WrapLabel;
       l->setWordWrap(true);
       l->setFont(theme::sansFont(12.5, scale));
       l->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
       updaters_[i] = [this, l, muted](const Row &row) {
         const QColor c = roleColour(row);
-        QString text = QStringLiteral("<span style=\"color:%1\">%2: </span>"
-                                      "<span style=\"color:%3; font-family:'%4'; font-weight:700\">%5</span>")
-                           .arg(muted.name(), html(row.item.label), c.name(), theme::kMonoFamily, html(row.item.value));
-        if (!row.item.note.empty())
-          text += QStringLiteral("<span style=\"color:%1\">&nbsp;&nbsp;%2</span>").arg(muted.name(), html(row.item.note));
-        if (l->text() != text) l->setText(text);
+        auto compose = [&](const QString &value) {
+          QString text = QStringLiteral("<span style=\"color:%1\">%2: </span>"
+                                        "<span style=\"color:%3; font-family:'%4'; font-weight:700\">%5</span>")
+                             .arg(muted.name(), html(row.item.label), c.name(), theme::kMonoFamily, value);
+          if (!row.item.note.empty())
+            text += QStringLiteral("<span style=\"color:%1\">&nbsp;&nbsp;%2</span>").arg(muted.name(), html(row.item.note));
+          return text;
+        };
+        const QString value = html(row.item.value), text = compose(value);
+        // A readout measured by its shape: a new value of the same digits is not laid out again.
+        if (l->text() != text) l->setText(text, compose(digitsAsZeros(value)));
       };
       return l;
     }

@@ -36,7 +36,7 @@ class Lab3Panel : public QFrame {
   const sandbox::AdcSectionData &adcData() const { return *data_; }
 
  private:
-  void build();
+  void build(std::vector<std::string> keys);
   void update(size_t i);
   QWidget *make(size_t i);
   QColor roleColour(const Row &r) const;
@@ -48,7 +48,7 @@ class Lab3Panel : public QFrame {
   std::vector<Row> rows_;
   std::vector<QWidget *> widgets_;
   std::vector<std::function<void(const Row &)>> updaters_;
-  std::string shape_;
+  std::vector<std::string> keys_;
   QVBoxLayout *body_ = nullptr;
   std::shared_ptr<sandbox::AdcSectionData> data_ = std::make_shared<sandbox::AdcSectionData>();
 };

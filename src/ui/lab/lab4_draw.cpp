@@ -211,6 +211,18 @@ void LogicTrace::paint(QPainter &p, QSizeF size) const {
   p.restore();
 }
 
+std::optional<TraceLook> traceLook(const LogicTrace &t, QSize size) {
+  if (t.analog) return std::nullopt;
+  TraceLook k{t.from, t.to, t.label, t.dark, t.color.rgba(), t.colorScheme.outlineVariant,
+              t.colorScheme.onSurfaceVariant, size, bool(t.level), {}};
+  if (t.level) {
+    const int N = traceN(size.width());
+    k.levels.resize(size_t(N) + 1);
+    for (int i = 0; i <= N; ++i) k.levels[size_t(i)] = t.level(traceTick(t.from, t.to, i, N)) ? 1 : 0;
+  }
+  return k;
+}
+
 void PaintBox::paintEvent(QPaintEvent *) {
   if (!fn_) return;
   QPainter p(this);

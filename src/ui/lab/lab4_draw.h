@@ -6,6 +6,8 @@
 #include <QPen>
 #include <QPointF>
 #include <QRectF>
+#include <QSize>
+#include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -77,6 +79,21 @@ class LogicTrace {
   QString label;
   std::function<double(double)> analog;
 };
+
+// Everything a logic trace without an analog overlay paints from at a size, its levels
+// sampled where its painter samples them: two traces of the same look paint the same.
+struct TraceLook {
+  int64_t from = 0, to = 0;
+  QString label;
+  bool dark = false;
+  QRgb color = 0, outline = 0, text = 0;
+  QSize size;
+  bool level = false;
+  std::vector<char> levels;
+  bool operator==(const TraceLook &) const = default;
+};
+// None for a trace with an analog overlay.
+std::optional<TraceLook> traceLook(const LogicTrace &t, QSize size);
 
 // A widget that paints with a painter function on every repaint.
 class PaintBox : public QWidget {

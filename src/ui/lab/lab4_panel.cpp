@@ -18,6 +18,7 @@
 #include "ui/kit/icons.h"
 #include "ui/lab/lab4_draw.h"
 #include "ui/kit/label_style.h"
+#include "ui/kit/wrap_label.h"
 #include "ui/sandbox/stand_look.h"
 #include "ui/theme/style.h"
 
@@ -37,7 +38,7 @@ QColor variant() { return QColor::fromRgba(scheme().onSurfaceVariant); }
 QFont sans(double px, int weight = QFont::Normal) { return theme::sansFont(px, theme::currentScale(), weight); }
 
 QLabel *label(const QString &text, const QFont &font, const QColor &color, bool wrap = false) {
-  auto *l = new QLabel(text);
+  auto *l = new kit::WrapLabel(text);
   // The font goes into the style sheet too, or the application's sheet would win.
   kit::setLabelStyle(l, font, color.rgba());
   l->setWordWrap(wrap);
@@ -100,11 +101,20 @@ QWidget *Lab4Panel::row(const QString &text, QWidget *control) {
 
 void Lab4Panel::setLine(QLabel *l, const QString &lab, const QString &value, const QColor &color, const QString &note) {
   const QString h = lineHtml(lab, value, color, note);
-  if (l->text() != h) l->setText(h);
+  if (l->text() == h) return;
+  // A readout measured by its shape: the value's digits are all as wide in its monospaced run.
+  if (auto *w = dynamic_cast<kit::WrapLabel *>(l)) {
+    QString zeros = value;
+    for (QChar &c : zeros)
+      if (c.isDigit()) c = QLatin1Char('0');
+    w->setText(h, lineHtml(lab, zeros, color, note));
+  } else {
+    l->setText(h);
+  }
 }
 
 QLabel *Lab4Panel::line(const QString &lab, const QString &value, const QColor &color, const QString &note) {
-  auto *l = new QLabel;
+  auto *l = new kit::WrapLabel;
   l->setTextFormat(Qt::RichText);
   l->setWordWrap(true);
   kit::setLabelStyle(l, sans(12.5));
@@ -272,7 +282,14 @@ std::string Lab4Panel::shape(const std::vector<Row> &rows) const {
   return s;
 }
 
-QString Lab4Panel::logHtml(const Row &n, const QColor &acc) const {
+QString Lab4Panel::logHtml(const Row &n, const QColor &acc, bool shape) const {
+  // The shape: the time's digits (all as wide) and the bytes' hex digits (monospaced) as zeros.
+  auto zeros = [shape](std::string s, bool hex) {
+    if (shape)
+      for (char &ch : s)
+        if ((ch >= '0' && ch <= '9') || (hex && ((ch >= 'A' && ch <= 'F') || (ch >= 'a' && ch <= 'f')))) ch = '0';
+    return s;
+  };
   const QColor c = n.role == Role::accent   ? acc
                    : n.role == Role::error  ? QColor::fromRgba(scheme().error)
                    : n.role == Role::orange ? QColor::fromRgba(0xFFE65100)
@@ -280,8 +297,8 @@ QString Lab4Panel::logHtml(const Row &n, const QColor &acc) const {
                                             : QColor::fromRgba(scheme().onSurface);
   return QStringLiteral("<span style=\"color:%1\">%2 </span><b>%3 → </b><span style=\"font-family:'DejaVu Sans "
                         "Mono'\">%4</span><br><span style=\"color:%5\">%6</span>")
-      .arg(html(variant()), q(n.time).toHtmlEscaped(), q(n.sender).toHtmlEscaped(), q(n.bytes).toHtmlEscaped(),
-           html(c), q(n.value).toHtmlEscaped());
+      .arg(html(variant()), q(zeros(n.time, false)).toHtmlEscaped(), q(n.sender).toHtmlEscaped(),
+           q(zeros(n.bytes, true)).toHtmlEscaped(), html(c), q(n.value).toHtmlEscaped());
 }
 
 void Lab4Panel::moveLog() {
@@ -427,14 +444,17 @@ QWidget *Lab4Panel::rowWidget(size_t i, const QColor &acc) {
   }
   // Lines and log entries.
   if (r.logEntry) {
-    auto *l = new QLabel;
+    auto *l = new kit::WrapLabel;
     l->setTextFormat(Qt::RichText);
     l->setWordWrap(true);
     kit::setLabelStyle(l, sans(11.5));
     l->setContentsMargins(0, 4, 0, 0);
-    auto fill = [this, acc](QLabel *l, const Row &n) {
+    // The log's lines, all made alike, share their measures: a new line of a shape measured
+    // before is not laid out again.
+    l->shareSizes(logSizes_);
+    auto fill = [this, acc](kit::WrapLabel *l, const Row &n) {
       const QString h = logHtml(n, acc);
-      if (l->text() != h) l->setText(h);
+      if (l->text() != h) l->setText(h, logHtml(n, acc, true));
     };
     fill(l, r);
     updaters_.push_back([l, fill](const Row &n) { fill(l, n); });

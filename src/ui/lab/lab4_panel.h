@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFrame>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "board/stand.h"
 #include "l10n/l10n.h"
 #include "sandbox/panels/lab4_panel.h"
+#include "ui/kit/wrap_label.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -114,7 +116,9 @@ class Lab4Panel : public QFrame {
   std::vector<std::function<void(const Row &)>> updaters_;
   // The label of each row that is a log line (null for the others).
   std::vector<QLabel *> logLabels_;
-  QString logHtml(const Row &n, const QColor &acc) const;
+  // The log line's text; its shape (what it lays out as) with `shape`.
+  QString logHtml(const Row &n, const QColor &acc, bool shape = false) const;
+  std::shared_ptr<kit::WrapLabel::Table> logSizes_ = kit::WrapLabel::newTable();
   void moveLog();
   std::vector<std::string> watchNames_;
   std::vector<QLabel *> watchValues_;

@@ -20,6 +20,8 @@
 #include "lab/keypad.h"
 #include "sandbox/texts/lab6_texts.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/row_match.h"
+#include "ui/kit/wrap_label.h"
 #include "ui/lab/lab4_draw.h"
 #include "ui/kit/label_style.h"
 #include "ui/sandbox/stand_look.h"
@@ -89,15 +91,9 @@ class Lab6Section : public Lab4Section {
   void refresh() override {
     entries_ = sandbox_lab6::lab6Body(panel_.ctx());
     holdPlaces();
-    std::string s;
-    for (const Entry &e : entries_)
-      s += e.keys ? "k\n" : e.trace ? "t\n" : std::to_string(int(e.row.kind)) + (e.row.slider ? "s" : "") + ":" +
-                                              std::to_string(e.row.choices.size()) + ":" +
-                                              (e.row.kind == PanelKind::note ? "" : e.row.label) + "\n";
-    if (s != shape_) {
-      shape_ = s;
-      rebuild();
-    }
+    std::vector<std::string> keys;
+    for (const Entry &e : entries_) keys.push_back(keyOf(e));
+    if (keys != keys_) rebuild(std::move(keys));
     for (size_t i = 0; i < updaters_.size() && i < entries_.size(); ++i) updaters_[i](entries_[i]);
   }
 
@@ -126,16 +122,61 @@ class Lab6Section : public Lab4Section {
     held_.resize(entries_.size(), false);
   }
 
-  void rebuild() {
-    while (QLayoutItem *it = box_->takeAt(0)) {
-      if (it->widget()) {
-        it->widget()->hide();
-        it->widget()->deleteLater();
+  // What an entry's widgets are made from: an entry keeps its widgets while this stays.
+  static std::string keyOf(const Entry &e) {
+    if (e.keys) return "k";
+    if (e.trace) return "t";
+    const Row &r = e.row;
+    std::string s = std::to_string(int(r.kind)) + (r.slider ? "s" : "") + ":" +
+                    (r.kind == PanelKind::note ? std::string() : r.label);
+    if (r.slider)
+      s += ":" + std::to_string(r.divisions) + ":" + std::to_string(r.min) + ":" + std::to_string(r.max);
+    for (const std::string &c : r.choices) s += "|" + (r.kind == PanelKind::note ? std::string() : c);
+    return s;
+  }
+
+  // An entry whose widgets find it by its place: its controls and a line that may be held.
+  static bool byPlace(const Entry &e) {
+    return !e.keys && !e.trace &&
+           (e.row.kind == PanelKind::row || (e.row.kind != PanelKind::title && e.row.kind != PanelKind::muted &&
+                                             e.row.kind != PanelKind::divider && e.row.kind != PanelKind::plot &&
+                                             e.row.kind != PanelKind::note));
+  }
+
+  // The entries that keep their key keep their widgets, in order (those found by their place
+  // only where they stay in it); the others are made anew.
+  void rebuild(std::vector<std::string> keys) {
+    std::vector<int> was = kit::matchRows(keys_, keys);
+    // The key grid is made anew as ever: a kept grid would fade its keys to their new look.
+    for (size_t i = 0; i < was.size(); ++i)
+      if (was[i] >= 0 && ((size_t(was[i]) != i && byPlace(entries_[i])) || entries_[i].keys)) was[i] = -1;
+    std::vector<QWidget *> widgets(keys.size(), nullptr);
+    std::vector<std::function<void(const Entry &)>> updaters(keys.size());
+    std::vector<bool> kept(widgets_.size(), false);
+    for (size_t i = 0; i < was.size(); ++i)
+      if (was[i] >= 0) {
+        widgets[i] = widgets_[size_t(was[i])];
+        updaters[i] = std::move(updaters_[size_t(was[i])]);
+        kept[size_t(was[i])] = true;
       }
-      delete it;
-    }
+    while (QLayoutItem *it = box_->takeAt(0)) delete it;
+    for (size_t k = 0; k < widgets_.size(); ++k)
+      if (!kept[k]) {
+        widgets_[k]->hide();
+        widgets_[k]->deleteLater();
+      }
     updaters_.clear();
-    for (size_t i = 0; i < entries_.size(); ++i) box_->addWidget(make(i));
+    for (size_t i = 0; i < entries_.size(); ++i) {
+      if (was[i] < 0) {
+        widgets[i] = make(i);
+        updaters[i] = std::move(updaters_.back());
+        updaters_.clear();
+      }
+      box_->addWidget(widgets[i]);
+    }
+    widgets_ = std::move(widgets);
+    updaters_ = std::move(updaters);
+    keys_ = std::move(keys);
   }
 
   QWidget *make(size_t i) {
@@ -198,7 +239,7 @@ class Lab6Section : public Lab4Section {
       }
       case PanelKind::note: {
         // The played notes: mono texts that wrap as a row.
-        auto *l = new QLabel;
+        auto *l = new kit::WrapLabel;
         l->setWordWrap(true);
         l->setContentsMargins(0, 6, 0, 0);
         QFont mono(kMono);
@@ -295,7 +336,8 @@ class Lab6Section : public Lab4Section {
   QVBoxLayout *box_ = nullptr;
   std::vector<Entry> entries_;
   std::vector<bool> held_;
-  std::string shape_;
+  std::vector<std::string> keys_;
+  std::vector<QWidget *> widgets_;
   std::vector<std::function<void(const Entry &)>> updaters_;
 };
 

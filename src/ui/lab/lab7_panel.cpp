@@ -237,10 +237,21 @@ class Section : public Lab4Section {
     if (it.trace) {
       auto *w = trace7(logicTrace(*it.trace, accent_));
       auto *box = static_cast<sandbox_lab4::PaintBox *>(w->findChild<QWidget *>("lab7Trace"));
-      updaters_[i] = [this, box](const Item &n) {
+      // A trace that would come out the same is not repainted: stroking a busy line is the
+      // dearest part of a refresh.
+      auto shown = std::make_shared<std::optional<sandbox_lab4::TraceLook>>();
+      updaters_[i] = [this, box, shown](const Item &n) {
         if (!n.trace) return;
         auto shared = std::make_shared<sandbox_lab4::LogicTrace>(logicTrace(*n.trace, accent_));
-        box->setPainter([shared](QPainter &p, QSizeF s) { shared->paint(p, s); });
+        std::optional<sandbox_lab4::TraceLook> look = sandbox_lab4::traceLook(*shared, box->size());
+        const bool same = look && look == *shown;
+        *shown = std::move(look);
+        auto fn = [shared](QPainter &p, QSizeF s) { shared->paint(p, s); };
+        // Swapped in all the same: the old painter's level reads the device it was made with.
+        if (same)
+          box->swapPainter(fn);
+        else
+          box->setPainter(fn);
       };
       return w;
     }

@@ -460,6 +460,14 @@ void ScopePainter::graticule(QPainter &p, const ScopeGeom &g) {
   p.drawRect(g.screen());
 }
 
+void ScopePainter::sizeTraceLayer(QImage &layer, QSizeF size, qreal dpr) {
+  const QRectF screen = scopeGeom(size.width(), size.height()).screen();
+  const int W = int(std::ceil(screen.width() * dpr)), H = int(std::ceil(screen.height() * dpr));
+  if (layer.width() >= W && layer.height() >= H && layer.format() == QImage::Format_ARGB32_Premultiplied) return;
+  layer = QImage(QSize(std::max(W, layer.width()), std::max(H, layer.height())), QImage::Format_ARGB32_Premultiplied);
+  layer.fill(Qt::transparent);
+}
+
 void ScopePainter::paint(QPainter &p, QSizeF size) const {
   const ScopeGeom g = scopeGeom(size.width(), size.height());
   p.save();
@@ -845,6 +853,8 @@ void ScopeScreen::paintEvent(QPaintEvent *e) {
   QPainter p(this);
   ScopePainter painter(scope_, lang_, &board_);
   painter.background = &background_;
+  // Made at the first paint, with the screen, not at the first trace after Run.
+  ScopePainter::sizeTraceLayer(traceLayer_, QSizeF(size()), devicePixelRatioF());
   painter.traceLayer = &traceLayer_;
   painter.visible = QRectF(e->rect());
   painter.paint(p, QSizeF(size()));

@@ -86,6 +86,9 @@ class ScopePainter {
 
   void paint(QPainter &p, QSizeF size) const;
   bool shouldRepaint() const { return true; }
+  // Makes a kept trace layer (clear) as large as the whole screen of a picture of `size`
+  // at `dpr` needs, so that no trace grows it while it is drawn.
+  static void sizeTraceLayer(QImage &layer, QSizeF size, qreal dpr);
 
   struct TextOpts {
     std::optional<QColor> bg;
