@@ -175,7 +175,8 @@ double cpuMs() {
 // Every catalogue example from Run in the window's timed frames at ×1 or ×10, 90 frames, each
 // split into the board's share (the session's frame: program, benches, scope sweep) and the
 // screen's refresh with the repaint it asks for, in CPU time. The budget is 20 ms a frame
-// all told: worst_ms is the dearest frame, worst_refresh_ms the dearest refresh.
+// all told: worst_ms is the dearest frame, worst_refresh_ms the dearest refresh, lagged_frames
+// those that fell behind real time.
 void exampleFrames(benchmark::State &state, const std::string &id, int speed) {
   for (auto _ : state) {
     base::MemoryPrefStore prefs;
@@ -187,11 +188,12 @@ void exampleFrames(benchmark::State &state, const std::string &id, int speed) {
     paintPending();
     int64_t clock = 0;
     double board = 0, refresh = 0, worst = 0, worstRefresh = 0;
-    int frames = 0, worstAt = 0;
+    int frames = 0, worstAt = 0, lagged = 0;
     for (; frames < 90; ++frames) {
       const double a = cpuMs();
       s.session().onTick(clock += 16'667);
       const double b = cpuMs();
+      lagged += s.session().lagging;
       showAndPaint(s);
       const double c = cpuMs();
       board += b - a;
@@ -206,6 +208,7 @@ void exampleFrames(benchmark::State &state, const std::string &id, int speed) {
     state.counters["worst_ms"] = worst;
     state.counters["worst_frame"] = worstAt;
     state.counters["worst_refresh_ms"] = worstRefresh;
+    state.counters["lagged_frames"] = lagged;
   }
 }
 
