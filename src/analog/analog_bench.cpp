@@ -215,6 +215,20 @@ class AnalogBench::Stepper {
     return true;
   }
 
+  // The state s with the sources at their values at t1, as after a step to t1.
+  bool loadState(const double *s, double t1) {
+    if (!on_) return false;
+    std::copy(s, s + v_.size(), v_.begin());
+    std::copy(s + v_.size(), s + stateSize(), w_.begin());
+    for (int q = 0; q < p_; ++q) {
+      const double x = (*fns_[static_cast<size_t>(q)])(t1);
+      w_[static_cast<size_t>(m_ + q)] = x;
+      v_[static_cast<size_t>(fixNode_[static_cast<size_t>(q)])] = x;
+    }
+    if (op_) settle(v_.data());
+    return true;
+  }
+
   // Leaves the net as if it had made every step itself.
   void sync() {
     if (on_) give();
@@ -1270,7 +1284,7 @@ bool AnalogBench::settlePeriodic(int64_t per) {
   // period ends where it began in the wave, so its last state is a fair start for the next.
   auto period = [&](const std::vector<double> &x, std::vector<double> &y) {
     std::copy(x.begin(), x.end(), base.begin() + static_cast<std::ptrdiff_t>(at));
-    if (!S.copyState(base.data(), a)) return false;
+    if (!S.loadState(base.data(), a)) return false;
     for (int64_t k = 1; k <= per; ++k) S.step(a + static_cast<double>(k - 1) * dt, a + static_cast<double>(k) * dt);
     S.saveState(out.data());
     y.assign(out.begin() + static_cast<std::ptrdiff_t>(at), out.begin() + static_cast<std::ptrdiff_t>(at + n));
