@@ -2,6 +2,7 @@
 // 500-point scope sweep read from the record) and a restart (DC point and full window).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 
 #include "analog/tr_amp.h"
@@ -249,8 +250,33 @@ void BM_AmpSwitchTo(benchmark::State &state) {
   state.SetLabel(k.label);
 }
 
+// A bias knob dragged on a running stage: each frame a new setting, its restart and the
+// readouts. Arg 1: the restart starts from the bias point of a mean input, as it did before
+// it settled the coupling capacitors to the wave.
+void BM_AmpKnobDrag(benchmark::State &state) {
+  const char *const ids[] = {"tr_ce", "tr_ce_clip", "tr_ce_q", "tr_follower", "tr_mos"};
+  const std::string id = ids[state.range(0)];
+  Rig r(id);
+  r.amp.plainStart = state.range(1) != 0;
+  int64_t t = 72000 * 1000;
+  r.amp.advance(t);
+  const double b0 = r.amp.bias();
+  int i = 0;
+  const int64_t settle0 = r.amp.settleSteps, steps0 = r.amp.steps;
+  for (auto _ : state) {
+    r.amp.setBias(std::clamp(b0 + 0.01 * ((i++ % 20) - 10), 0.0, 1.0));
+    r.amp.advance(t += kFrame);
+    benchmark::DoNotOptimize(r.amp.analyze());
+  }
+  state.counters["settleSteps"] =
+      benchmark::Counter(static_cast<double>(r.amp.settleSteps - settle0), benchmark::Counter::kAvgIterations);
+  state.counters["steps"] = benchmark::Counter(static_cast<double>(r.amp.steps - steps0), benchmark::Counter::kAvgIterations);
+  state.SetLabel(id + (state.range(1) ? " from the bias point" : ""));
+}
+
 }  // namespace
 
+BENCHMARK(BM_AmpKnobDrag)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AmpFrame)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AmpFrameAt)->DenseRange(0, kSettingCount - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AmpRestart)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,7 @@
 // The op-amp, filter and PWM-DAC bench per preset: one ×1 frame (16 ms of board time and
 // a 500-point sweep from the record), the comparator and the trigger over 2 s with the scope
-// acquiring, one acquisition of theirs, their record readouts, a restart of the LC circuit
-// at its finest step, and the cutoff and peak searches.
+// acquiring, one acquisition of theirs, their record readouts, restarts mid-run, a restart of
+// the LC circuit at its finest step, and the cutoff and peak searches.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -132,6 +132,48 @@ void BM_AnalogRestartLcFinest(benchmark::State &state) {
   state.counters["steps"] = static_cast<double>(r.bench.count);
 }
 
+// A restart mid-run, as a knob or the generator's settings make one each frame they change:
+// the settled start found and the window run. Arg 1: from the DC point, as before the start
+// was settled.
+struct RestartSetting {
+  const char *id;
+  const char *label;
+  double freq;  // 0: the preset's
+  GenWave wave;
+};
+const RestartSetting kRestarts[] = {
+    {"an_integr", "an_integr", 0, GenWave::square},
+    {"an_integr", "an_integr ramp 12.3 kHz", 12300, GenWave::ramp},
+    {"an_integr", "an_integr ramp 47 kHz", 47000, GenWave::ramp},
+    {"an_inv", "an_inv sine 47 kHz", 47000, GenWave::sine},
+    {"an_lc_ring", "an_lc_ring", 0, GenWave::square},
+    {"an_tank", "an_tank", 0, GenWave::sine},
+    {"an_rc_high", "an_rc_high", 0, GenWave::square},
+    {"an_clip", "an_clip", 0, GenWave::sine},
+};
+
+void BM_AnalogRestart(benchmark::State &state) {
+  const RestartSetting &k = kRestarts[state.range(0)];
+  AnRig r(k.id);
+  if (k.freq > 0) {
+    r.gen.channels[0].freq = k.freq;
+    r.gen.channels[0].wave = k.wave;
+  }
+  r.bench.plainStart = state.range(1) != 0;
+  int64_t t = 72000 * 200;
+  r.bench.advance(t);
+  const int64_t steps0 = r.bench.steps, settle0 = r.bench.settleSteps;
+  for (auto _ : state) {
+    r.bench.changed();
+    r.bench.advance(t += kFrame);
+    benchmark::DoNotOptimize(r.sweep(t));
+  }
+  state.counters["steps"] = benchmark::Counter(static_cast<double>(r.bench.steps - steps0), benchmark::Counter::kAvgIterations);
+  state.counters["settleSteps"] =
+      benchmark::Counter(static_cast<double>(r.bench.settleSteps - settle0), benchmark::Counter::kAvgIterations);
+  state.SetLabel(std::string(k.label) + (state.range(1) ? " from the DC point" : ""));
+}
+
 void BM_AnalogCutoffPeak(benchmark::State &state) {
   AnRig r("an_lc_ring");
   for (auto _ : state) {
@@ -146,6 +188,7 @@ BENCHMARK(BM_AnalogFrame)->DenseRange(0, 17)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalogReadouts)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalogRun2s)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AnalogAcquire)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalogRestart)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalogRestartLcFinest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalogCutoffPeak)->Unit(benchmark::kMillisecond);
 

@@ -22,6 +22,32 @@ bool same(const AnalogBench::Key &a, const AnalogBench::Key &b) {
 
 double frac(double y) { return y - std::floor(y); }
 
+// J·x = b for a small dense J (row-major, n × n), by elimination with partial pivoting; b
+// becomes x. False where J is singular.
+bool solveSmall(std::vector<double> J, std::vector<double> &b) {
+  const size_t n = b.size();
+  for (size_t col = 0; col < n; ++col) {
+    size_t piv = col;
+    for (size_t r = col + 1; r < n; ++r)
+      if (std::fabs(J[r * n + col]) > std::fabs(J[piv * n + col])) piv = r;
+    if (!(std::fabs(J[piv * n + col]) > 1e-300)) return false;
+    if (piv != col) {
+      for (size_t k = 0; k < n; ++k) std::swap(J[col * n + k], J[piv * n + k]);
+      std::swap(b[col], b[piv]);
+    }
+    for (size_t r = col + 1; r < n; ++r) {
+      const double m = J[r * n + col] / J[col * n + col];
+      for (size_t k = col; k < n; ++k) J[r * n + k] -= m * J[col * n + k];
+      b[r] -= m * b[col];
+    }
+  }
+  for (size_t col = n; col-- > 0;) {
+    for (size_t k = col + 1; k < n; ++k) b[col] -= J[col * n + k] * b[k];
+    b[col] /= J[col * n + col];
+  }
+  return true;
+}
+
 // anNoise's value at knot n.
 double noiseKnot(double n) {
   return frac(std::sin(12.9898 * n + 0.5) * 43758.5453) + frac(std::sin(78.233 * n + 1.5) * 43758.5453) - 1;
@@ -168,6 +194,10 @@ class AnalogBench::Stepper {
 
   // The whole state after a step: every node's voltage, the histories and the sources.
   size_t stateSize() const { return v_.size() + static_cast<size_t>(m_ + p_); }
+  // Where the histories lie in a state, and how many there are.
+  size_t historyAt() const { return v_.size(); }
+  int histories() const { return m_; }
+  bool on() const { return on_; }
   void saveState(double *s) const {
     std::copy(v_.begin(), v_.end(), s);
     std::copy(w_.begin(), w_.begin() + m_ + p_, s + v_.size());
@@ -181,6 +211,20 @@ class AnalogBench::Stepper {
       if (!(std::fabs((*fns_[static_cast<size_t>(q)])(t1) - src[q]) <= PeriodCopy::kSame)) return false;
     std::copy(s, s + v_.size(), v_.begin());
     std::copy(s + v_.size(), s + stateSize(), w_.begin());
+    if (op_) settle(v_.data());
+    return true;
+  }
+
+  // The state s with the sources at their values at t1, as after a step to t1.
+  bool loadState(const double *s, double t1) {
+    if (!on_) return false;
+    std::copy(s, s + v_.size(), v_.begin());
+    std::copy(s + v_.size(), s + stateSize(), w_.begin());
+    for (int q = 0; q < p_; ++q) {
+      const double x = (*fns_[static_cast<size_t>(q)])(t1);
+      w_[static_cast<size_t>(m_ + q)] = x;
+      v_[static_cast<size_t>(fixNode_[static_cast<size_t>(q)])] = x;
+    }
     if (op_) settle(v_.data());
     return true;
   }
@@ -1215,11 +1259,77 @@ void AnalogBench::restart(double t) {
   const bool repeats = copyPeriods && stepper_ && usesGen() && c.on && c.mode == GenMode::cont &&
                        c.wave != GenWave::noise && !noisy && std::fabs(perSteps - std::round(perSteps)) < 1e-9 &&
                        perSteps >= 1 && perSteps <= 32768;
+  // Past the run's start a run from Run has long left the DC point: its slow parts have
+  // settled to the wave. The window starts from that settled state where it is found.
+  if (repeats && t0 > 0 && group() != AnGroup::pwm && mode != AnMode::comparator && mode != AnMode::schmitt)
+    settlePeriodic(static_cast<int64_t>(std::round(perSteps)));
   copy_.reset(repeats ? static_cast<int64_t>(std::round(perSteps)) : 0, stepper_ ? stepper_->stateSize() : 0);
   if (copy_.per() > 0) stepper_->saveState(copy_.at(0));
   record(0);
   count = 1;
   run(std::min(t, reach));
+}
+
+bool AnalogBench::settlePeriodic(int64_t per) {
+  if (plainStart || !stepper_ || !stepper_->on() || per < 1 || static_cast<double>(per) > kMostSettlePer) return false;
+  const double a = t0 - static_cast<double>(per) * dt;
+  if (a < 0) return false;
+  Stepper &S = *stepper_;
+  const size_t at = S.historyAt(), n = static_cast<size_t>(S.histories());
+  if (n == 0) return false;
+  const int64_t p0 = net->passes, g0 = net->givenUp;
+  std::vector<double> base(S.stateSize()), out(S.stateSize());
+  S.saveState(base.data());
+  // One period of the wave from the histories x, ending at t0: the histories then. The
+  // period ends where it began in the wave, so its last state is a fair start for the next.
+  auto period = [&](const std::vector<double> &x, std::vector<double> &y) {
+    std::copy(x.begin(), x.end(), base.begin() + static_cast<std::ptrdiff_t>(at));
+    if (!S.loadState(base.data(), a)) return false;
+    for (int64_t k = 1; k <= per; ++k) S.step(a + static_cast<double>(k - 1) * dt, a + static_cast<double>(k) * dt);
+    S.saveState(out.data());
+    y.assign(out.begin() + static_cast<std::ptrdiff_t>(at), out.begin() + static_cast<std::ptrdiff_t>(at + n));
+    settleSteps += per;
+    return S.on();
+  };
+  std::vector<double> x(base.begin() + static_cast<std::ptrdiff_t>(at), base.begin() + static_cast<std::ptrdiff_t>(at + n));
+  std::vector<double> y, yp, F(n), best, bestEnd, J(n * n), dx(n);
+  double bestMiss = INFINITY;
+  // Newton on x = period(x): the slow parts hardly move in a period, and the plain
+  // iteration would take as many periods as they take to settle.
+  for (int it = 0; it < kSettleIters; ++it) {
+    if (!period(x, y)) return false;
+    const std::vector<double> end = out;
+    double miss = 0;
+    for (size_t i = 0; i < n; ++i) {
+      F[i] = y[i] - x[i];
+      miss = std::max(miss, std::fabs(F[i]) / (1 + std::fabs(y[i])));
+    }
+    if (!(miss < bestMiss)) break;
+    bestMiss = miss;
+    best = x;
+    bestEnd = end;
+    if (miss < kSettleMiss) break;
+    for (size_t j = 0; j < n; ++j) {
+      base = end;
+      std::vector<double> xp = x;
+      const double d = 1e-6 * (1 + std::fabs(x[j]));
+      xp[j] += d;
+      if (!period(xp, yp)) return false;
+      for (size_t i = 0; i < n; ++i) J[i * n + j] = (yp[i] - y[i]) / d - (i == j ? 1.0 : 0.0);
+    }
+    for (size_t i = 0; i < n; ++i) dx[i] = -F[i];
+    if (!solveSmall(J, dx)) break;
+    for (size_t i = 0; i < n; ++i) x[i] += dx[i];
+    base = end;
+  }
+  if (best.empty()) return false;
+  base = bestEnd;
+  if (!period(best, y)) return false;
+  S.sync();
+  passes += net->passes - p0;
+  stepsGivenUp += net->givenUp - g0;
+  ++settled;
+  return true;
 }
 
 void AnalogBench::run(double t) {

@@ -140,6 +140,13 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   bool fastSteps = true;
   // False: every sample is solved, none copied from the period before.
   bool copyPeriods = true;
+  // True: a restart past the run's start begins its window at the DC point, not at the
+  // wave's settled state.
+  bool plainStart = false;
+  // Restarts whose window began at the wave's settled state, and the steps they solved to
+  // find it (not counted in steps, which are the record's).
+  int64_t settled = 0;
+  int64_t settleSteps = 0;
 
   AnGroup group() const;
   bool usesGen() const { return group() != AnGroup::pwm; }
@@ -267,6 +274,14 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // A restart solves at most this many samples to let the start fade.
   static constexpr double kMostSettleSteps = 262144;
   void record(int64_t k);
+  // The net at t0 as a run from Run leaves it once its slow parts have settled to a wave that
+  // repeats every `per` steps: the histories that one period of it brings back where they
+  // were, by Newton over a period's run. False, the net at its DC point, where that cannot
+  // be found.
+  bool settlePeriodic(int64_t per);
+  static constexpr double kMostSettlePer = 4096;
+  static constexpr int kSettleIters = 8;
+  static constexpr double kSettleMiss = 1e-12;
 
   double sineAt(int64_t k);
   // Probe id's ring, or null.

@@ -394,7 +394,9 @@ void TrAmp::restart(double t) {
 
   double w = std::max({6 * period, scope ? 14 * scope->divT() : 72000.0, 360000.0});
   w = std::min(w, 32766 * dt);
-  t0 = std::max(0.0, t - w);
+  // On the run's own grid from tick 0, so that a restart reads the source where a run from
+  // Run does.
+  t0 = std::max(0.0, std::floor((t - w) / dt + 1e-9) * dt);
   count = 0;
 
   settling = true;
@@ -417,6 +419,10 @@ void TrAmp::restart(double t) {
   }
   validFrom = dcOk ? 0 : 1;
   settling = false;
+  // Past the run's start a run from Run has long left the bias point of a mean input: its
+  // coupling capacitors have settled to the wave, which a clipped one pumps away from that
+  // point. The window starts from that settled state.
+  if (t0 > 0 && dcOk) settlePeriodic();
   havePrev_ = 0;
   // A source that repeats every whole number of samples, into a net whose only memory is
   // its capacitors' last voltages: once a period repeats the one before, so do the rest.
@@ -458,6 +464,108 @@ void TrAmp::restart(double t) {
   pinState.reset();
   pinT_ = 0;
   run(std::min(t, reach));
+}
+
+bool TrAmp::settlePeriodic() {
+  const GenChannel &c = gen.channels[0];
+  if (held_ || !c.on || plainStart) return false;
+  if (mode != TrAmpMode::ce && mode != TrAmpMode::follower && mode != TrAmpMode::mosfet) return false;
+  const double repeat = repeatT(c);
+  const double perSteps = repeat / dt;
+  if (!(repeat > 0) || std::fabs(perSteps - std::round(perSteps)) > 1e-9 || perSteps < 1 || perSteps > kMostSettlePer)
+    return false;
+  const auto per = static_cast<int64_t>(std::round(perSteps));
+  const double a = t0 - static_cast<double>(per) * dt;
+  if (a < 0) return false;
+  TrNet &N = *net;
+  std::vector<tr_amp::Cap *> caps;
+  for (tr_amp::Dyn *d : N.dyns) {
+    auto *cap = dynamic_cast<tr_amp::Cap *>(d);
+    if (!cap) return false;
+    caps.push_back(cap);
+  }
+  const size_t n = caps.size();
+  if (n == 0) return false;
+  const int64_t passesBefore = N.passes, upBefore = N.givenUp;
+  // One period of the wave from the capacitors' voltages x, ending at t0: their voltages
+  // then, the net left there. The period ends where it began in the wave, so the last
+  // solution is a fair start for the next.
+  std::vector<double> vStart = N.v;
+  auto period = [&](const std::vector<double> &x, std::vector<double> &y) {
+    for (size_t i = 0; i < n; ++i) caps[i]->vPrev = caps[i]->vPrev2 = caps[i]->vHist = x[i];
+    N.v = vStart;
+    for (int64_t k = 1; k <= per; ++k) N.step(a + static_cast<double>(k - 1) * dt, a + static_cast<double>(k) * dt);
+    y.resize(n);
+    for (size_t i = 0; i < n; ++i) y[i] = caps[i]->vPrev;
+    settleSteps += per;
+  };
+  // Newton on x = period(x). The slow capacitors hardly move in a period, so the plain
+  // iteration would take thousands; their few voltages make the derivative cheap.
+  std::vector<double> x(n), y, yp, F(n), best, bestEnd;
+  for (size_t i = 0; i < n; ++i) x[i] = caps[i]->vPrev;
+  double bestMiss = INFINITY;
+  std::vector<double> J(n * n), dx(n);
+  for (int it = 0; it < kSettleIters; ++it) {
+    period(x, y);
+    const std::vector<double> vEnd = N.v;
+    double miss = 0;
+    for (size_t i = 0; i < n; ++i) {
+      F[i] = y[i] - x[i];
+      miss = std::max(miss, std::fabs(F[i]));
+    }
+    if (!(miss < bestMiss)) break;
+    bestMiss = miss;
+    best = x;
+    bestEnd = vEnd;
+    if (miss < kSettleMiss) break;
+    vStart = vEnd;
+    for (size_t j = 0; j < n; ++j) {
+      std::vector<double> xp = x;
+      const double d = 1e-4;
+      xp[j] += d;
+      period(xp, yp);
+      for (size_t i = 0; i < n; ++i) J[i * n + j] = (yp[i] - y[i]) / d - (i == j ? 1.0 : 0.0);
+    }
+    // (Φ' − 1) dx = −F, by elimination with partial pivoting.
+    for (size_t i = 0; i < n; ++i) dx[i] = -F[i];
+    bool singular = false;
+    for (size_t col = 0; col < n && !singular; ++col) {
+      size_t piv = col;
+      for (size_t r = col + 1; r < n; ++r)
+        if (std::fabs(J[r * n + col]) > std::fabs(J[piv * n + col])) piv = r;
+      if (!(std::fabs(J[piv * n + col]) > 1e-14)) {
+        singular = true;
+        break;
+      }
+      if (piv != col) {
+        for (size_t k = 0; k < n; ++k) std::swap(J[col * n + k], J[piv * n + k]);
+        std::swap(dx[col], dx[piv]);
+      }
+      for (size_t r = col + 1; r < n; ++r) {
+        const double m = J[r * n + col] / J[col * n + col];
+        for (size_t k = col; k < n; ++k) J[r * n + k] -= m * J[col * n + k];
+        dx[r] -= m * dx[col];
+      }
+    }
+    if (singular) break;
+    for (size_t col = n; col-- > 0;) {
+      for (size_t k = col + 1; k < n; ++k) dx[col] -= J[col * n + k] * dx[k];
+      dx[col] /= J[col * n + col];
+    }
+    // A clipped stage's capacitors may be volts from the bias point's: no step beyond the supply.
+    double most = 0;
+    for (double e : dx) most = std::max(most, std::fabs(e));
+    const double scale = most > vcc ? vcc / most : 1.0;
+    for (size_t i = 0; i < n; ++i) x[i] += scale * dx[i];
+    vStart = vEnd;
+  }
+  // The best start found, carried over its period to t0.
+  vStart = bestEnd;
+  period(best, y);
+  passes += N.passes - passesBefore;
+  stepsGivenUp += N.givenUp - upBefore;
+  ++settled;
+  return true;
 }
 
 void TrAmp::startMap() {

@@ -164,6 +164,13 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   // True: every step by the net's plain Newton from the last sample, none copied, carried
   // from the periods before or solved by the transistors' nodes alone (the tests compare).
   bool plainSteps = false;
+  // True: a restart past the run's start begins its window at the bias point of a mean
+  // input, as at the run's start, not at the wave's settled state.
+  bool plainStart = false;
+  // Restarts whose window began at the wave's settled state (settlePeriodic), and the steps
+  // they solved to find it (not counted in steps, which are the record's).
+  int64_t settled = 0;
+  int64_t settleSteps = 0;
 
   // The samples the record holds since the last restart: a power of two, kRingLen or more.
   int64_t ringLen() const { return ringLen_; }
@@ -243,6 +250,14 @@ class TrAmp : public ScopeNodes, public PacedRecord {
  private:
   std::unique_ptr<tr_amp::TrNet> build();
   void restart(double t);
+  // The net at t0 as a run from Run leaves it once its coupling capacitors have settled to
+  // a wave that repeats: their voltages that one period of it brings back where they were,
+  // by Newton over a period's run. False, the net at its DC point, where the stage has no
+  // coupling capacitors or the source does not repeat within kMostSettlePer steps.
+  bool settlePeriodic();
+  static constexpr double kMostSettlePer = 4096;
+  static constexpr int kSettleIters = 8;
+  static constexpr double kSettleMiss = 1e-9;
   void run(double t);
   // The DC point where the restart's solve did not converge: Newton again from the state a
   // power-up from rest reaches with the source at its mean.

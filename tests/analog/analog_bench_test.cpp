@@ -543,6 +543,8 @@ TEST(AnalogBench, KeptSolutionsMatchNewton) {
       scopePresets().at(id).apply(scope, gen);
       AnalogPreset::preset(bench, id);
       bench.fastSteps = fast;
+      // Both from the DC point: the settled start is found by the fast steps alone.
+      bench.plainStart = true;
       bench.attach(board, scope);
       board.enableCapture();
       EdgeLog &L = board.capture->logs[8];
@@ -602,6 +604,7 @@ TEST(AnalogBench, RailStepsAndCopiedPeriodsMatchNewton) {
       k.setup(bench, gen.channels[0]);
       bench.fastSteps = fast;
       bench.copyPeriods = fast;
+      bench.plainStart = true;
       bench.attach(board, scope);
     }
   };

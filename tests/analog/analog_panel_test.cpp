@@ -396,7 +396,8 @@ TEST(AnalogPicture, SchemeNodesAndBadges) {
 // 160 ms (×10, jumps that restart or skip periods), once at the end, run on in pieces that
 // never restart, and ×1 → ×10 → ×1. The integrator without Rf drifts for seconds (only the
 // op-amp's gain bleeds it), and its slope is read over the same periods however much record
-// there is.
+// there is; with Rf its 10 ms leak outlasts a window of fine steps (a ramp at 47 kHz), and a
+// restart starts from the state the wave settles it to.
 TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
   auto sine = [](double f, double amp) {
     return [f, amp](AnalogBench &, GenChannel &c) {
@@ -427,6 +428,8 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
       {"an_rc2", [](AnalogBench &, GenChannel &c) { c.wave = GenWave::square; c.freq = 730; }},
       {"an_comp", [](AnalogBench &, GenChannel &c) { c.wave = GenWave::ramp; c.freq = 12345; }},
       {"an_inv", sine(47000, 1.37)},
+      {"an_integr", [](AnalogBench &, GenChannel &c) { c.freq = 12300; c.wave = GenWave::ramp; }},
+      {"an_integr", [](AnalogBench &, GenChannel &c) { c.freq = 47000; c.wave = GenWave::ramp; }},
   };
   const int64_t end = 72000 * 640;
   auto lines = [](Rig &r) {
@@ -519,4 +522,3 @@ TEST(AnalogPanel, ThresholdsShowTheDigitsTheStepResolves) {
     EXPECT_EQ(std::regex_replace(measured->value, std::regex("[0-9]"), "#"), k.shape);
   }
 }
-

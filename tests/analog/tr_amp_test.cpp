@@ -109,8 +109,11 @@ TEST(TrAmpRun, StepAndWindow) {
     // A restart only; running through a 32766-step window is not what is tested here.
     a.advance(t);
     EXPECT_EQ(a.dt, c.dt) << c.freq;
-    EXPECT_DOUBLE_EQ(t - a.t0, c.window) << c.freq;
-    EXPECT_EQ(a.count, static_cast<int64_t>(std::floor(c.window / c.dt)) + 1) << c.freq;
+    // The window's start on the run's grid from tick 0, at most a step before t − W.
+    EXPECT_GE(t - a.t0, c.window) << c.freq;
+    EXPECT_LT(t - a.t0, c.window + c.dt) << c.freq;
+    EXPECT_DOUBLE_EQ(std::fmod(a.t0, c.dt), 0) << c.freq;
+    EXPECT_EQ(a.count, static_cast<int64_t>(std::floor((t - a.t0) / c.dt + 1e-9)) + 1) << c.freq;
   }
 }
 
@@ -892,6 +895,8 @@ TEST(TrAmpSolver, StepsFromThePeriodBeforeMatchSolving) {
     g2.channels[0].amDepth = 0;
     g2.channels[0].modFreq = 7;
     TrAmp a(g), b(g2);
+    // Both from the same start: the bias point of a mean input, as at the run's start.
+    a.plainStart = b.plainStart = true;
     TrAmpPreset::preset(a, std::string(k.id));
     TrAmpPreset::preset(b, std::string(k.id));
     int64_t t = 0;
@@ -991,6 +996,8 @@ TEST(TrAmpSolver, UnrepeatedSourcesMatchAFreshSolve) {
     k.set(g.channels[0]);
     k.set(g2.channels[0]);
     TrAmp a(g), b(g2);
+    // Both from the same start: the bias point of a mean input, as at the run's start.
+    a.plainStart = b.plainStart = true;
     TrAmpPreset::preset(a, std::string(k.id));
     TrAmpPreset::preset(b, std::string(k.id));
     b.plainSteps = true;
@@ -1068,6 +1075,8 @@ TEST(TrAmpSolver, ScansSolveAheadAndShowWhatTheyRead) {
     sine(g, 10e3, vpp, 0);
     sine(g2, 10e3, vpp, 0);
     TrAmp a(g), b(g2);
+    // Both from the same start: the bias point of a mean input, as at the run's start.
+    a.plainStart = b.plainStart = true;
     TrAmpPreset::preset(a, std::string("tr_ce"));
     TrAmpPreset::preset(b, std::string("tr_ce"));
     int64_t t = 0;
@@ -1122,6 +1131,8 @@ TEST(TrAmpSolver, SamplesSolvedAheadGoWithTheSource) {
     c.fmDev = 5e3;
   }
   TrAmp a(g), b(g2);
+  // Both from the same start: the bias point of a mean input, as at the run's start.
+  a.plainStart = b.plainStart = true;
   TrAmpPreset::preset(a, std::string("tr_ce"));
   TrAmpPreset::preset(b, std::string("tr_ce"));
   int64_t t = 0;

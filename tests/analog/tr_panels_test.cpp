@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -588,4 +589,76 @@ TEST(TransistorTexts, EveryModeInBothLanguages) {
   EXPECT_EQ(mm.mmDevShort(mos_modes::MmDev::std), "N standard");
   EXPECT_EQ(mmRu.mmDevShort(mos_modes::MmDev::logic), "N логический");
   EXPECT_EQ(SandboxTwoTrL10n(Lang::ru).ttAtInput("5,0 В"), "при входе 5,0 В");
+}
+
+// The amplifier's panel lines are the circuit's whatever the framing: asked every 16 ms (×1),
+// every 160 ms (×10), once at the end, run on in pieces that never restart from the power-up,
+// ×1 → ×10 → ×1, and switched to these settings mid-run. The coupling capacitors take up to a
+// second to settle, and a clipped wave pumps them away from the bias point of a mean input.
+TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
+  struct Case {
+    const char *id;
+    std::function<void(TrAmp &, GenChannel &)> setup;
+  } cases[] = {
+      {"tr_ce", [](TrAmp &, GenChannel &) {}},
+      {"tr_ce", [](TrAmp &, GenChannel &c) { c.amp = 2; }},
+      {"tr_ce", [](TrAmp &, GenChannel &c) { c.freq = 12300; }},
+      {"tr_ce_clip", [](TrAmp &, GenChannel &) {}},
+      {"tr_ce_clip", [](TrAmp &a, GenChannel &) { a.setBias(0.2); }},
+      {"tr_ce_clip", [](TrAmp &, GenChannel &c) { c.freq = 300; c.wave = GenWave::square; }},
+      {"tr_ce_q", [](TrAmp &, GenChannel &) {}},
+      {"tr_ce_q", [](TrAmp &a, GenChannel &) { a.setBias(0.9); a.setHeavyLoad(true); }},
+      {"tr_follower", [](TrAmp &, GenChannel &) {}},
+      {"tr_follower", [](TrAmp &, GenChannel &c) { c.amp = 8; }},
+      {"tr_follower", [](TrAmp &a, GenChannel &c) { c.amp = 6; a.setHeavyLoad(true); }},
+      {"tr_ce_noce", [](TrAmp &, GenChannel &c) { c.amp = 4; }},
+      {"tr_mos", [](TrAmp &, GenChannel &) {}},
+      {"tr_mos", [](TrAmp &a, GenChannel &c) { c.amp = 3; a.setBypass(false); }},
+      {"tr_classb", [](TrAmp &, GenChannel &) {}},
+      {"tr_classab", [](TrAmp &, GenChannel &) {}},
+      {"tr_schmitt", [](TrAmp &, GenChannel &) {}},
+  };
+  const int64_t end = 72000 * 1200;
+  auto lines = [](AmpRig &r) {
+    std::vector<std::string> out;
+    for (const Row &row : r.panel().rows)
+      if (row.style == Style::line || row.style == Style::noteLine) out.push_back(row.label + ": " + row.value + " " + row.note);
+    return out;
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.id);
+    std::vector<std::vector<std::string>> seen;
+    for (int framing = 0; framing < 6; ++framing) {
+      AmpRig r;
+      auto settings = [&] {
+        scopePresets().at(k.id).apply(r.scope, r.gen);
+        TrAmpPreset::preset(r.amp, std::string(k.id));
+        k.setup(r.amp, r.gen.channels[0]);
+        r.amp.attach(r.board, r.scope);
+      };
+      settings();
+      const int64_t every = framing == 0 ? 72000 * 16 : framing == 1 ? 72000 * 160 : end;
+      if (framing == 5) {
+        // Run on other settings first, then switched to these mid-run.
+        r.gen.channels[0].amp *= 0.5;
+        r.amp.setBias(0.3);
+        int64_t t = 0;
+        for (; t < 72000 * 400; t += 72000 * 16) r.amp.advance(t);
+        settings();
+        for (; t < end; t += 72000 * 16) r.amp.advance(t);
+      } else if (framing == 3) {
+        for (double x = 0; x < static_cast<double>(end); x += 50000 * r.amp.dt) r.amp.advance(static_cast<int64_t>(x));
+      } else if (framing == 4) {
+        for (int64_t t = 0; t < end;) {
+          t = std::min(end, t + (t < 72000 * 200 || t > 72000 * 520 ? 72000 * 16 : 72000 * 160));
+          r.amp.advance(t);
+        }
+      } else {
+        for (int64_t t = every; t < end; t += every) r.amp.advance(t);
+      }
+      r.board.time = end;
+      seen.push_back(lines(r));
+    }
+    for (size_t f = 1; f < seen.size(); ++f) EXPECT_EQ(seen[f], seen[0]) << "framing " << f;
+  }
 }
