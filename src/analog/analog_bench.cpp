@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "analog/pin_share.h"
+#include "analog/solve_small.h"
 #include "board/board.h"
 #include "board/scope.h"
 
@@ -21,32 +22,6 @@ bool same(const AnalogBench::Key &a, const AnalogBench::Key &b) {
 }
 
 double frac(double y) { return y - std::floor(y); }
-
-// J·x = b for a small dense J (row-major, n × n), by elimination with partial pivoting; b
-// becomes x. False where J is singular.
-bool solveSmall(std::vector<double> J, std::vector<double> &b) {
-  const size_t n = b.size();
-  for (size_t col = 0; col < n; ++col) {
-    size_t piv = col;
-    for (size_t r = col + 1; r < n; ++r)
-      if (std::fabs(J[r * n + col]) > std::fabs(J[piv * n + col])) piv = r;
-    if (!(std::fabs(J[piv * n + col]) > 1e-300)) return false;
-    if (piv != col) {
-      for (size_t k = 0; k < n; ++k) std::swap(J[col * n + k], J[piv * n + k]);
-      std::swap(b[col], b[piv]);
-    }
-    for (size_t r = col + 1; r < n; ++r) {
-      const double m = J[r * n + col] / J[col * n + col];
-      for (size_t k = col; k < n; ++k) J[r * n + k] -= m * J[col * n + k];
-      b[r] -= m * b[col];
-    }
-  }
-  for (size_t col = n; col-- > 0;) {
-    for (size_t k = col + 1; k < n; ++k) b[col] -= J[col * n + k] * b[k];
-    b[col] /= J[col * n + col];
-  }
-  return true;
-}
 
 // anNoise's value at knot n.
 double noiseKnot(double n) {
@@ -1318,7 +1293,7 @@ bool AnalogBench::settlePeriodic(int64_t per) {
       for (size_t i = 0; i < n; ++i) J[i * n + j] = (yp[i] - y[i]) / d - (i == j ? 1.0 : 0.0);
     }
     for (size_t i = 0; i < n; ++i) dx[i] = -F[i];
-    if (!solveSmall(J, dx)) break;
+    if (!solveSmall(J, dx, 1e-300)) break;
     for (size_t i = 0; i < n; ++i) x[i] += dx[i];
     base = end;
   }

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "analog/resolve.h"
+#include "analog/solve_small.h"
 #include "board/board.h"
 #include "board/level_scan.h"
 #include "board/scope.h"
@@ -526,32 +527,9 @@ bool TrAmp::settlePeriodic() {
       period(xp, yp);
       for (size_t i = 0; i < n; ++i) J[i * n + j] = (yp[i] - y[i]) / d - (i == j ? 1.0 : 0.0);
     }
-    // (Φ' − 1) dx = −F, by elimination with partial pivoting.
+    // (Φ' − 1) dx = −F.
     for (size_t i = 0; i < n; ++i) dx[i] = -F[i];
-    bool singular = false;
-    for (size_t col = 0; col < n && !singular; ++col) {
-      size_t piv = col;
-      for (size_t r = col + 1; r < n; ++r)
-        if (std::fabs(J[r * n + col]) > std::fabs(J[piv * n + col])) piv = r;
-      if (!(std::fabs(J[piv * n + col]) > 1e-14)) {
-        singular = true;
-        break;
-      }
-      if (piv != col) {
-        for (size_t k = 0; k < n; ++k) std::swap(J[col * n + k], J[piv * n + k]);
-        std::swap(dx[col], dx[piv]);
-      }
-      for (size_t r = col + 1; r < n; ++r) {
-        const double m = J[r * n + col] / J[col * n + col];
-        for (size_t k = col; k < n; ++k) J[r * n + k] -= m * J[col * n + k];
-        dx[r] -= m * dx[col];
-      }
-    }
-    if (singular) break;
-    for (size_t col = n; col-- > 0;) {
-      for (size_t k = col + 1; k < n; ++k) dx[col] -= J[col * n + k] * dx[k];
-      dx[col] /= J[col * n + col];
-    }
+    if (!solveSmall(J, dx, 1e-14)) break;
     // A clipped stage's capacitors may be volts from the bias point's: no step beyond the supply.
     double most = 0;
     for (double e : dx) most = std::max(most, std::fabs(e));
