@@ -68,6 +68,15 @@ std::optional<bool> GenChannel::logicAt(double t) const {
   if (v <= 1.5) return false;
   // Inside the hysteresis band the input keeps the level it last decided.
   double h = std::clamp(periodT() / 128, 1.0, 72.0);
+  // A sine envelope too low for the wave to leave the band anywhere in the look-back decides
+  // nothing there: the loop would read all 256 samples (two sines each) to the same end. The
+  // envelope's size there is at most its size now plus its steepest slope over the span.
+  if (mode == GenMode::mod && modType == ModType::am && modShape == ModShape::sine && wave != GenWave::noise) {
+    const double slope = std::fabs(amDepth) / 200 * kTwoPi * std::fabs(modFreq) / kTps;
+    const double dev = std::fabs(loadFactor() * amp / 2) * (std::fabs(envAt(t)) + slope * 256 * h);
+    const double mid = loadFactor() * offset;
+    if (mid - dev > 1.5 + 1e-9 && mid + dev < 1.7 - 1e-9) return v >= 1.6;
+  }
   for (int i = 1; i <= 256; ++i) {
     double w = std::clamp(openVolts(t - i * h), -0.6, 3.9);
     if (w >= 1.7) return true;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -64,6 +65,52 @@ TEST(SignalGen, DcInsideBandReadsHigh) {
   EXPECT_EQ(c.logicAt(12345), true);
   c.offset = 1.55;
   EXPECT_EQ(c.logicAt(12345), false);
+}
+
+// Inside the hysteresis band the level is the one last decided, looked for up to 256 steps
+// back; a low AM envelope that keeps the whole look-back in the band is answered without the
+// search, and must answer as the search does, at every depth, load, offset and envelope phase.
+TEST(SignalGen, AmInsideTheBandDecidesAsTheSearch) {
+  const auto searched = [](const GenChannel &c, double t) {  // an AM period is the carrier's
+    const double v = c.pinVolts(t);
+    if (v >= 1.7) return true;
+    if (v <= 1.5) return false;
+    const double h = std::clamp(72e6 / c.freq / 128, 1.0, 72.0);
+    for (int i = 1; i <= 256; ++i) {
+      const double w = std::clamp(c.openVolts(t - i * h), -0.6, 3.9);
+      if (w >= 1.7) return true;
+      if (w <= 1.5) return false;
+    }
+    return v >= 1.6;
+  };
+  struct Case {
+    double freq, modFreq, depth, amp, offset;
+    bool highZ;
+    GenWave wave;
+  } cases[] = {{5000, 200, 100, 3.3, 1.65, true, GenWave::sine},  {5000, 200, 100, 3.3, 1.6, true, GenWave::square},
+               {20000, 50, 80, 2.0, 1.62, true, GenWave::sine},   {1000, 200, 120, 3.3, 1.58, true, GenWave::ramp},
+               {5000, 1000, 100, 1.6, 0.8, false, GenWave::sine}, {5000, 200, 100, 0.3, 1.6, true, GenWave::pulse}};
+  for (const Case &k : cases) {
+    GenChannel c;
+    c.on = true;
+    c.mode = GenMode::mod;
+    c.modType = ModType::am;
+    c.modShape = ModShape::sine;
+    c.freq = k.freq;
+    c.modFreq = k.modFreq;
+    c.amDepth = k.depth;
+    c.amp = k.amp;
+    c.offset = k.offset;
+    c.highZ = k.highZ;
+    c.wave = k.wave;
+    int inBand = 0;
+    for (double t = 0; t < 20 * kMs; t += 1439.7) {
+      const double v = c.pinVolts(t);
+      inBand += v > 1.5 && v < 1.7;
+      ASSERT_EQ(c.logicAt(t), searched(c, t)) << k.freq << " " << k.depth << " at " << t;
+    }
+    EXPECT_GT(inBand, 0) << k.freq << " " << k.depth;
+  }
 }
 
 TEST(SignalGen, Bursts) {
