@@ -219,6 +219,31 @@ std::string lookAway(const char *ms) {
               {{"int fresh = now & ~prev;", "int fresh = now;"}, {"count++;", std::string("count++;\n                delay_ms(") + ms + ");"}});
 }
 
+// A delay-based debounce: a key read again after ms, then its release waited for and ms more.
+std::string delayDebounce(int ms) {
+  const std::string d = std::to_string(ms);
+  return edit(reference("pr_kp_debounce"), {{"    int prev = 0, last = 0, same = 0;\n", ""}, {std::string(kKpLoop), R"(    while (1) {
+        int now = kp_read();
+        if (now) {
+            delay_ms()" + d + R"();
+            int again = kp_read();
+            if (again && again == now) {
+                for (int k = 0; k < 16; k++) {
+                    if (again & (1 << k)) {
+                        tx(keys[k]);
+                        break;
+                    }
+                }
+                while (kp_read()) delay_ms(1);
+                delay_ms()" + d + R"();
+            }
+        }
+        delay_ms(1);
+    }
+}
+)"}});
+}
+
 TEST(Lab6Keypad, Verdicts) {
   const std::string debounced = reference("pr_kp_debounce"), lock = reference("pr_kp_lock");
   const std::string printsFixed =
@@ -329,48 +354,10 @@ TEST(Lab6Keypad, Verdicts) {
        "“keys: 8” instead of “keys: 8 0”."},
       // A delay-based debounce: a key read again after D ms, then its release waited for and D ms
       // more. The model's bounce lasts 2 to 5 ms: 1 ms lets a bounce through, 6 ms does not.
-      {"pr_kp_debounce", edit(reference("pr_kp_debounce"), {{"    int prev = 0, last = 0, same = 0;\n", ""}, {std::string(kKpLoop), R"(    while (1) {
-        int now = kp_read();
-        if (now) {
-            delay_ms(1);
-            int again = kp_read();
-            if (again && again == now) {
-                for (int k = 0; k < 16; k++) {
-                    if (again & (1 << k)) {
-                        tx(keys[k]);
-                        break;
-                    }
-                }
-                while (kp_read()) delay_ms(1);
-                delay_ms(1);
-            }
-        }
-        delay_ms(1);
-    }
-}
-)"}}),
+      {"pr_kp_debounce", delayDebounce(1),
        "fail: Pressed “26A#77BC” but printed “26AA#77BC” (9 characters): on the second set of presses the bounce gives "
        "extra characters."},
-      {"pr_kp_debounce", edit(reference("pr_kp_debounce"), {{"    int prev = 0, last = 0, same = 0;\n", ""}, {std::string(kKpLoop), R"(    while (1) {
-        int now = kp_read();
-        if (now) {
-            delay_ms(6);
-            int again = kp_read();
-            if (again && again == now) {
-                for (int k = 0; k < 16; k++) {
-                    if (again & (1 << k)) {
-                        tx(keys[k]);
-                        break;
-                    }
-                }
-                while (kp_read()) delay_ms(1);
-                delay_ms(6);
-            }
-        }
-        delay_ms(1);
-    }
-}
-)"}}),
+      {"pr_kp_debounce", delayDebounce(6),
        "ok: 6 keys pressed — exactly “159D*0” printed, one character per press. The second set — “26A#77BC” — has no "
        "extras either."},
       // Programs that wait 1.5 s before they scan (a banner, a power-up pause): the bench's presses
