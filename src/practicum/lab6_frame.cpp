@@ -717,6 +717,58 @@ std::shared_ptr<const L6Rec> prMpuReadRun(
   return l6RunUntil(Stand::mpu6050, code, practicum::runCap(1), cfg, read);
 }
 
+namespace {
+
+// A run on the MPU6050 stand whose knobs turn in phases: the settings at their defaults plus cfg,
+// the knobs to knobs[0] at `at`, then to each next once near(r, phase, t, phaseAt) holds for the
+// phase (1 the first), or the run ends there once phaseMaxMs have passed. r's globals are read every
+// step from 200 ms on; r.endsMs takes each phase's end.
+void mpuPhases(L6Rec &r, const std::string &code, const CfgFn &cfg, int at,
+               const std::vector<std::pair<double, double>> &knobs,
+               const std::function<bool(const L6Rec &, size_t, int, int)> &near, int phaseMaxMs, int cap) {
+  sandbox::Machine *machine = nullptr;
+  size_t phase = 0;
+  int phaseAt = 0;
+  bool finished = knobs.empty();
+  practicum::RunOpts o;
+  o.init = [&cfg](sandbox::Board &bd) {
+    sandbox::Lab4Cfg &c = cfgOfBoard(bd);
+    c.defaults();
+    if (cfg) cfg(c);
+    if (bd.ext) bd.ext->reset();
+  };
+  o.onStart = [&machine](sandbox::Board &, sandbox::Machine &m) { machine = &m; };
+  const auto turnTo = [&](sandbox::Board &bd, int t) {
+    sandbox::Lab4Cfg &c = cfgOfBoard(bd);
+    c.lab6.roll = knobs[phase].first;
+    c.lab6.pitch = knobs[phase].second;
+    if (machine) machine->poke();
+    ++phase;
+    phaseAt = t;
+  };
+  o.onStep = [&](sandbox::Board &bd) {
+    if (!machine || finished) return;
+    const int t = int(bd.time / sandbox::kTicksPerMs);
+    if (bd.time >= kSampleFromT)
+      for (auto &[name, values] : r.samples)
+        if (auto v = machine->global(name)) values.push_back(*v);
+    if (phase == 0) {
+      if (t >= at) turnTo(bd, t);
+      return;
+    }
+    const bool close = near(r, phase, t, phaseAt);
+    if (!close && t < phaseAt + phaseMaxMs) return;
+    r.endsMs.push_back(t);
+    // A phase the values never caught up with decides the check: no further turn is needed.
+    if (close && phase < knobs.size()) turnTo(bd, t);
+    else finished = true;
+  };
+  o.done = [&finished](sandbox::Board &) { return finished; };
+  r.run = practicum::prRun(Stand::mpu6050, code, cap, o);
+}
+
+}  // namespace
+
 std::shared_ptr<const L6Rec> prMpuPhasesRun(const std::string &code, const CfgFn &cfg, int64_t turnMs,
                                             const std::vector<std::pair<double, double>> &knobs,
                                             const std::vector<std::string> &names,
@@ -737,57 +789,20 @@ std::shared_ptr<const L6Rec> prMpuPhasesRun(const std::string &code, const CfgFn
   return memo().get(key, [&] {
     L6Rec r;
     for (const std::string &n : names) r.samples.emplace_back(n, std::vector<int64_t>{});
-    sandbox::Machine *machine = nullptr;
-    size_t phase = 0;
-    int phaseAt = 0;
-    bool finished = knobs.empty();
-    practicum::RunOpts o;
-    o.init = [&cfg](sandbox::Board &bd) {
-      sandbox::Lab4Cfg &c = cfgOfBoard(bd);
-      c.defaults();
-      if (cfg) cfg(c);
-      if (bd.ext) bd.ext->reset();
-    };
-    o.onStart = [&machine](sandbox::Board &, sandbox::Machine &m) { machine = &m; };
-    const auto turnTo = [&](sandbox::Board &bd, int t) {
-      sandbox::Lab4Cfg &c = cfgOfBoard(bd);
-      c.lab6.roll = knobs[phase].first;
-      c.lab6.pitch = knobs[phase].second;
-      if (machine) machine->poke();
-      ++phase;
-      phaseAt = t;
-    };
-    o.onStep = [&](sandbox::Board &bd) {
-      if (!machine || finished) return;
-      const int t = int(bd.time / sandbox::kTicksPerMs);
-      if (bd.time >= kSampleFromT)
-        for (auto &[name, values] : r.samples)
-          if (auto v = machine->global(name)) values.push_back(*v);
-      if (phase == 0) {
-        if (t >= at) turnTo(bd, t);
-        return;
+    const auto near = [&](const L6Rec &rec, size_t phase, int t, int phaseAt) {
+      if (t < phaseAt + kMpuSettleMs + kMpuWindowMs || phase - 1 >= want.size()) return false;
+      bool near = true;
+      for (size_t n = 0; near && n < rec.samples.size() && n < want[phase - 1].size(); ++n) {
+        const auto &v = rec.samples[n].second;
+        if (v.size() < kWindow) near = false;
+        for (size_t k = v.size() >= kWindow ? v.size() - kWindow : v.size(); near && k < v.size(); ++k)
+          near = std::fabs(double(v[k] - want[phase - 1][n])) <= tol;
       }
-      bool near = false;
-      if (t >= phaseAt + kMpuSettleMs + kMpuWindowMs && phase - 1 < want.size()) {
-        near = true;
-        for (size_t n = 0; near && n < r.samples.size() && n < want[phase - 1].size(); ++n) {
-          const auto &v = r.samples[n].second;
-          if (v.size() < kWindow) near = false;
-          for (size_t k = v.size() >= kWindow ? v.size() - kWindow : v.size(); near && k < v.size(); ++k)
-            near = std::fabs(double(v[k] - want[phase - 1][n])) <= tol;
-        }
-        // A global the program does not have reads as nothing, never as near.
-        if (r.samples.empty() || r.samples.front().second.empty()) near = false;
-      }
-      if (!near && t < phaseAt + kMpuPhaseMaxMs) return;
-      r.endsMs.push_back(t);
-      // A phase the values never caught up with decides the check: no further turn is needed.
-      if (near && phase < knobs.size()) turnTo(bd, t);
-      else finished = true;
+      // A global the program does not have reads as nothing, never as near.
+      return near && !rec.samples.empty() && !rec.samples.front().second.empty();
     };
-    o.done = [&finished](sandbox::Board &) { return finished; };
     const int cap = at + (kMpuPhaseMaxMs + 20) * int(knobs.size()) + 20;
-    r.run = practicum::prRun(Stand::mpu6050, code, cap, o);
+    mpuPhases(r, code, cfg, at, knobs, near, kMpuPhaseMaxMs, cap);
     return r;
   });
 }
@@ -891,54 +906,23 @@ Tilt prMpuTiltMoveRun(const std::string &code, double roll, double pitch, double
   auto rec = memo().get(key, [&] {
     L6Rec r;
     r.samples = {{"roll", {}}, {"pitch", {}}};
-    sandbox::Machine *machine = nullptr;
-    int phase = 0, phaseAt = 0;
-    bool finished = false;
-    practicum::RunOpts o;
-    o.init = [roll, pitch](sandbox::Board &bd) {
-      sandbox::Lab4Cfg &c = cfgOfBoard(bd);
-      c.defaults();
-      c.lab6.roll = roll;
-      c.lab6.pitch = pitch;
-      if (bd.ext) bd.ext->reset();
+    const auto near = [&](const L6Rec &rec, size_t phase, int t, int phaseAt) {
+      const auto want = knobs[phase - 1];
+      const auto &rs = rec.of("roll"), &ps = rec.of("pitch");
+      if (t < phaseAt + kSettleMs + kWindowMs || rs.size() < kWindow || ps.size() < kWindow) return false;
+      double sr = 0, sp = 0;
+      for (size_t i = rs.size() - kWindow; i < rs.size(); ++i) sr += double(rs[i]);
+      for (size_t i = ps.size() - kWindow; i < ps.size(); ++i) sp += double(ps[i]);
+      return std::fabs(sr / kWindow / 100 - want.first) <= 1 && std::fabs(sp / kWindow / 100 - want.second) <= 1;
     };
-    o.onStart = [&machine](sandbox::Board &, sandbox::Machine &m) { machine = &m; };
-    const auto turnTo = [&](sandbox::Board &bd, std::pair<double, double> knobs, int t) {
-      sandbox::Lab4Cfg &c = cfgOfBoard(bd);
-      c.lab6.roll = knobs.first;
-      c.lab6.pitch = knobs.second;
-      if (machine) machine->poke();
-      ++phase;
-      phaseAt = t;
-    };
-    o.onStep = [&](sandbox::Board &bd) {
-      if (!machine || finished) return;
-      const int t = int(bd.time / sandbox::kTicksPerMs);
-      if (bd.time >= kSampleFromT)
-        for (auto &[name, values] : r.samples)
-          if (auto v = machine->global(name)) values.push_back(*v);
-      if (phase == 0) {
-        if (t >= at) turnTo(bd, knobs[0], t);
-        return;
-      }
-      const auto want = knobs[size_t(phase - 1)];
-      bool near = false;
-      const auto &rs = r.of("roll"), &ps = r.of("pitch");
-      if (t >= phaseAt + kSettleMs + kWindowMs && rs.size() >= kWindow && ps.size() >= kWindow) {
-        double sr = 0, sp = 0;
-        for (size_t i = rs.size() - kWindow; i < rs.size(); ++i) sr += double(rs[i]);
-        for (size_t i = ps.size() - kWindow; i < ps.size(); ++i) sp += double(ps[i]);
-        near = std::fabs(sr / kWindow / 100 - want.first) <= 1 && std::fabs(sp / kWindow / 100 - want.second) <= 1;
-      }
-      if (!near && t < phaseAt + kTiltJudgedAfterMs + kWindowMs) return;
-      r.endsMs.push_back(t);
-      // A phase the angles never caught up with decides the check: no further turn is needed.
-      if (near && size_t(phase) < knobs.size()) turnTo(bd, knobs[size_t(phase)], t);
-      else finished = true;
-    };
-    o.done = [&finished](sandbox::Board &) { return finished; };
     const int cap = at + (kTiltJudgedAfterMs + kWindowMs + 20) * int(knobs.size());
-    r.run = practicum::prRun(Stand::mpu6050, code, cap, o);
+    mpuPhases(
+        r, code,
+        [roll, pitch](sandbox::Lab4Cfg &c) {
+          c.lab6.roll = roll;
+          c.lab6.pitch = pitch;
+        },
+        at, knobs, near, kTiltJudgedAfterMs + kWindowMs, cap);
     return r;
   });
   Tilt t;
