@@ -693,6 +693,15 @@ std::optional<int64_t> firstRise(const sandbox::EncStepBench &b) {
     if (b.stepLog.levels[i]) return b.stepLog.times[i];
   return std::nullopt;
 }
+// The first STEP pulse's tick, kept in notes[0] once it comes (a log that overflows later drops it).
+std::optional<int64_t> keptFirstRise(const sandbox::EncStepBench &b, std::vector<double> &notes) {
+  if (notes.empty()) {
+    const auto first = firstRise(b);
+    if (!first) return std::nullopt;
+    notes.push_back(static_cast<double>(*first));
+  }
+  return static_cast<int64_t>(notes[0]);
+}
 std::optional<int64_t> lastRise(const sandbox::EncStepBench &b) {
   for (size_t i = b.stepLog.times.size(); i-- > 0;)
     if (b.stepLog.levels[i]) return b.stepLog.times[i];
@@ -715,13 +724,9 @@ StRamp prStRampRun(const std::string &code) {
     return [](sandbox::Board &b, sandbox::Machine &, sandbox::Lab4Cfg &, std::vector<double> &notes) {
       const auto *st = dynamic_cast<const sandbox::EncStepBench *>(b.ext.get());
       if (!st) return true;
-      if (notes.empty()) {
-        // Kept as it comes: a log that overflows later drops it.
-        const auto first = firstRise(*st);
-        if (!first) return b.time >= msTicks(kLatestFirstMs);
-        notes.push_back(static_cast<double>(*first));
-      }
-      const int64_t first = static_cast<int64_t>(notes[0]);
+      const auto kept = keptFirstRise(*st, notes);
+      if (!kept) return b.time >= msTicks(kLatestFirstMs);
+      const int64_t first = *kept;
       const auto last = lastRise(*st);
       if (st->stepCount >= 3200 && last && b.time >= *last + msTicks(kRampQuietMs)) return true;
       return b.time >= first + msTicks(kRampMs + kRampOverMs);
@@ -766,12 +771,9 @@ StMicro prStMicroRun(const std::string &code, int microIdx) {
         return [](sandbox::Board &b, sandbox::Machine &, sandbox::Lab4Cfg &, std::vector<double> &notes) {
           const auto *st = dynamic_cast<const sandbox::EncStepBench *>(b.ext.get());
           if (!st) return true;
-          if (notes.empty()) {
-            const auto first = firstRise(*st);
-            if (!first) return b.time >= msTicks(kLatestFirstMs);
-            notes.push_back(static_cast<double>(*first));
-          }
-          return b.time >= static_cast<int64_t>(notes[0]) + msTicks(2 * kMicroMs) + msTicks(1);
+          const auto first = keptFirstRise(*st, notes);
+          if (!first) return b.time >= msTicks(kLatestFirstMs);
+          return b.time >= *first + msTicks(2 * kMicroMs) + msTicks(1);
         };
       });
   StMicro out;
