@@ -175,25 +175,11 @@ void RowsPanel::fill(Block &b, size_t from, size_t to) {
     std::vector<int> was = kit::matchRows(b.keys, keys);
     for (size_t j = 0; j < was.size(); ++j)
       if (was[j] >= 0 && isControl(rows_[from + j].style) && b.first + size_t(was[j]) != from + j) was[j] = -1;
-    std::vector<QWidget *> widgets(keys.size(), nullptr);
-    std::vector<std::function<void(const Row &)>> updaters(keys.size());
-    std::vector<char> textOnly(keys.size(), 0);
-    std::vector<bool> kept(b.widgets.size(), false);
-    for (size_t j = 0; j < was.size(); ++j)
-      if (was[j] >= 0) {
-        const size_t k = size_t(was[j]);
-        widgets[j] = b.widgets[k];
-        updaters[j] = std::move(b.updaters[k]);
-        textOnly[j] = b.textOnly[k];
-        kept[k] = true;
-      }
+    std::vector<QWidget *> widgets = kit::carried(was, b.widgets);
+    std::vector<std::function<void(const Row &)>> updaters = kit::carried(was, b.updaters);
+    std::vector<char> textOnly = kit::carried(was, b.textOnly);
     while (QLayoutItem *it = b.box->takeAt(0)) delete it;
-    // Later, not now: the control whose press led here may still be on the stack.
-    for (size_t k = 0; k < b.widgets.size(); ++k)
-      if (b.widgets[k] && !kept[k]) {
-        b.widgets[k]->hide();
-        b.widgets[k]->deleteLater();
-      }
+    kit::dropUnkept(was, b.widgets);
     b.keys = std::move(keys);
     b.first = from;
     b.widgets = std::move(widgets);

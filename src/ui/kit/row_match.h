@@ -3,8 +3,11 @@
 // common to the old and the new rows, in order. A row whose key is unchanged keeps its
 // widgets and only takes the new values, so a line that appears above the others does not
 // make every row below it anew.
+#include <QWidget>
+
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kit {
@@ -30,6 +33,29 @@ inline std::vector<int> matchRows(const std::vector<std::string> &old, const std
     }
   }
   return from;
+}
+
+// The kept rows' old entries (widgets, updaters, any state a row keeps) at their new places, as
+// matchRows gives them in was; a default entry where a row is made anew.
+template <class T>
+std::vector<T> carried(const std::vector<int> &was, std::vector<T> &old) {
+  std::vector<T> out(was.size());
+  for (size_t j = 0; j < was.size(); ++j)
+    if (was[j] >= 0) out[j] = std::move(old[size_t(was[j])]);
+  return out;
+}
+
+// The old rows' widgets no new row keeps, hidden and deleted later, not now: the control whose
+// press led here may still be on the stack.
+inline void dropUnkept(const std::vector<int> &was, const std::vector<QWidget *> &old) {
+  std::vector<bool> kept(old.size(), false);
+  for (int k : was)
+    if (k >= 0) kept[size_t(k)] = true;
+  for (size_t k = 0; k < old.size(); ++k)
+    if (old[k] && !kept[k]) {
+      old[k]->hide();
+      old[k]->deleteLater();
+    }
 }
 
 }  // namespace kit

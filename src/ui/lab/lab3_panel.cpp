@@ -164,22 +164,10 @@ void Lab3Panel::refresh() {
 void Lab3Panel::build(std::vector<std::string> keys) {
   // The rows that keep their key keep their widgets, in order; the others are made anew.
   const std::vector<int> from = kit::matchRows(keys_, keys);
-  std::vector<QWidget *> widgets(rows_.size(), nullptr);
-  std::vector<std::function<void(const Row &)>> updaters(rows_.size());
-  std::vector<bool> kept(widgets_.size(), false);
-  for (size_t i = 0; i < from.size(); ++i)
-    if (from[i] >= 0) {
-      widgets[i] = widgets_[size_t(from[i])];
-      updaters[i] = std::move(updaters_[size_t(from[i])]);
-      kept[size_t(from[i])] = true;
-    }
+  std::vector<QWidget *> widgets = kit::carried(from, widgets_);
+  std::vector<std::function<void(const Row &)>> updaters = kit::carried(from, updaters_);
   while (QLayoutItem *it = body_->takeAt(0)) delete it;
-  // Later, not now: the control whose press led here may still be on the stack.
-  for (size_t k = 0; k < widgets_.size(); ++k)
-    if (widgets_[k] && !kept[k]) {
-      widgets_[k]->hide();
-      widgets_[k]->deleteLater();
-    }
+  kit::dropUnkept(from, widgets_);
   widgets_ = std::move(widgets);
   updaters_ = std::move(updaters);
   keys_ = std::move(keys);

@@ -150,21 +150,10 @@ class Lab6Section : public Lab4Section {
     // The key grid is made anew as ever: a kept grid would fade its keys to their new look.
     for (size_t i = 0; i < was.size(); ++i)
       if (was[i] >= 0 && ((size_t(was[i]) != i && byPlace(entries_[i])) || entries_[i].keys)) was[i] = -1;
-    std::vector<QWidget *> widgets(keys.size(), nullptr);
-    std::vector<std::function<void(const Entry &)>> updaters(keys.size());
-    std::vector<bool> kept(widgets_.size(), false);
-    for (size_t i = 0; i < was.size(); ++i)
-      if (was[i] >= 0) {
-        widgets[i] = widgets_[size_t(was[i])];
-        updaters[i] = std::move(updaters_[size_t(was[i])]);
-        kept[size_t(was[i])] = true;
-      }
+    std::vector<QWidget *> widgets = kit::carried(was, widgets_);
+    std::vector<std::function<void(const Entry &)>> updaters = kit::carried(was, updaters_);
     while (QLayoutItem *it = box_->takeAt(0)) delete it;
-    for (size_t k = 0; k < widgets_.size(); ++k)
-      if (!kept[k]) {
-        widgets_[k]->hide();
-        widgets_[k]->deleteLater();
-      }
+    kit::dropUnkept(was, widgets_);
     updaters_.clear();
     for (size_t i = 0; i < entries_.size(); ++i) {
       if (was[i] < 0) {
