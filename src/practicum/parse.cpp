@@ -184,43 +184,42 @@ std::optional<double> hexOf(std::string t) {
 }
 
 // ---- Units of the answer boxes
-// A unit's spellings and its size in the first spelling's dimension; a box's unit and a typed
+// A unit's spellings, multiples included, by dimension; a box's unit and a typed
 // one are compared within the box's dimension.
 struct UnitName {
   int dim;
   const char *name;
-  double size;
 };
 constexpr UnitName kUnits[] = {
-    {1, "Hz", 1},        {1, "hz", 1},        {1, "HZ", 1},        {1, "Гц", 1},        {1, "гц", 1},
-    {1, "kHz", 1e3},     {1, "KHz", 1e3},     {1, "khz", 1e3},     {1, "KHZ", 1e3},     {1, "кГц", 1e3},
-    {1, "кгц", 1e3},     {1, "КГц", 1e3},     {1, "MHz", 1e6},     {1, "Mhz", 1e6},     {1, "MHZ", 1e6},
-    {1, "МГц", 1e6},     {1, "Мгц", 1e6},
-    {2, "V", 1},         {2, "v", 1},         {2, "В", 1},         {2, "в", 1},         {2, "mV", 1e-3},
-    {2, "mv", 1e-3},     {2, "мВ", 1e-3},     {2, "мв", 1e-3},     {2, "µV", 1e-6},     {2, "μV", 1e-6},
-    {2, "uV", 1e-6},     {2, "мкВ", 1e-6},
-    {3, "s", 1},         {3, "с", 1},         {3, "sec", 1},       {3, "сек", 1},       {3, "ms", 1e-3},
-    {3, "мс", 1e-3},     {3, "µs", 1e-6},     {3, "μs", 1e-6},     {3, "us", 1e-6},     {3, "мкс", 1e-6},
-    {3, "ns", 1e-9},     {3, "нс", 1e-9},
-    {4, "%", 1},
-    {5, "baud", 1},      {5, "Baud", 1},      {5, "бод", 1},       {5, "Бод", 1},       {5, "Bd", 1},
-    {5, "bd", 1},        {5, "bps", 1},       {5, "bit/s", 1},     {5, "бит/с", 1},     {5, "kbaud", 1e3},
-    {5, "kBd", 1e3},     {5, "kbps", 1e3},    {5, "kbit/s", 1e3},  {5, "кбод", 1e3},    {5, "кбит/с", 1e3},
-    {6, "×", 1},         {6, "x", 1},         {6, "X", 1},         {6, "раз", 1},       {6, "раза", 1},
-    {6, "times", 1},     {6, "V/V", 1},       {6, "В/В", 1},
-    {7, "V/ms", 1},      {7, "В/мс", 1},      {7, "V/s", 1e-3},    {7, "В/с", 1e-3},    {7, "mV/ms", 1e-3},
-    {7, "мВ/мс", 1e-3},  {7, "V/µs", 1e3},    {7, "V/μs", 1e3},    {7, "V/us", 1e3},    {7, "В/мкс", 1e3},
-    {7, "mV/µs", 1},     {7, "mV/μs", 1},     {7, "mV/us", 1},     {7, "мВ/мкс", 1},
-    {8, "rpm", 1},       {8, "RPM", 1},       {8, "об/мин", 1},    {8, "rps", 60},      {8, "об/с", 60},
-    {9, "steps/s", 1},   {9, "step/s", 1},    {9, "шаг/с", 1},     {9, "шага/с", 1},    {9, "шагов/с", 1},
-    {9, "Hz", 1},        {9, "Гц", 1},        {9, "kHz", 1e3},     {9, "кГц", 1e3},
-    {10, "m", 1},        {10, "м", 1},        {10, "cm", 1e-2},    {10, "см", 1e-2},    {10, "mm", 1e-3},
-    {10, "мм", 1e-3},
+    {1, "Hz"},       {1, "hz"},       {1, "HZ"},       {1, "Гц"},       {1, "гц"},
+    {1, "kHz"},      {1, "KHz"},      {1, "khz"},      {1, "KHZ"},      {1, "кГц"},
+    {1, "кгц"},      {1, "КГц"},      {1, "MHz"},      {1, "Mhz"},      {1, "MHZ"},
+    {1, "МГц"},      {1, "Мгц"},
+    {2, "V"},        {2, "v"},        {2, "В"},        {2, "в"},        {2, "mV"},
+    {2, "mv"},       {2, "мВ"},       {2, "мв"},       {2, "µV"},       {2, "μV"},
+    {2, "uV"},       {2, "мкВ"},
+    {3, "s"},        {3, "с"},        {3, "sec"},      {3, "сек"},      {3, "ms"},
+    {3, "мс"},       {3, "µs"},       {3, "μs"},       {3, "us"},       {3, "мкс"},
+    {3, "ns"},       {3, "нс"},
+    {4, "%"},
+    {5, "baud"},     {5, "Baud"},     {5, "бод"},      {5, "Бод"},      {5, "Bd"},
+    {5, "bd"},       {5, "bps"},      {5, "bit/s"},    {5, "бит/с"},    {5, "kbaud"},
+    {5, "kBd"},      {5, "kbps"},     {5, "kbit/s"},   {5, "кбод"},     {5, "кбит/с"},
+    {6, "×"},        {6, "x"},        {6, "X"},        {6, "раз"},      {6, "раза"},
+    {6, "times"},    {6, "V/V"},      {6, "В/В"},
+    {7, "V/ms"},     {7, "В/мс"},     {7, "V/s"},      {7, "В/с"},      {7, "mV/ms"},
+    {7, "мВ/мс"},    {7, "V/µs"},     {7, "V/μs"},     {7, "V/us"},     {7, "В/мкс"},
+    {7, "mV/µs"},    {7, "mV/μs"},    {7, "mV/us"},    {7, "мВ/мкс"},
+    {8, "rpm"},      {8, "RPM"},      {8, "об/мин"},   {8, "rps"},      {8, "об/с"},
+    {9, "steps/s"},  {9, "step/s"},   {9, "шаг/с"},    {9, "шага/с"},   {9, "шагов/с"},
+    {9, "Hz"},       {9, "Гц"},       {9, "kHz"},      {9, "кГц"},
+    {10, "m"},       {10, "м"},       {10, "cm"},      {10, "см"},      {10, "mm"},
+    {10, "мм"},
     // A multiplier alone, the unit understood: "0,7к" in a box of Hz, "650m" in a box of V.
-    {1, "k", 1e3},       {1, "K", 1e3},       {1, "к", 1e3},       {1, "M", 1e6},       {1, "М", 1e6},
-    {5, "k", 1e3},       {5, "K", 1e3},       {5, "к", 1e3},       {9, "k", 1e3},       {9, "K", 1e3},
-    {9, "к", 1e3},       {2, "m", 1e-3},      {2, "u", 1e-6},      {2, "µ", 1e-6},      {3, "m", 1e-3},
-    {3, "u", 1e-6},      {3, "µ", 1e-6},      {3, "n", 1e-9},
+    {1, "k"},        {1, "K"},        {1, "к"},        {1, "M"},        {1, "М"},
+    {5, "k"},        {5, "K"},        {5, "к"},        {9, "k"},        {9, "K"},
+    {9, "к"},        {2, "m"},        {2, "u"},        {2, "µ"},        {3, "m"},
+    {3, "u"},        {3, "µ"},        {3, "n"},
 };
 
 const UnitName *unitNamed(std::string_view name, int dim) {
@@ -269,7 +268,6 @@ BoxValue prParseBox(std::string_view text, bool hex, std::string_view unitRu, st
   if (cut == 0) return out;
   std::string unit = t.substr(cut);
   if (!unit.empty() && unit.back() == '.') unit.pop_back();  // "сек."
-  const std::optional<double> v = decimalOf(t.substr(0, cut));
   const UnitName *box = unitNamed(unitEn, 0);
   if (!box) box = unitNamed(unitRu, 0);
   const UnitName *typed = box ? unitNamed(unit, box->dim) : nullptr;
@@ -281,7 +279,6 @@ BoxValue prParseBox(std::string_view text, bool hex, std::string_view unitRu, st
   }
   // The box's own kind of unit is still not read: the box takes the number alone, as the card's
   // box does, so a typed unit is named rather than converted.
-  (void)v;
   out.unit = unit;
   out.ownKind = true;
   return out;
