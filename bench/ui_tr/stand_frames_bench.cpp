@@ -189,7 +189,10 @@ void exampleFrames(benchmark::State &state, const std::string &id, int speed) {
     int64_t clock = 0;
     double board = 0, refresh = 0, worst = 0, worstRefresh = 0;
     int frames = 0, worstAt = 0, lagged = 0;
-    for (; frames < 90; ++frames) {
+    // FRAMES_N=<n> times a longer run than the 90 frames (1.5 s) measured by default.
+    const char *n = std::getenv("FRAMES_N");
+    const int count = n ? std::max(1, std::atoi(n)) : 90;
+    for (; frames < count; ++frames) {
       const double a = cpuMs();
       s.session().onTick(clock += 16'667);
       const double b = cpuMs();

@@ -329,11 +329,25 @@ TEST(TrViews, HarmonicBarsRepaintOnlyOnChange) {
   set({1.0 + 1e-6, 0.5, 0.2});  // far below a pixel
   EXPECT_EQ(paints, first);
   EXPECT_EQ(bars.values()[0], 1.0);
+  // What it keeps is what a fresh panel with the new values draws, pixel for pixel, for
+  // moves around the smallest one that repaints.
+  // A drift in steps of about a 2000th of a pixel.
+  int differ = 0;
+  for (int k = 1; k <= 96; ++k) {
+    const double v = 1.0 + 3.8e-4 * k;
+    set({v, 0.5, 0.2});
+    sandbox_analog_ui::HarmBars fresh({v, 0.5, 0.2}, Qt::red, "H");
+    fresh.resize(200, 30);
+    differ += bars.grab().toImage() != fresh.grab().toImage();
+  }
+  EXPECT_EQ(differ, 0);
+  set({1.0, 0.5, 0.2});
+  const int kept = paints;
   set({1.3, 0.5, 0.2});
-  EXPECT_EQ(paints, first + 1);
+  EXPECT_EQ(paints, kept + 1);
   EXPECT_EQ(bars.toolTip(), "H: H2 1.3%, H3 0.5%, H4 0.2%");
   set({1.3, 0.5, 0.2, 0.1});
-  EXPECT_EQ(paints, first + 2);
+  EXPECT_EQ(paints, kept + 2);
 }
 
 // The two-transistor picture is painted again only when what it draws moves: a run's

@@ -87,13 +87,16 @@ HarmBars::HarmBars(std::vector<double> values, QColor color, std::string title, 
   setValues(std::move(values), title);
 }
 
+namespace {
+// Bars are drawn at a 64th of a pixel, far below what antialiasing shows, so a frame whose
+// harmonics moved less than that draws exactly the same picture and can keep it.
+double drawnHeight(double value) { return std::round(sandbox_tr_amp::harmBarHeight(value) * 64) / 64; }
+}  // namespace
+
 void HarmBars::setValues(std::vector<double> values, const std::string &title) {
-  // A running bench's harmonics move a little every frame; bars that would move by less
-  // than a 512th of a unit stay as drawn.
   const QString tip = q(sandbox_tr_amp::harmTooltip(title, values));
   bool same = values.size() == values_.size() && tip == toolTip();
-  for (size_t i = 0; same && i < values.size(); ++i)
-    same = std::fabs(sandbox_tr_amp::harmBarHeight(values[i]) - sandbox_tr_amp::harmBarHeight(values_[i])) < 1.0 / 512;
+  for (size_t i = 0; same && i < values.size(); ++i) same = drawnHeight(values[i]) == drawnHeight(values_[i]);
   if (same) return;
   values_ = std::move(values);
   setToolTip(tip);
@@ -112,7 +115,7 @@ void HarmBars::paintEvent(QPaintEvent *) {
   QColor fill = color_;
   fill.setAlphaF(0.75f);
   for (size_t i = 0; i < values_.size(); ++i) {
-    const double h = sandbox_tr_amp::harmBarHeight(values_[i]);
+    const double h = drawnHeight(values_[i]);
     const double x = cell * double(i);
     const double bottom = height() - textH - 2;
     const double w = std::max(2.0, cell * 0.6);
