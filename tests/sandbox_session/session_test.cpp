@@ -302,6 +302,63 @@ TEST(SandboxSession, FrameTimeBudgetHoldsWhenAFastPwmTurnsDear) {
   EXPECT_TRUE(s.lagging);
 }
 
+// The screen's refresh between frames, on the CPU clock the screen gives: faster than real
+// time, a frame that runs out of time leaves the refresh its room, so that the frame all told
+// fits; the room follows the dearest recent refresh, and a hiccup takes at most kScreenMostUs
+// from the board for kScreenKept frames. At ×1 a board that keeps pace in the whole frame
+// keeps it, however dear the refresh.
+TEST(SandboxSession, FrameTimeLeavesTheScreenItsRefresh) {
+  struct Case {
+    const char *name;
+    int speed;
+    double usPerTick;
+    std::vector<int64_t> refresh;  // per frame, the last one repeated
+    bool lags;
+  };
+  const Case cases[] = {
+      {"x10 dear", 6, 0.1, {6'000}, true},
+      {"x10 dear, refresh swings", 6, 0.1, {2'000, 7'000, 3'000, 2'000, 6'500, 2'000}, true},
+      {"x10 hiccup", 6, 0.1, {40'000, 1'000}, true},
+      {"x1 keeps pace", 3, 0.0125, {8'000}, false},
+      {"x10 cheap", 6, 0.0005, {8'000}, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SandboxSession s(nullptr);
+    s.restore(std::string("tr_motor_10k"));
+    s.setSpeed(c.speed);
+    s.run();
+    ASSERT_TRUE(s.running);
+    int64_t screen = 0;  // what the screen has spent so far
+    s.frameClock = [&] { return static_cast<int64_t>(static_cast<double>(s.board->time) * c.usPerTick) + screen; };
+    s.cpuClock = s.frameClock;
+    int64_t clock = 0;
+    for (int f = 0; f < 20; ++f) {
+      const int64_t refresh = c.refresh[std::min(size_t(f), c.refresh.size() - 1)];
+      const int64_t from = s.frameClock();
+      const double due = s.targetCycles + (f == 0 ? 16 : 16.7) * 72'000 * kSpeedFactors[size_t(c.speed)];
+      frames(s, 1, clock);
+      const int64_t spent = s.frameClock() - from;
+      screen += refresh;
+      if (f == 0) continue;  // the first slice is sized before a tick's cost is known
+      EXPECT_EQ(s.lagging, c.lags) << f;
+      if (!c.lags) {
+        EXPECT_GE(s.machine->cycles, static_cast<int64_t>(std::floor(due))) << f;
+        continue;
+      }
+      // The dearest of the refreshes the board's share looked back over.
+      int64_t seen = 0;
+      for (int k = std::max(0, f - int(kScreenKept)); k < f; ++k)
+        seen = std::max(seen, c.refresh[std::min(size_t(k), c.refresh.size() - 1)]);
+      seen = std::min(seen, kScreenMostUs);
+      EXPECT_LE(spent + seen, s.frameTimeUs - kScreenMarginUs + s.frameTimeUs / 20) << f;
+      EXPECT_GE(spent + seen, s.frameTimeUs - kScreenMarginUs - s.frameTimeUs / 5) << f;
+      // A refresh within the margin of the dearest seen keeps the frame within its time.
+      if (refresh <= seen + kScreenMarginUs) EXPECT_LE(spent + refresh, s.frameTimeUs) << f;
+    }
+  }
+}
+
 // A scripted frame clock that charges the instructions a machine runs, not the turns it
 // passes over in idle loops: usPerInstr µs each.
 std::function<int64_t()> instructionClock(SandboxSession &s, double usPerInstr) {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 
 #include "analog/tr_switch_sim.h"
 #include "base/cpu.h"
@@ -259,6 +260,7 @@ void SandboxSession::start() {
   lagHold_.reset();
   lagShown_ = false;
   forgetFrameCosts();
+  screenCount_ = 0;
 }
 
 void SandboxSession::pause() {
@@ -309,6 +311,11 @@ void SandboxSession::onTick(int64_t elapsedUs) {
   double dt = static_cast<double>(kFirstFrameMs);
   if (lastElapsed != 0) dt = std::min(static_cast<double>(elapsedUs - lastElapsed) / 1000.0, double(kMaxFrameMs));
   if (dt < 0) dt = 0;  // a clock that went back moves nothing
+  // What the screen spent since the last frame ended: its refresh and the paint after it.
+  if (cpuClock && screenFrom_) {
+    screenUs_[screenCount_ % kScreenKept] = std::max<int64_t>(cpuClock() - *screenFrom_, 0);
+    ++screenCount_;
+  }
   lastElapsed = elapsedUs;
   targetCycles += dt * kSpeedFactors[static_cast<size_t>(speed)] * static_cast<double>(kTicksPerMs);
   // Board time never reaches "never".
@@ -332,13 +339,34 @@ void SandboxSession::onTick(int64_t elapsedUs) {
   collect(*machine);
   duty = smooth(board->sampleDuty());
   if (machine->state == VmState::halted || machine->state == VmState::error) running = false;
+  if (cpuClock) screenFrom_ = cpuClock();
+}
+
+int64_t SandboxSession::screenUs() const {
+  if (!cpuClock) return 0;
+  if (screenCount_ == 0) return kScreenGuessUs;
+  const size_t n = std::min(screenCount_, kScreenKept);
+  return std::min(*std::max_element(screenUs_.begin(), screenUs_.begin() + static_cast<std::ptrdiff_t>(n)), kScreenMostUs);
+}
+
+int64_t SandboxSession::threadCpuUs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return int64_t(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1'000;
 }
 
 bool SandboxSession::runTimed(int64_t target) {
   const int64_t from = frameClock(), at = machine->cycles;
   // The scope's sweep (and the circuit's catching up with it) after the board takes its
-  // share, as the last one did; the board keeps at least a quarter of the frame.
-  const int64_t allowed = std::max(frameTimeUs - sweepUs_, frameTimeUs / 4);
+  // share, as the last one did; the board keeps at least a quarter of the frame. Faster than
+  // real time, where a frame that runs out of time only slows the run, the board also leaves
+  // room for the screen's refresh that follows, so that the frame all told fits. At real time
+  // or slower it keeps the whole frame: falling behind there is what the user would see, and
+  // a frame that keeps pace leaves the screen what it does not spend.
+  const int64_t whole = std::max(frameTimeUs - sweepUs_, frameTimeUs / 4);
+  const int64_t allowed = cpuClock && kSpeedFactors[static_cast<size_t>(speed)] > 1.0
+                              ? std::max(whole - screenUs() - kScreenMarginUs, frameTimeUs / 4)
+                              : whole;
   // A circuit's record still running up (a restart's window) holds the board where it was
   // asked, as a whole restart would: the board moves on once the record is there.
   PacedRecord *const rec = pacedBench();
@@ -490,6 +518,8 @@ void SandboxSession::followPa8(const EdgeLog &pa8) {
 }
 
 void SandboxSession::forgetFrameCosts() {
+  // The time up to the next frame is not a refresh's (a build, a bench change's restart).
+  screenFrom_.reset();
   usPerTick_ = -1;
   usPerSample_ = -1;
   fresh_ = true;

@@ -50,6 +50,16 @@ inline constexpr int64_t kLeastSliceTicks = 720;
 // What one PA8 edge may cost a circuit that follows it, solved afresh, in µs (the zener-clamped
 // relay at 100 kHz takes about 25).
 inline constexpr double kEdgeUs = 25;
+// What the screen's refresh is taken to cost before one has been measured in a run, in µs
+// (the first refresh after Run, whose paint lays out and draws the whole screen, takes 5–8).
+inline constexpr int64_t kScreenGuessUs = 8'000;
+// The screen's refreshes the board's share looks back over, and the most one of them may take
+// from it: a hiccup (a relayout, a dialog) must not starve the board for long.
+inline constexpr size_t kScreenKept = 8;
+inline constexpr int64_t kScreenMostUs = 10'000;
+// The frame's margin beside the board's share and the screen's, in µs: what the estimate of the
+// screen's refresh may be short by.
+inline constexpr int64_t kScreenMarginUs = 3'000;
 // How long "slower than real time" stays after the last frame that fell behind, in µs of the
 // frame clock.
 inline constexpr int64_t kLagShownUs = 500'000;
@@ -163,6 +173,12 @@ class SandboxSession {
   std::function<int64_t()> frameClock;
   int64_t frameTimeUs = kFrameTimeUs;
   static int64_t wallClockUs();
+  // This thread's CPU time in µs, given by the screen: what it spends between the end of one
+  // frame and the start of the next (its refresh and the paint that follows) is left out of
+  // the board's share, so that a frame all told fits frameTimeUs. None: the board takes the
+  // whole frame.
+  std::function<int64_t()> cpuClock;
+  static int64_t threadCpuUs();
   void setButton(bool pressed);
   void benchChanged();
   // A fresh board of the stand with its benches attached, no program and no example:
@@ -253,6 +269,15 @@ class SandboxSession {
   double edgesPerTick_ = 0;  // PA8's edges a tick in the last timed slice, when a circuit follows it
   int64_t sweepUs_ = 0;    // what the last timed frame's scope sweep took
   LagHold lagHold_;
+  // The screen's last refreshes between frames of this run (µs of CPU), the next place to
+  // write, and where the last frame ended on cpuClock (none: no frame since the run started
+  // or the bench changed, so the gap is not a refresh).
+  std::array<int64_t, kScreenKept> screenUs_{};
+  size_t screenCount_ = 0;
+  std::optional<int64_t> screenFrom_;
+  // What the screen's next refresh is taken to cost: the dearest of the last kept, at most
+  // kScreenMostUs; 0 without cpuClock.
+  int64_t screenUs() const;
   bool lagShown_ = false;
   int64_t sliceTicks_ = 0;  // the board time the last timed slice ran; 0: none yet
   void forgetFrameCosts();

@@ -230,6 +230,9 @@ SandboxScreen::SandboxScreen(base::PrefStore *prefs, Lang lang, bool dark, const
   kit::installWheelGuard();
   kit::installFocusKeeper();
   session_ = std::make_unique<SandboxSession>(prefs, lang == Lang::ru);
+  // The session leaves the board's share of a frame room for what this screen spends between
+  // frames, measured on this thread's CPU clock.
+  session_->cpuClock = &SandboxSession::threadCpuUs;
   exampleBench_ = ::sandbox::frame::circuitCfg(*session_);
   session_->onPresetApplied = [this] { exampleBench_ = ::sandbox::frame::circuitCfg(*session_); };
   prefs_ = prefs;
