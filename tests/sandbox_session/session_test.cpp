@@ -302,6 +302,32 @@ TEST(SandboxSession, FrameTimeBudgetHoldsWhenAFastPwmTurnsDear) {
   EXPECT_TRUE(s.lagging);
 }
 
+// A board that turns eight times dearer a tick in the middle of a frame at ×10 (the machine
+// asleep, its ticks charged on the clock): that frame ends little past its time, since the
+// machine runs in calls sized at the dearest a tick has cost, and the frames after it keep
+// their time.
+TEST(SandboxSession, FrameTimeBudgetHoldsWhenTheBoardTurnsDearMidFrame) {
+  SandboxSession s(nullptr);
+  s.restore(std::nullopt);
+  s.edit("int main(void) { while (1) { __WFI(); } }\n");
+  s.setSpeed(6);
+  s.run();
+  ASSERT_TRUE(s.running);
+  // One call of the machine into the sixth frame (board ticks).
+  const double turn = (16 + 4 * 16.7) * 72'000 * 10 + double(kCallTicks);
+  s.frameClock = [&s, turn] {
+    const double t = static_cast<double>(s.board->time);
+    return static_cast<int64_t>(std::min(t, turn) * 0.0005 + std::max(t - turn, 0.0) * 0.004);
+  };
+  int64_t clock = 0;
+  for (int f = 0; f < 10; ++f) {
+    const int64_t from = s.frameClock();
+    frames(s, 1, clock);
+    EXPECT_LE(s.frameClock() - from, s.frameTimeUs + s.frameTimeUs / 4) << f;
+    if (f >= 6) EXPECT_TRUE(s.lagging) << f;
+  }
+}
+
 // The screen's refresh between frames, on the CPU clock the screen gives: faster than real
 // time, a frame that runs out of time leaves the refresh its room, so that the frame all told
 // fits; the room follows the dearest recent refresh, and a hiccup takes at most kScreenMostUs

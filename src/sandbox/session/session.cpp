@@ -495,13 +495,23 @@ void SandboxSession::runCalls(int64_t target) {
 bool SandboxSession::runSlice(int64_t end, int64_t deadline) {
   // Turns the machine passes over cost nothing here: runUntil counts them against its
   // budget (headless runs keep that count exactly), so the slice goes on in calls of a
-  // frame's instructions, and only the clock ends it early.
+  // frame's instructions, and only the clock ends it early. A call runs no more than a
+  // quarter of the time left would at the dearest a tick has cost, in the frame or in this
+  // slice's calls: a board whose cost jumps within a frame (a program that turns busy) ends
+  // the frame little past its time.
+  double rate = usPerTick_;
   while (machine->cycles < end) {
-    const int64_t cycles = machine->cycles;
-    machine->runUntil(std::min(end, cycles + kCallTicks), kFrameBudget);
+    const int64_t cycles = machine->cycles, now = frameClock();
+    int64_t call = kCallTicks;
+    if (rate > 0)
+      call = std::clamp(static_cast<int64_t>(std::min(0.25 * double(deadline - now) / rate, 1e15)), kLeastSliceTicks,
+                        kCallTicks);
+    machine->runUntil(std::min(end, cycles + call), kFrameBudget);
     if (machine->state == VmState::halted || machine->state == VmState::error) return false;
     if (machine->cycles == cycles && machine->cycles < end) return false;  // cannot move: leave it to the frame
-    if (frameClock() >= deadline) return machine->cycles < end;
+    const int64_t after = frameClock();
+    if (after >= deadline) return machine->cycles < end;
+    rate = std::max(rate, double(after - now) / double(machine->cycles - cycles));
   }
   return false;
 }
