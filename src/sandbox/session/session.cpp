@@ -260,6 +260,8 @@ void SandboxSession::start() {
   lagHold_.reset();
   lagShown_ = false;
   forgetFrameCosts();
+  // The scope's sweep stays what it cost across a bench change, as the screen's refresh does.
+  sweepUs_ = 0;
   screenCount_ = 0;
 }
 
@@ -364,8 +366,11 @@ bool SandboxSession::runTimed(int64_t target) {
   // or slower it keeps the whole frame: falling behind there is what the user would see, and
   // a frame that keeps pace leaves the screen what it does not spend.
   const int64_t whole = std::max(frameTimeUs - sweepUs_, frameTimeUs / 4);
+  // The first refresh after a start or a bench change lays out and draws what changed, as the
+  // first after Run does: it is taken to cost at least the guess.
+  const int64_t screen = fresh_ ? std::max(screenUs(), kScreenGuessUs) : screenUs();
   const int64_t allowed = cpuClock && kSpeedFactors[static_cast<size_t>(speed)] > 1.0
-                              ? std::max(whole - screenUs() - kScreenMarginUs, frameTimeUs / 4)
+                              ? std::max(whole - screen - kScreenMarginUs, frameTimeUs / 4)
                               : whole;
   // A circuit's record still running up (a restart's window) holds the board where it was
   // asked, as a whole restart would: the board moves on once the record is there.
@@ -535,7 +540,6 @@ void SandboxSession::forgetFrameCosts() {
   fresh_ = true;
   peakUsPerTick_ = 0;
   edgesPerTick_ = 0;
-  sweepUs_ = 0;
   sliceTicks_ = 0;
 }
 

@@ -50,9 +50,11 @@ inline constexpr int64_t kLeastSliceTicks = 720;
 // What one PA8 edge may cost a circuit that follows it, solved afresh, in µs (the zener-clamped
 // relay at 100 kHz takes about 25).
 inline constexpr double kEdgeUs = 25;
-// What the screen's refresh is taken to cost before one has been measured in a run, in µs
-// (the first refresh after Run, whose paint lays out and draws the whole screen, takes 5–8).
-inline constexpr int64_t kScreenGuessUs = 8'000;
+// What the screen's refresh is taken to cost before one has been measured in a run, and the
+// least the first one after a bench change is taken to cost, in µs: the first refresh after
+// Run lays out and draws the whole screen (5–9 ms on the switch and scope stands), and the
+// scope's sweep is not known yet either.
+inline constexpr int64_t kScreenGuessUs = 10'000;
 // The screen's refreshes the board's share looks back over, and the most one of them may take
 // from it: a hiccup (a relayout, a dialog) must not starve the board for long.
 inline constexpr size_t kScreenKept = 8;

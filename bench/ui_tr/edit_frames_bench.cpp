@@ -1,0 +1,157 @@
+// The window's timed frames right after an edit that starts a circuit again, as a user meets
+// them: a chip or knob on the panel, the PWM's frequency in the code (Stop, edit, Run), Stop
+// and Run, the speed turned from ×1 to ×10. Each run: Run at its speed, 40 frames, the edit,
+// then FRAMES_N (default 90) frames, each split into the board's share and the screen's
+// refresh in thread CPU time. worst_ms is the dearest frame after the edit, lagged_frames
+// those after it that fell behind real time.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSlider>
+#include <QWindow>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "base/prefs.h"
+#include "sandbox/session/session.h"
+#include "sandbox/session/stand_frame.h"
+#include "ui/sandbox/sandbox_screen.h"
+
+namespace {
+
+double cpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+struct Edit {
+  const char *id;
+  int speed;          // 3: ×1, 6: ×10
+  const char *kind;   // set, stopRun, code, speed10
+  const char *path;   // set: the setting; code: the text replaced
+  const char *value;  // set: its value; code: the text put instead
+};
+
+const Edit kEdits[] = {
+    {"tr_motor_10k", 3, "set", "trBench.rg", "100"},
+    {"tr_motor_10k", 6, "set", "trBench.rg", "100"},
+    {"tr_motor_10k", 3, "stopRun", "", ""},
+    {"tr_motor_10k", 3, "speed10", "", ""},
+    {"tr_motor_10k", 3, "code", "TIM1->ARR = 7200 - 1;", "TIM1->ARR = 3600 - 1;"},
+    {"tr_motor_10k", 6, "code", "TIM1->ARR = 7200 - 1;", "TIM1->ARR = 240 - 1;"},
+    {"tr_motor_1k", 3, "set", "trBench.rg", "100"},
+    {"tr_motor_1k", 6, "set", "trBench.clamp", "none"},
+    {"tr_motor_1k", 3, "speed10", "", ""},
+    {"tr_motor_1k", 3, "stopRun", "", ""},
+    {"tr_relay_bare", 3, "set", "trBench.clamp", "diode"},
+    {"tr_relay_bare", 6, "set", "trBench.clamp", "zener"},
+    {"tr_relay_diode", 6, "set", "trBench.clamp", "none"},
+    {"tr_miller", 6, "set", "trBench.rg", "100"},
+    {"tr_od_shift", 6, "set", "trBench.rPull", "100000"},
+    {"tr_mos_std", 6, "set", "trBench.logicLevel", "true"},
+    {"tr_npn_sat", 6, "set", "trBench.rb", "100000"},
+};
+
+void paintPending() { QCoreApplication::sendPostedEvents(); }
+
+bool showExposed(QWidget &s) {
+  s.resize(1280, 720);
+  s.show();
+  QElapsedTimer wait;
+  wait.start();
+  while (!(s.windowHandle() && s.windowHandle()->isExposed()) && wait.elapsed() < 5000)
+    QCoreApplication::processEvents();
+  return s.windowHandle() && s.windowHandle()->isExposed();
+}
+
+void editFrames(benchmark::State &state, const Edit &e) {
+  for (auto _ : state) {
+    base::MemoryPrefStore prefs;
+    ui::sb::SandboxScreen s(&prefs, Lang::en, false, e.id);
+    showExposed(s);
+    s.session().setSpeed(e.speed);
+    s.runClicked();
+    s.session().frameClock = &sandbox::SandboxSession::wallClockUs;
+    paintPending();
+    int64_t clock = 0;
+    auto frame = [&](double &board, double &refresh) {
+      const double a = cpuMs();
+      s.session().onTick(clock += 16'667);
+      const double b = cpuMs();
+      s.showFrame();
+      paintPending();
+      const double c = cpuMs();
+      board = b - a;
+      refresh = c - b;
+    };
+    double board = 0, refresh = 0;
+    for (int f = 0; f < 40; ++f) frame(board, refresh);
+    const std::string kind = e.kind;
+    if (kind == "set") {
+      if (auto err = sandbox::frame::set(s.session(), e.path, e.value)) {
+        state.SkipWithError(err->c_str());
+        return;
+      }
+      s.benchChanged();
+    } else if (kind == "stopRun" || kind == "code") {
+      s.stopClicked();
+      if (kind == "code") {
+        std::string code = s.session().code();
+        const size_t at = code.find(e.path);
+        if (at == std::string::npos) {
+          state.SkipWithError("the text to replace is not in the example");
+          return;
+        }
+        code.replace(at, std::string(e.path).size(), e.value);
+        s.session().edit(code);
+      }
+      s.runClicked();
+      s.session().frameClock = &sandbox::SandboxSession::wallClockUs;
+    } else if (kind == "speed10") {
+      if (QSlider *slider = s.speedSlider()) slider->setValue(6);
+      else s.session().setSpeed(6);
+    }
+    paintPending();
+    const char *n = std::getenv("FRAMES_N");
+    const int count = n ? std::max(1, std::atoi(n)) : 90;
+    double worst = 0, worstBoard = 0, sumBoard = 0, sumRefresh = 0;
+    int worstAt = 0, lagged = 0;
+    for (int f = 0; f < count; ++f) {
+      frame(board, refresh);
+      lagged += s.session().lagging;
+      sumBoard += board;
+      sumRefresh += refresh;
+      if (std::getenv("FRAMES_LOG")) std::fprintf(stderr, "%d board %.2f refresh %.2f\n", f, board, refresh);
+      if (board + refresh > worst) {
+        worst = board + refresh;
+        worstAt = f;
+      }
+      worstBoard = std::max(worstBoard, board);
+    }
+    state.counters["board_ms"] = sumBoard / count;
+    state.counters["refresh_ms"] = sumRefresh / count;
+    state.counters["worst_ms"] = worst;
+    state.counters["worst_frame"] = worstAt;
+    state.counters["worst_board_ms"] = worstBoard;
+    state.counters["lagged_frames"] = lagged;
+  }
+}
+
+// edits/<id>/<speed>/<kind>[/<value>]
+[[maybe_unused]] const bool editsRegistered = [] {
+  for (const Edit &e : kEdits) {
+    std::string name = std::string("edits/") + e.id + (e.speed == 6 ? "/x10/" : "/x1/") + e.kind;
+    if (std::string(e.kind) == "set") name += std::string("/") + e.path + "=" + e.value;
+    if (std::string(e.kind) == "code") name += std::string("/") + e.value;
+    benchmark::RegisterBenchmark(name.c_str(), [&e](benchmark::State &state) { editFrames(state, e); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+  }
+  return true;
+}();
+
+}  // namespace
