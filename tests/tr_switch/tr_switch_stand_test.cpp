@@ -295,8 +295,9 @@ void runTo(SandboxSession &s, int64_t end, int64_t cadence) {
 }  // namespace
 
 // A chip turned away and back restarts the circuit at whatever tick the frame syncs it, with
-// PA8 high or low there, at ×1 or ×10: once settled it shows the panel of the run from Run,
-// at the same cost.
+// PA8 high or low there, at ×1 or ×10; so do Stop and Run, another circuit picked and this
+// one picked back with its chips, and a stretch at ×10 in the window's timed frames: once
+// settled it shows the panel of the run from Run, at the same cost.
 TEST_F(TrSwitchStand, ClicksThatEndOnTheSameSettingsShowTheRunFromRun) {
   struct Case {
     const char *example;
@@ -313,6 +314,12 @@ TEST_F(TrSwitchStand, ClicksThatEndOnTheSameSettingsShowTheRunFromRun) {
       {"tr_npn_sat", "", "rb", "47000", 400},
       {"tr_high_npn", timPwm(1439, 1000), "npnDriver", "false", 400},
       {"tr_motor_10k", "", "rg", "100", 2200},
+      // Other PWM frequencies and duties, other chips.
+      {"tr_relay_bare", timPwm(3599, 1800), "clamp", "zener", 400},
+      {"tr_relay_bare", timPwm(719, 600), "clamp", "diode", 400},
+      {"tr_relay_diode", timPwm(239, 200), "clamp", "none", 400},
+      {"tr_mos_logic", timPwm(143, 72), "logicLevel", "false", 400},
+      {"tr_high_direct", timPwm(719, 500), "npnDriver", "true", 400},
   };
   constexpr int64_t kMs = kTicksPerMs;
   auto lines = [](SandboxSession &s) {
@@ -324,9 +331,10 @@ TEST_F(TrSwitchStand, ClicksThatEndOnTheSameSettingsShowTheRunFromRun) {
   for (const Case &k : cases) {
     std::vector<std::string> fromRun;
     double runCost = 0;
-    // 0: Run alone; then the chip turned away at an odd tick and back at another, frames of
-    // 16 ms or 160 ms.
-    for (int seq = 0; seq < 4; ++seq) {
+    // 0: Run alone; 1–3: the chip turned away at an odd tick and back at another, frames of
+    // 16 ms or 160 ms; 4: Stop and Run; 5: another circuit and back; 6: a frame or more at
+    // ×10 in timed frames.
+    for (int seq = 0; seq < 7; ++seq) {
       SCOPED_TRACE(testing::Message() << k.example << " " << k.field << " seq " << seq);
       auto s = standWith(k.example);
       ASSERT_TRUE(s);
@@ -337,12 +345,28 @@ TEST_F(TrSwitchStand, ClicksThatEndOnTheSameSettingsShowTheRunFromRun) {
       for (const auto &[p, v] : frame::cfg(*s))
         if (p == path) was = v;
       const int64_t cadence = (seq == 3 ? 160 : 16) * kMs, end = k.untilMs * kMs;
-      if (seq > 0) {
-        const int64_t away = 100 * kMs + seq * 7919 + (seq % 2) * 36;
-        runTo(*s, away, cadence);
+      const int64_t away = 100 * kMs + seq * 7919 + (seq % 2) * 36;
+      if (seq > 0) runTo(*s, away, cadence);
+      if (seq >= 1 && seq <= 3) {
         ASSERT_FALSE(frame::set(*s, path, k.away));
         runTo(*s, away + 500 + seq * 1000, cadence);
         ASSERT_FALSE(frame::set(*s, path, was));
+      } else if (seq == 4) {
+        s->stop();
+        ASSERT_TRUE(s->buildProgram());
+      } else if (seq == 5) {
+        ASSERT_FALSE(frame::set(*s, "trBench.mode", s->trBench.mode == TrMode::nmos ? "relay" : "nmos"));
+        runTo(*s, away + 5000, cadence);
+        TrSwitchPreset::preset(s->trBench, std::string(k.example));
+        ASSERT_FALSE(frame::set(*s, path, was));
+      } else if (seq == 6) {
+        // The frame fits whole (a clock that costs nothing): one slice and a follow a frame.
+        s->frameClock = [] { return int64_t{0}; };
+        s->start();
+        s->setSpeed(6);
+        int64_t clock = 0;
+        while (s->board->time < away + 100 * kMs) s->onTick(clock += 16'667);
+        s->running = false;
       }
       runTo(*s, end - 100 * kMs, cadence);
       const TrSwitchSim &sim = TrSwitchSim::of(*s->board);
