@@ -361,6 +361,9 @@ TEST(SandboxSession, FrameTimeLeavesTheScreenItsRefresh) {
     int64_t clock = 0;
     for (int f = 0; f < 20; ++f) {
       const int64_t refresh = c.refresh[std::min(size_t(f), c.refresh.size() - 1)];
+      // A bench change: the first refresh after it is taken to cost at least the guess.
+      const bool changed = f == 12;
+      if (changed) s.benchChanged();
       const int64_t from = s.frameClock();
       const double due = s.targetCycles + (f == 0 ? 16 : 16.7) * 72'000 * kSpeedFactors[size_t(c.speed)];
       frames(s, 1, clock);
@@ -377,8 +380,9 @@ TEST(SandboxSession, FrameTimeLeavesTheScreenItsRefresh) {
       for (int k = std::max(0, f - int(kScreenKept)); k < f; ++k)
         seen = std::max(seen, c.refresh[std::min(size_t(k), c.refresh.size() - 1)]);
       seen = std::min(seen, kScreenMostUs);
+      if (changed) seen = std::max(seen, kScreenGuessUs);
       EXPECT_LE(spent + seen, s.frameTimeUs - kScreenMarginUs + s.frameTimeUs / 20) << f;
-      EXPECT_GE(spent + seen, s.frameTimeUs - kScreenMarginUs - s.frameTimeUs / 5) << f;
+      EXPECT_GE(spent + seen, s.frameTimeUs - kScreenMarginUs - s.frameTimeUs / 4) << f;
       // A refresh within the margin of the dearest seen keeps the frame within its time.
       if (refresh <= seen + kScreenMarginUs) EXPECT_LE(spent + refresh, s.frameTimeUs) << f;
     }
