@@ -262,6 +262,7 @@ void SandboxSession::start() {
   forgetFrameCosts();
   // The scope's sweep stays what it cost across a bench change, as the screen's refresh does.
   sweepUs_ = 0;
+  sweeps_ = {};
   screenCount_ = 0;
 }
 
@@ -337,7 +338,10 @@ void SandboxSession::onTick(int64_t elapsedUs) {
   lagShown_ = lagHold_.frame(elapsedUs, lagging);
   const int64_t sweepFrom = frameClock ? frameClock() : 0;
   acquire();
-  if (frameClock) sweepUs_ = std::max<int64_t>(frameClock() - sweepFrom, 0);
+  if (frameClock) {
+    sweepUs_ = std::max<int64_t>(frameClock() - sweepFrom, 0);
+    sweeps_[screenCount_ % kScreenKept] = sweepUs_;
+  }
   collect(*machine);
   duty = smooth(board->sampleDuty());
   if (machine->state == VmState::halted || machine->state == VmState::error) running = false;
@@ -367,10 +371,12 @@ bool SandboxSession::runTimed(int64_t target) {
   // a frame that keeps pace leaves the screen what it does not spend.
   const int64_t whole = std::max(frameTimeUs - sweepUs_, frameTimeUs / 4);
   // The first refresh after a start or a bench change lays out and draws what changed, as the
-  // first after Run does: it is taken to cost at least the guess.
+  // first after Run does: it is taken to cost at least the guess. A scope that sweeps only
+  // every other frame or so costs the dearest of its recent sweeps too.
   const int64_t screen = fresh_ ? std::max(screenUs(), kScreenGuessUs) : screenUs();
+  const int64_t sweep = std::max(sweepUs_, *std::max_element(sweeps_.begin(), sweeps_.end()));
   const int64_t allowed = cpuClock && kSpeedFactors[static_cast<size_t>(speed)] > 1.0
-                              ? std::max(whole - screen - kScreenMarginUs, frameTimeUs / 4)
+                              ? std::max(frameTimeUs - sweep - screen - kScreenMarginUs, frameTimeUs / 4)
                               : whole;
   // A circuit's record still running up (a restart's window) holds the board where it was
   // asked, as a whole restart would: the board moves on once the record is there.
