@@ -260,9 +260,10 @@ void SandboxSession::start() {
   lagHold_.reset();
   lagShown_ = false;
   forgetFrameCosts();
-  // The scope's sweep stays what it cost across a bench change, as the screen's refresh does.
+  // A new run measures the scope's sweeps and the screen's refreshes afresh; a bench change
+  // keeps them, as it changes neither.
   sweepUs_ = 0;
-  sweeps_ = {};
+  sweepCount_ = 0;
   screenCount_ = 0;
 }
 
@@ -340,7 +341,7 @@ void SandboxSession::onTick(int64_t elapsedUs) {
   acquire();
   if (frameClock) {
     sweepUs_ = std::max<int64_t>(frameClock() - sweepFrom, 0);
-    sweeps_[screenCount_ % kScreenKept] = sweepUs_;
+    sweeps_[sweepCount_++ % kScreenKept] = sweepUs_;
   }
   collect(*machine);
   duty = smooth(board->sampleDuty());
@@ -374,7 +375,10 @@ bool SandboxSession::runTimed(int64_t target) {
   // first after Run does: it is taken to cost at least the guess. A scope that sweeps only
   // every other frame or so costs the dearest of its recent sweeps too.
   const int64_t screen = fresh_ ? std::max(screenUs(), kScreenGuessUs) : screenUs();
-  const int64_t sweep = std::max(sweepUs_, *std::max_element(sweeps_.begin(), sweeps_.end()));
+  const int64_t sweep =
+      sweepCount_ == 0 ? 0
+                       : *std::max_element(sweeps_.begin(),
+                                           sweeps_.begin() + static_cast<std::ptrdiff_t>(std::min(sweepCount_, kScreenKept)));
   const int64_t allowed = cpuClock && kSpeedFactors[static_cast<size_t>(speed)] > 1.0
                               ? std::max(frameTimeUs - sweep - screen - kScreenMarginUs, frameTimeUs / 4)
                               : whole;

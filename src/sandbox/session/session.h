@@ -270,7 +270,8 @@ class SandboxSession {
   double peakUsPerTick_ = 0;  // the dearest tick of a slice in the last timed frame, when it ran out of time
   double edgesPerTick_ = 0;  // PA8's edges a tick in the last timed slice, when a circuit follows it
   int64_t sweepUs_ = 0;    // what the last timed frame's scope sweep took
-  std::array<int64_t, kScreenKept> sweeps_{};  // and the ones before it in this run
+  std::array<int64_t, kScreenKept> sweeps_{};  // and the ones before it in this run, sweepCount_ so far
+  size_t sweepCount_ = 0;
   LagHold lagHold_;
   // The screen's last refreshes between frames of this run (µs of CPU), the next place to
   // write, and where the last frame ended on cpuClock (none: no frame since the run started
