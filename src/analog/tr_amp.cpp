@@ -365,7 +365,13 @@ void TrAmp::restart(double t) {
   srcIdx_ = -1;
   srcMemoT_ = NAN;
   idle_ = {};
-  rings.clear();
+  // The rings keep their memory from one restart to the next: a fresh megabyte costs a
+  // page fault every 4 KB, more than the window's whole run at a coarse step. The probes
+  // the new mode has not go.
+  const auto &table = trAmpProbes(mode);
+  for (auto it = rings.begin(); it != rings.end();)
+    it = std::any_of(table.begin(), table.end(), [&](const TrProbe &p) { return p.id == it->first; }) ? std::next(it)
+                                                                                                    : rings.erase(it);
   ringOf_.fill(nullptr);
   outRing_ = nullptr;
   probeNode.clear();
@@ -380,7 +386,6 @@ void TrAmp::restart(double t) {
   // time stays in it.
   ringLen_ = kRingLen;
   while (static_cast<double>(ringLen_) * dt < 1.5 * kLookAhead) ringLen_ *= 2;
-  const auto &table = trAmpProbes(mode);
   for (const TrProbe &p : table) {
     probeNode[p.id] = net->idx(p.node);
     rings[p.id].assign(static_cast<size_t>(ringLen_), 0.0);
