@@ -1147,6 +1147,14 @@ double AnalogBench::windowT(double step) const {
                           : mode == AnMode::comparator || mode == AnMode::schmitt                       ? 0
                                                                                                         : 4 * T;
   if (group() != AnGroup::pwm && lookBack > 0) W = std::max(W, std::min(lookBack + settleT(), kMostSettleSteps * step));
+  // The comparator's and the trigger's readouts walk the whole ring: a window no longer than
+  // it would walk the swing from the DC point too, which a run from Run left long before.
+  // The ring's worth is run past the op-amp's slew from there, and for the trigger past half
+  // a period, within which a wave reaches a peak and sets its state as the run's last did.
+  if (mode == AnMode::comparator || mode == AnMode::schmitt) {
+    const double half = mode == AnMode::schmitt && gen.channels[0].on ? T / 2 : 0;
+    W = std::max(W, std::min(32768 * step + settleT() + half, kMostSettleSteps * step));
+  }
   return W;
 }
 
