@@ -436,6 +436,15 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
       {"an_comp", [](AnalogBench &, GenChannel &c) { c.freq = 2; }},
       {"an_comp", [](AnalogBench &, GenChannel &c) { c.mode = GenMode::mod; c.modType = ModType::am; c.modFreq = 10; }},
       {"an_schmitt", [](AnalogBench &, GenChannel &c) { c.freq = 1; }},
+      // Under a slow AM the trigger's input stays between its thresholds for a while: a
+      // restart takes the state the input last drove it to, not the one its DC point picks.
+      {"an_schmitt", [](AnalogBench &, GenChannel &c) {
+         c.mode = GenMode::mod;
+         c.modType = ModType::am;
+         c.freq = 5000;
+         c.modFreq = 3;
+         c.amDepth = 50;
+       }},
   };
   const int64_t end = 72000 * 640;
   auto lines = [](Rig &r) {
