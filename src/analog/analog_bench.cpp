@@ -905,8 +905,7 @@ AnalogBench::Key AnalogBench::genSig() const {
 double AnalogBench::srcAt(double t) const {
   const GenChannel &c = gen.channels[0];
   double v;
-  if (settling && dcHold_)
-    return *dcHold_;
+  if (kick_) return *kick_;
   if (settling)
     v = c.on ? c.offset * (c.highZ ? 1.0 : 2.0) : 0.0;
   else if (t == srcT_)
@@ -1226,11 +1225,11 @@ void AnalogBench::restart(double t) {
   const GenChannel &c = gen.channels[0];
   // The trigger keeps the state its input last drove it to: the window starts before that,
   // so that it holds the state a run from Run holds, not the one its DC point picks.
-  dcHold_.reset();
+  std::optional<double> hold;
   if (mode == AnMode::schmitt && c.on && t0 > 0) {
     const TriggerStart s = triggerStart(t, t0);
     t0 = s.t0;
-    dcHold_ = s.hold;
+    hold = s.hold;
   }
   if (mode == AnMode::integrator && c.on && c.mode == GenMode::cont && t - t0 > 2 * T) {
     const double phi = c.phaseAt(t0).value_or(0.25);
@@ -1273,8 +1272,19 @@ void AnalogBench::restart(double t) {
   }
   const int64_t p0 = net->passes;
   if (!net->dc(t0)) ++dcFailed;
-  passes += net->passes - p0;
   settling = false;
+  if (hold) {
+    // The DC point of a mean input is the trigger's middle, where either rail may win: the
+    // input held past its threshold for the op-amp's slew drives it to the rail the run's
+    // input last drove it to, before the window's first sample.
+    const int64_t g0 = net->givenUp;
+    kick_ = hold;
+    const auto k = static_cast<int64_t>(std::ceil(2 * supply / tr_amp::kOpAmp.slew * 72e6 / dt)) + 8;
+    for (int64_t i = k; i > 0; --i) net->step(t0 - static_cast<double>(i) * dt, t0 - static_cast<double>(i - 1) * dt);
+    kick_.reset();
+    stepsGivenUp += net->givenUp - g0;
+  }
+  passes += net->passes - p0;
   if (fastSteps) stepper_ = Stepper::make(*net, 7.2e7 / dt);
   // CH1 repeating every whole number of steps, with no noise on it: once the circuit
   // repeats a period, the record copies it.

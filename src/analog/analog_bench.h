@@ -276,16 +276,16 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // The trigger's start for a restart at t whose window starts at `from` (> 0). Its state is
   // the one its input last drove it to, beyond one threshold or the other: the latest sample
   // at or before `from` (less the op-amp's slew) at which the input came near either. Where
-  // that sample lies past the threshold, the DC point is solved with the source held there
-  // (hold), which leaves the trigger in that state; where it lies at the threshold, the
+  // that sample lies past the threshold, the source is held there (hold) for the op-amp's
+  // slew after the DC point, which leaves the trigger in that state; where it lies at the threshold, the
   // window starts a step before the last sample past one, within kMostSettleSteps of t.
   struct TriggerStart {
     double t0;
     std::optional<double> hold;
   };
   TriggerStart triggerStart(double t, double from) const;
-  // The source during a restart's DC solve where not its mean.
-  std::optional<double> dcHold_;
+  // The source while a restart drives the trigger to its state (triggerStart's hold).
+  std::optional<double> kick_;
   // Samples the trigger's start looks back over at most.
   static constexpr double kMostTriggerScan = 1 << 20;
   void record(int64_t k);
