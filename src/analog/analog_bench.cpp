@@ -905,6 +905,7 @@ AnalogBench::Key AnalogBench::genSig() const {
 double AnalogBench::srcAt(double t) const {
   const GenChannel &c = gen.channels[0];
   double v;
+  if (kick_) return *kick_;
   if (settling)
     v = c.on ? c.offset * (c.highZ ? 1.0 : 2.0) : 0.0;
   else if (t == srcT_)
@@ -1147,7 +1148,47 @@ double AnalogBench::windowT(double step) const {
                           : mode == AnMode::comparator || mode == AnMode::schmitt                       ? 0
                                                                                                         : 4 * T;
   if (group() != AnGroup::pwm && lookBack > 0) W = std::max(W, std::min(lookBack + settleT(), kMostSettleSteps * step));
+  // The comparator's and the trigger's readouts walk the whole ring: a window no longer than
+  // it would walk the swing from the DC point too, which a run from Run left long before.
+  // The ring's worth is run past the op-amp's slew from there, and for the trigger past half
+  // a period, within which a wave reaches a peak and sets its state as the run's last did.
+  if (mode == AnMode::comparator || mode == AnMode::schmitt) {
+    const double half = mode == AnMode::schmitt && gen.channels[0].on ? T / 2 : 0;
+    W = std::max(W, std::min(32768 * step + settleT() + half, kMostSettleSteps * step));
+  }
   return W;
+}
+
+AnalogBench::TriggerStart AnalogBench::triggerStart(double t, double from) const {
+  // The input at which the output switches either way, with the output at its rail. Past
+  // one of them by a margin (the 50 Ω source, the op-amp's own gain and offset) the state is
+  // the input's; within the margin it may or may not have switched.
+  const auto [up, down] = thTheory();
+  const double margin = 0.02 * (up - down) + 0.01;
+  const double slew = 2 * supply / tr_amp::kOpAmp.slew * 72e6 + 4 * dt;
+  const double onGrid = std::floor((from - slew) / dt + 1e-9) * dt;
+  const double lo = std::max(0.0, onGrid - kMostTriggerScan * dt);
+  const double most = std::max(0.0, std::floor((t - kMostSettleSteps * dt) / dt + 1e-9) * dt);
+  // The source as a step reads it (srcAt), but not through its memo of the last step,
+  // which the settings before the restart may have left.
+  const GenChannel &c = gen.channels[0];
+  const double noise = kAnNoise[static_cast<size_t>(std::clamp(noisei, 0, 2))];
+  const auto src = [&](double x) { return c.openVolts(x) + (noise > 0 ? noise * noiseAt(x) : 0.0); };
+  double x = onGrid;
+  for (; x >= lo; x -= dt) {
+    const double v = src(x);
+    if (v > up + margin || v < down - margin) return {from, v};
+    if (v > up - margin || v < down + margin) break;
+  }
+  // Nothing near either threshold back to the run's start: the DC point of a mean input is
+  // the run's own (beyond the look-back, unknown).
+  if (x < lo) return {from, std::nullopt};
+  // At a threshold: the run itself from the last sample past one.
+  for (x -= dt; x >= most; x -= dt) {
+    const double v = src(x);
+    if (v > up + margin || v < down - margin) return {std::max(0.0, x - dt), v};
+  }
+  return {most == 0 ? 0.0 : from, std::nullopt};
 }
 
 void AnalogBench::skipPeriods(double t) {
@@ -1182,6 +1223,14 @@ void AnalogBench::restart(double t) {
   const bool cut = pa8 && pa8->dropped > 0 && !pa8->times.empty();
   if (cut) t0 = onGrid(std::min(std::max(t0, static_cast<double>(pa8->times.front())), t));
   const GenChannel &c = gen.channels[0];
+  // The trigger keeps the state its input last drove it to: the window starts before that,
+  // so that it holds the state a run from Run holds, not the one its DC point picks.
+  std::optional<double> hold;
+  if (mode == AnMode::schmitt && c.on && t0 > 0) {
+    const TriggerStart s = triggerStart(t, t0);
+    t0 = s.t0;
+    hold = s.hold;
+  }
   if (mode == AnMode::integrator && c.on && c.mode == GenMode::cont && t - t0 > 2 * T) {
     const double phi = c.phaseAt(t0).value_or(0.25);
     t0 += std::round(frac(0.25 - phi) * T / dt) * dt;
@@ -1223,8 +1272,19 @@ void AnalogBench::restart(double t) {
   }
   const int64_t p0 = net->passes;
   if (!net->dc(t0)) ++dcFailed;
-  passes += net->passes - p0;
   settling = false;
+  if (hold) {
+    // The DC point of a mean input is the trigger's middle, where either rail may win: the
+    // input held past its threshold for the op-amp's slew drives it to the rail the run's
+    // input last drove it to, before the window's first sample.
+    const int64_t g0 = net->givenUp;
+    kick_ = hold;
+    const auto k = static_cast<int64_t>(std::ceil(2 * supply / tr_amp::kOpAmp.slew * 72e6 / dt)) + 8;
+    for (int64_t i = k; i > 0; --i) net->step(t0 - static_cast<double>(i) * dt, t0 - static_cast<double>(i - 1) * dt);
+    kick_.reset();
+    stepsGivenUp += net->givenUp - g0;
+  }
+  passes += net->passes - p0;
   if (fastSteps) stepper_ = Stepper::make(*net, 7.2e7 / dt);
   // CH1 repeating every whole number of steps, with no noise on it: once the circuit
   // repeats a period, the record copies it.

@@ -273,6 +273,21 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   double windowT(double dt) const;
   // A restart solves at most this many samples to let the start fade.
   static constexpr double kMostSettleSteps = 262144;
+  // The trigger's start for a restart at t whose window starts at `from` (> 0). Its state is
+  // the one its input last drove it to, beyond one threshold or the other: the latest sample
+  // at or before `from` (less the op-amp's slew) at which the input came near either. Where
+  // that sample lies past the threshold, the source is held there (hold) for the op-amp's
+  // slew after the DC point, which leaves the trigger in that state; where it lies at the threshold, the
+  // window starts a step before the last sample past one, within kMostSettleSteps of t.
+  struct TriggerStart {
+    double t0;
+    std::optional<double> hold;
+  };
+  TriggerStart triggerStart(double t, double from) const;
+  // The source while a restart drives the trigger to its state (triggerStart's hold).
+  std::optional<double> kick_;
+  // Samples the trigger's start looks back over at most.
+  static constexpr double kMostTriggerScan = 1 << 20;
   void record(int64_t k);
   // The net at t0 as a run from Run leaves it once its slow parts have settled to a wave that
   // repeats every `per` steps: the histories that one period of it brings back where they

@@ -365,7 +365,13 @@ void TrAmp::restart(double t) {
   srcIdx_ = -1;
   srcMemoT_ = NAN;
   idle_ = {};
-  rings.clear();
+  // The rings keep their memory from one restart to the next: a fresh megabyte costs a
+  // page fault every 4 KB, more than the window's whole run at a coarse step. The probes
+  // the new mode has not go.
+  const auto &table = trAmpProbes(mode);
+  for (auto it = rings.begin(); it != rings.end();)
+    it = std::any_of(table.begin(), table.end(), [&](const TrProbe &p) { return p.id == it->first; }) ? std::next(it)
+                                                                                                    : rings.erase(it);
   ringOf_.fill(nullptr);
   outRing_ = nullptr;
   probeNode.clear();
@@ -380,7 +386,6 @@ void TrAmp::restart(double t) {
   // time stays in it.
   ringLen_ = kRingLen;
   while (static_cast<double>(ringLen_) * dt < 1.5 * kLookAhead) ringLen_ *= 2;
-  const auto &table = trAmpProbes(mode);
   for (const TrProbe &p : table) {
     probeNode[p.id] = net->idx(p.node);
     rings[p.id].assign(static_cast<size_t>(ringLen_), 0.0);
@@ -501,31 +506,64 @@ bool TrAmp::settlePeriodic() {
     settleSteps += per;
   };
   // Newton on x = period(x). The slow capacitors hardly move in a period, so the plain
-  // iteration would take thousands; their few voltages make the derivative cheap.
-  std::vector<double> x(n), y, yp, F(n), best, bestEnd;
+  // iteration would take thousands; their few voltages make the derivative cheap. It is
+  // taken by differences, then carried on by Broyden's update from each step's own change:
+  // a run of a period per step, where a derivative afresh costs n more. A step the update
+  // leads astray (a clipped stage's pump) goes back to the best point and takes the
+  // derivative afresh there.
+  std::vector<double> x(n), y, yp, F(n), Fold(n), best, bestEnd, bestF, sx(n);
   for (size_t i = 0; i < n; ++i) x[i] = caps[i]->vPrev;
   double bestMiss = INFINITY;
   std::vector<double> J(n * n), dx(n);
-  for (int it = 0; it < kSettleIters; ++it) {
+  bool haveJ = false, fresh = false;
+  // Whether the net stands where the run from `best` left it.
+  bool atBest = false;
+  for (int it = 0; it < 2 * kSettleIters; ++it) {
     period(x, y);
-    const std::vector<double> vEnd = N.v;
+    std::vector<double> vEnd = N.v;
     double miss = 0;
     for (size_t i = 0; i < n; ++i) {
       F[i] = y[i] - x[i];
       miss = std::max(miss, std::fabs(F[i]));
     }
-    if (!(miss < bestMiss)) break;
-    bestMiss = miss;
-    best = x;
-    bestEnd = vEnd;
-    if (miss < kSettleMiss) break;
+    if (miss < bestMiss) {
+      bestMiss = miss;
+      best = x;
+      bestEnd = vEnd;
+      bestF = F;
+      atBest = true;
+      if (miss < kSettleMiss) break;
+    } else {
+      atBest = false;
+      if (fresh) break;
+      x = best;
+      F = bestF;
+      vEnd = bestEnd;
+      haveJ = false;
+    }
     vStart = vEnd;
-    for (size_t j = 0; j < n; ++j) {
-      std::vector<double> xp = x;
-      const double d = 1e-4;
-      xp[j] += d;
-      period(xp, yp);
-      for (size_t i = 0; i < n; ++i) J[i * n + j] = (yp[i] - y[i]) / d - (i == j ? 1.0 : 0.0);
+    if (haveJ) {
+      // (J + (ΔF − J·s)·sᵀ / sᵀs)·s = ΔF.
+      double ss = 0;
+      for (size_t k = 0; k < n; ++k) ss += sx[k] * sx[k];
+      if (ss > 0)
+        for (size_t r = 0; r < n; ++r) {
+          double js = 0;
+          for (size_t k = 0; k < n; ++k) js += J[r * n + k] * sx[k];
+          const double u = (F[r] - Fold[r] - js) / ss;
+          for (size_t k = 0; k < n; ++k) J[r * n + k] += u * sx[k];
+        }
+      fresh = false;
+    } else {
+      for (size_t j = 0; j < n; ++j) {
+        std::vector<double> xp = x;
+        const double d = 1e-4;
+        xp[j] += d;
+        period(xp, yp);
+        for (size_t i = 0; i < n; ++i) J[i * n + j] = (yp[i] - x[i] - F[i]) / d - (i == j ? 1.0 : 0.0);
+      }
+      haveJ = fresh = true;
+      atBest = false;
     }
     // (Φ' − 1) dx = −F.
     for (size_t i = 0; i < n; ++i) dx[i] = -F[i];
@@ -534,12 +572,17 @@ bool TrAmp::settlePeriodic() {
     double most = 0;
     for (double e : dx) most = std::max(most, std::fabs(e));
     const double scale = most > vcc ? vcc / most : 1.0;
-    for (size_t i = 0; i < n; ++i) x[i] += scale * dx[i];
-    vStart = vEnd;
+    for (size_t i = 0; i < n; ++i) {
+      sx[i] = scale * dx[i];
+      x[i] += sx[i];
+    }
+    Fold = F;
   }
-  // The best start found, carried over its period to t0.
-  vStart = bestEnd;
-  period(best, y);
+  // The best start found, carried over its period to t0, unless the net is already there.
+  if (!atBest) {
+    vStart = bestEnd;
+    period(best, y);
+  }
   passes += N.passes - passesBefore;
   stepsGivenUp += N.givenUp - upBefore;
   ++settled;

@@ -430,6 +430,21 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
       {"an_inv", sine(47000, 1.37)},
       {"an_integr", [](AnalogBench &, GenChannel &c) { c.freq = 12300; c.wave = GenWave::ramp; }},
       {"an_integr", [](AnalogBench &, GenChannel &c) { c.freq = 47000; c.wave = GenWave::ramp; }},
+      // The comparator's and the trigger's readouts walk the whole record: a restart's swing
+      // from the DC point must have left it, as a run from Run's has (thresholds −61 mV and a
+      // flip per period the circuit never makes, where the run reads −17 mV).
+      {"an_comp", [](AnalogBench &, GenChannel &c) { c.freq = 2; }},
+      {"an_comp", [](AnalogBench &, GenChannel &c) { c.mode = GenMode::mod; c.modType = ModType::am; c.modFreq = 10; }},
+      {"an_schmitt", [](AnalogBench &, GenChannel &c) { c.freq = 1; }},
+      // Under a slow AM the trigger's input stays between its thresholds for a while: a
+      // restart takes the state the input last drove it to, not the one its DC point picks.
+      {"an_schmitt", [](AnalogBench &, GenChannel &c) {
+         c.mode = GenMode::mod;
+         c.modType = ModType::am;
+         c.freq = 5000;
+         c.modFreq = 3;
+         c.amDepth = 50;
+       }},
   };
   const int64_t end = 72000 * 640;
   auto lines = [](Rig &r) {

@@ -1159,3 +1159,33 @@ TEST(TrAmpSolver, SamplesSolvedAheadGoWithTheSource) {
   }
   EXPECT_LT(worst, 1e-9);
 }
+
+// A restart past the run's start begins at the wave's settled state: one period after the
+// window's start the record repeats the one before to well under its last digit, clipped
+// stages and slow waves too, whichever way Newton's derivative is carried from step to step.
+TEST(TrAmpSolver, SettledStartRepeatsItsFirstPeriod) {
+  struct Case {
+    const char *id;
+    double freq, vpp;
+  } cases[] = {{"tr_ce", 1e3, 0.6},   {"tr_ce_clip", 1e3, 8},  {"tr_ce_q", 5, 2},
+               {"tr_follower", 10, 6}, {"tr_mos", 50, 3},      {"tr_ce_noce", 20, 4}};
+  for (const Case &k : cases) {
+    const std::string what = std::string(k.id) + " " + std::to_string(k.freq);
+    SignalGen g;
+    sine(g, k.freq, k.vpp, 0);
+    TrAmp a(g);
+    TrAmpPreset::preset(a, std::string(k.id));
+    a.advance(72000 * 4000);
+    ASSERT_EQ(a.settled, 1) << what;
+    const auto per = static_cast<int64_t>(std::llround(repeatT(g.channels[0]) / a.dt));
+    ASSERT_GT(a.count, 2 * per) << what;
+    double worst = 0;
+    for (int64_t j = 0; j < per; ++j)
+      for (const TrProbe &p : a.nodes()) {
+        const std::vector<double> &r = a.rings.at(p.id);
+        const auto len = static_cast<int64_t>(r.size());
+        worst = std::max(worst, std::fabs(r[static_cast<size_t>(j & (len - 1))] - r[static_cast<size_t>((j + per) & (len - 1))]));
+      }
+    EXPECT_LT(worst, 1e-6) << what;
+  }
+}
