@@ -14,7 +14,6 @@
 #include "lab/ir_nec.h"
 #include "lab/lab4_bench.h"
 #include "sandbox/texts/sandbox_texts.h"
-#include "ui/kit/row_match.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/label_style.h"
@@ -177,13 +176,8 @@ class Section : public Lab4Section {
     }
     updaters_.assign(items_.size(), {});
     keys.clear();
-    std::vector<QWidget *> added;
     for (size_t i = 0; i < items_.size(); ++i)
-      if (QWidget *w = widget(i)) {
-        box_->addWidget(w);
-        added.push_back(w);
-      }
-    kit::showAdded(box_, added);
+      if (QWidget *w = widget(i)) box_->addWidget(w);
   }
 
   // Runs row i's action through the panel's set path.
