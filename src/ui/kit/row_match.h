@@ -3,7 +3,6 @@
 // common to the old and the new rows, in order. A row whose key is unchanged keeps its
 // widgets and only takes the new values, so a line that appears above the others does not
 // make every row below it anew.
-#include <QLayout>
 #include <QWidget>
 
 #include <algorithm>
@@ -57,21 +56,6 @@ inline void dropUnkept(const std::vector<int> &was, const std::vector<QWidget *>
       old[k]->hide();
       old[k]->deleteLater();
     }
-}
-
-// Shows the widgets just added to a box of a widget on screen, all at once. Left to the shows
-// the box queues, each one lays out every box from its own up to the window's in turn; here
-// the box waits until all are shown and then lays them out once, as the queued shows end.
-inline void showAdded(QLayout *box, const std::vector<QWidget *> &added) {
-  QWidget *owner = box ? box->parentWidget() : nullptr;
-  if (!owner || !owner->isVisible() || box->parent() != owner) return;
-  const bool enabled = box->isEnabled();
-  box->setEnabled(false);
-  for (QWidget *w : added)
-    if (w && w->parentWidget() == owner && !(w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)))
-      w->show();
-  box->setEnabled(enabled);
-  box->invalidate();
 }
 
 }  // namespace kit

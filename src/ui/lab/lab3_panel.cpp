@@ -171,7 +171,6 @@ void Lab3Panel::build(std::vector<std::string> keys) {
   widgets_ = std::move(widgets);
   updaters_ = std::move(updaters);
   keys_ = std::move(keys);
-  std::vector<QWidget *> added;
   for (size_t i = 0; i < rows_.size(); ++i) {
     const Row &r = rows_[i];
     double above = r.space;
@@ -186,10 +185,9 @@ void Lab3Panel::build(std::vector<std::string> keys) {
       }
     }
     if (i > 0 && above > 0 && r.item.kind != PanelKind::divider) body_->addSpacing(int(std::lround(above)));
-    if (from[i] < 0) added.push_back(widgets_[i] = make(i));
+    if (from[i] < 0) widgets_[i] = make(i);
     if (widgets_[i]) body_->addWidget(widgets_[i]);
   }
-  kit::showAdded(body_, added);
 }
 
 QWidget *Lab3Panel::make(size_t i) {

@@ -517,11 +517,9 @@ void Lab4Panel::refreshSection() {
     updaters_.clear();
     logLabels_.clear();
     const QColor acc = accent();
-    std::vector<QWidget *> added;
     for (size_t i = 0; i < rows_.size(); ++i) {
       if (was[i] < 0) {
         widgets[i] = rowWidget(i, acc);
-        added.push_back(widgets[i]);
         updaters[i] = std::move(updaters_.back());
         logs[i] = logLabels_.empty() ? nullptr : logLabels_.back();
         updaters_.clear();
@@ -533,7 +531,6 @@ void Lab4Panel::refreshSection() {
     }
     updaters_ = std::move(updaters);
     logLabels_ = std::move(logs);
-    kit::showAdded(sectionBox_, added);
     return;
   }
   rows_ = std::move(rows);

@@ -220,11 +220,9 @@ void Lab5Section::refresh() {
     kit::dropUnkept(was, widgets_);
     updaters_.clear();
     rows_ = std::move(rows);
-    std::vector<QWidget *> added;
     for (size_t i = 0; i < rows_.size(); ++i) {
       if (was[i] < 0) {
         widgets[i] = rowWidget(i);
-        added.push_back(widgets[i]);
         updaters[i] = std::move(updaters_.back());
         updaters_.clear();
       } else {
@@ -235,7 +233,6 @@ void Lab5Section::refresh() {
     widgets_ = std::move(widgets);
     updaters_ = std::move(updaters);
     keys_ = std::move(keys);
-    kit::showAdded(layout(), added);
     return;
   }
   rows_ = std::move(rows);

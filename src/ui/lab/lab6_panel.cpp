@@ -155,11 +155,9 @@ class Lab6Section : public Lab4Section {
     while (QLayoutItem *it = box_->takeAt(0)) delete it;
     kit::dropUnkept(was, widgets_);
     updaters_.clear();
-    std::vector<QWidget *> added;
     for (size_t i = 0; i < entries_.size(); ++i) {
       if (was[i] < 0) {
         widgets[i] = make(i);
-        added.push_back(widgets[i]);
         updaters[i] = std::move(updaters_.back());
         updaters_.clear();
       }
@@ -168,7 +166,6 @@ class Lab6Section : public Lab4Section {
     widgets_ = std::move(widgets);
     updaters_ = std::move(updaters);
     keys_ = std::move(keys);
-    kit::showAdded(box_, added);
   }
 
   QWidget *make(size_t i) {

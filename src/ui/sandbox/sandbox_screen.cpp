@@ -1691,20 +1691,17 @@ void SandboxScreen::refreshMessages() {
   // After a theme change the tiles start in the old colours and move to the new ones.
   const bool from = tilesDark_.value_or(dark);
   tilesDark_ = dark;
-  std::vector<QWidget *> added;
   for (size_t i = 0; i < keys.size(); ++i) {
     const ::sandbox::SbMessage &m = list[list.size() - 1 - i];
     auto *tile = static_cast<MessageTile *>(tiles[i]);
     if (!tile) {
       const int line = int(m.line);
       tile = new MessageTile(m, l10n, from, [this, line] { editor_->goToLine(line); });
-      added.push_back(tile);
     }
     msgTiles_->addWidget(tile);
     tile->setDark(dark);
   }
   tileKeys_ = std::move(keys);
-  kit::showAdded(msgTiles_, added);
   msgTiles_->parentWidget()->setVisible(!list.empty());
   clear_->setVisible(!list.empty());
   startHint_->setVisible(list.empty() && !live);
