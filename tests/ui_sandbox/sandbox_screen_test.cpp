@@ -921,6 +921,62 @@ TEST(SandboxScreen, MessageTileColourFollowsTheThemeOverTwoHundredMs) {
   s.themeChanged();
 }
 
+// Tiles of messages that stay are kept as messages come and go; every tile reads and draws
+// as the tile a fresh screen shows for the same list, in the same order, newest first.
+TEST(SandboxScreen, KeptMessageTilesDrawAsFreshOnes) {
+  testApp();
+  using sandbox::MsgKind;
+  const sandbox::SbMessage a{MsgKind::error, 12, "ошибка в строке", "a fault on this line", std::nullopt};
+  const sandbox::SbMessage b{MsgKind::warning, 3, "предупреждение", "a warning that is long enough to wrap onto a second line "
+                                                                  "of the tile beside its icon, and a third one too",
+                             std::nullopt};
+  const sandbox::SbMessage c{MsgKind::hint, 0, "подсказка", "a hint without a line", std::nullopt};
+  const sandbox::SbMessage b2{MsgKind::warning, 4, "предупреждение", "a short warning", std::nullopt};
+  const sandbox::SbMessage b3{MsgKind::warning, 3, "предупреждение", "the same warning in other words", std::nullopt};
+  const std::vector<std::vector<sandbox::SbMessage>> lists = {
+      {a}, {a, b}, {a, b, c}, {a, b, c, c}, {b, c}, {b3, c}, {b2, b, c}, {}, {c}, {a, b}};
+  base::MemoryPrefStore prefs;
+  SandboxScreen s(&prefs, Lang::en, false, std::string("blink_regs"));
+  s.resize(1280, 720);
+  s.show();
+  settle();
+  std::vector<std::string> keptTexts;
+  for (size_t k = 0; k < lists.size(); ++k) {
+    const std::vector<ui::sb::MessageTile *> before = s.messageTiles();
+    std::vector<QString> beforeTexts;
+    for (auto *t : before) beforeTexts.push_back(t->text());
+    s.session().messages = lists[k];
+    s.showFrame();
+    settle();
+    base::MemoryPrefStore freshPrefs;
+    SandboxScreen fresh(&freshPrefs, Lang::en, false, std::string("blink_regs"));
+    fresh.resize(1280, 720);
+    fresh.show();
+    settle();
+    fresh.session().messages = lists[k];
+    fresh.showFrame();
+    settle();
+    const std::vector<ui::sb::MessageTile *> now = s.messageTiles(), want = fresh.messageTiles();
+    ASSERT_EQ(now.size(), lists[k].size()) << k;
+    ASSERT_EQ(want.size(), now.size()) << k;
+    for (size_t i = 0; i < now.size(); ++i) {
+      EXPECT_EQ(now[i]->text(), want[i]->text()) << k << " " << i;
+      EXPECT_EQ(now[i]->geometry(), want[i]->geometry()) << k << " " << i;
+      EXPECT_TRUE(now[i]->grab().toImage() == want[i]->grab().toImage()) << k << " " << i;
+    }
+    // Messages that come after those shown leave the shown tiles as they are, under the new ones.
+    const auto &prev = k > 0 ? lists[k - 1] : std::vector<sandbox::SbMessage>{};
+    const bool appended = prev.size() <= lists[k].size() &&
+                          std::equal(prev.begin(), prev.end(), lists[k].begin(), [](const auto &x, const auto &y) {
+                            return x.kind == y.kind && x.line == y.line && x.en == y.en && x.ru == y.ru;
+                          });
+    std::set<std::string> distinct;
+    for (const auto &m : lists[k]) distinct.insert(m.en);
+    if (appended && distinct.size() == lists[k].size())
+      for (size_t j = 0; j < before.size(); ++j) EXPECT_EQ(now[now.size() - before.size() + j], before[j]) << k << " " << j;
+  }
+}
+
 // While the speed slider's handle is held, a label above it reads the factor under it.
 TEST(SandboxScreen, SpeedSliderShowsItsFactorWhileDragged) {
   testApp();

@@ -328,6 +328,11 @@ TEST(Lab4Panel, AnExampleRunLooksAsAFreshPanel) {
   panelAsFreshThroughTheRun("kp_ghost", 6, 10, {0, 8});
   // The first reading at frame 60 at ×1.
   panelAsFreshThroughTheRun("dht_read", 3, 62, {59, 60, 61});
+  // Rows that change in the middle of the section (the stepper's readouts at frame 3, the
+  // bus's first lines) leave those above and below them their widgets.
+  panelAsFreshThroughTheRun("st_shaft", 6, 8, {2, 3, 4, 7});
+  panelAsFreshThroughTheRun("mb_no_de", 3, 5, {0, 1, 2, 4});
+  panelAsFreshThroughTheRun("mb_de_early", 6, 4, {0, 1, 3});
   // Its readings every 2 s at ×10 redraw the trace.
   panelAsFreshThroughTheRun("dht_read", 6, 38, {7, 25, 37});
 }

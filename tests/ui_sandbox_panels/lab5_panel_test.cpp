@@ -241,6 +241,81 @@ TEST(Lab5Panel, SectionsUseTheSetPathAndKeepTheirWidgets) {
   EXPECT_EQ(kept->findChildren<QLabel *>()[2]->text(), QStringLiteral("3: 255/0/40"));
 }
 
+// Readouts that come at Run and rows a setting adds or drops leave the other rows their
+// widgets: after each refresh the panel looks as one built afresh on the same board, and what
+// is on screen is what a full repaint draws.
+TEST(Lab5Panel, RowsThatKeepTheirShapeKeepTheirWidgetsAndThePanelLooksAsAFreshOne) {
+  testApp();
+  auto settle = [] {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  };
+  struct Case {
+    const char *id;
+    const char *path, *value;  // a setting that changes the rows, then the example's again
+  };
+  for (const Case &c : std::vector<Case>{{"sr_no_timeout", "lab.lab5.noEcho", "true"},
+                                         {"sr_poll", "lab.lab5.airC", "35"},
+                                         {"sr_capture", "lab.lab5.cloneStuck", "true"},
+                                         {"ws_rainbow", "lab.lab5.strip5v", "true"},
+                                         {"lcd_warm_reset", "lab.lab5.lcdWarm", "true"},
+                                         {"sv_sweep", "lab.lab5.servoWide", "true"}}) {
+    SCOPED_TRACE(c.id);
+    const sandbox::SandboxExample *ex = sandbox::findExample(c.id);
+    if (!ex) {
+      ADD_FAILURE() << "no example " << c.id;
+      continue;
+    }
+    sandbox::SandboxSession s(nullptr);
+    s.loadExample(*ex);
+    l4::Lab4Panel panel(
+        s.lab4, *s.board, s.scope, L10n(Lang::en), [] {}, {}, s.exampleId);
+    panel.resize(kW, 1400);
+    panel.show();
+    settle();
+    auto sameAsFresh = [&](int step) {
+      l4::Lab4Panel fresh(
+          s.lab4, *s.board, s.scope, L10n(Lang::en), [] {}, {}, s.exampleId);
+      fresh.resize(kW, 1400);
+      fresh.show();
+      settle();
+      settle();
+      auto *a = panel.findChild<l5::Lab5Section *>("lab5Section");
+      auto *b = fresh.findChild<l5::Lab5Section *>("lab5Section");
+      ASSERT_TRUE(a && b) << step;
+      ASSERT_EQ(a->rows().size(), b->rows().size()) << step;
+      const QImage now = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+      EXPECT_TRUE(now == fresh.grab().toImage().convertToFormat(QImage::Format_RGB32)) << step;
+      EXPECT_TRUE(panel.screen()->grabWindow(panel.winId()).toImage().convertToFormat(QImage::Format_RGB32) == now)
+          << step;
+    };
+    const QWidget *firstControl = panel.findChild<QWidget *>("lab4Chip");
+    if (!firstControl) firstControl = panel.findChild<kit::ValueSlider *>("lab5Slider");
+    ASSERT_TRUE(firstControl);
+    s.setSpeed(6);
+    s.run();
+    int64_t clock = 0;
+    for (int step = 0; step < 8; ++step) {
+      s.onTick(clock += 16'667);
+      panel.refresh();
+      settle();
+      sameAsFresh(step);
+    }
+    const QWidget *now = panel.findChild<QWidget *>("lab4Chip");
+    if (!now) now = panel.findChild<kit::ValueSlider *>("lab5Slider");
+    EXPECT_EQ(now, firstControl);  // the controls above the readouts stayed
+    if (auto err = sandbox::frame::set(s, c.path, c.value)) {
+      ADD_FAILURE() << *err;
+      continue;
+    }
+    for (int step = 100; step < 104; ++step) {
+      s.onTick(clock += 16'667);
+      panel.refresh();
+      settle();
+      sameAsFresh(step);
+    }
+  }
+}
+
 TEST(Lab5Panel, LcdLinesAndContrastSlider) {
   testApp();
   auto s = stand(Stand::lcd1602, "lcd_warm_reset");

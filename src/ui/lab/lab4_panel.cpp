@@ -19,6 +19,7 @@
 #include "ui/lab/lab4_draw.h"
 #include "ui/kit/label_style.h"
 #include "ui/kit/wrap_label.h"
+#include "ui/kit/row_match.h"
 #include "ui/sandbox/stand_look.h"
 #include "ui/theme/style.h"
 
@@ -277,7 +278,18 @@ std::string Lab4Panel::shape(const std::vector<Row> &rows) const {
   for (const Row &r : rows) {
     s += std::to_string(int(r.kind)) + (r.slider ? "s" : "") + (r.logEntry ? "e" : "") +
          std::to_string(r.choices.size()) + ":" + (r.logEntry || r.kind == PanelKind::plot ? "" : r.label) + ":" +
-         (r.kind == PanelKind::plot ? std::to_string(r.series.size()) : "") + "\n";
+         (r.kind == PanelKind::plot ? std::to_string(r.series.size()) : "");
+    // What a row's widgets are made with and its updater does not change.
+    if (r.kind == PanelKind::row && !r.logEntry) {
+      for (const std::string &c : r.choices) s += "|" + c;
+      if (r.choices.empty())
+        s += ":" + std::to_string(r.min) + ":" + std::to_string(r.max) + ":" + std::to_string(r.divisions) +
+             (r.knobButtons ? "b" : "");
+      for (const std::string &t : r.tips) s += "|" + t;
+    }
+    if (r.kind == PanelKind::plot)
+      for (const std::string &l : r.legend) s += "|" + l;
+    s += "\n";
   }
   return s;
 }
@@ -475,37 +487,50 @@ void Lab4Panel::refreshSection() {
   std::vector<Row> rows = sectionRows(ctx());
   std::string s = shape(rows);
   if (s != shape_ || updaters_.size() != rows.size()) {
-    // Only the rows from the first one whose shape changed are made anew (a log that grows
-    // by a line each frame keeps the rows above it): the rest keep their widgets and are
-    // updated below.
-    size_t keep = 0;
-    const size_t n = std::min({rows.size(), rows_.size(), updaters_.size(), size_t(sectionBox_->count())});
-    for (size_t from = 0, fromOld = 0; keep < n; ++keep) {
-      const size_t end = s.find('\n', from), endOld = shape_.find('\n', fromOld);
-      if (end == std::string::npos || endOld == std::string::npos ||
-          s.compare(from, end - from, shape_, fromOld, endOld - fromOld) != 0)
-        break;
-      from = end + 1;
-      fromOld = endOld + 1;
-    }
-    while (sectionBox_->count() > int(keep)) {
-      QLayoutItem *it = sectionBox_->takeAt(sectionBox_->count() - 1);
-      if (it->widget()) {
-        it->widget()->hide();
-        it->widget()->deleteLater();
-      }
-      delete it;
-    }
-    updaters_.resize(keep);
-    logLabels_.resize(keep);
+    // The rows whose shape stays keep their widgets, in order (a line that comes above the
+    // others leaves them as they are; a control only in its own place: it reaches its row by
+    // that place); the others are made anew.
+    auto lines = [](const std::string &t) {
+      std::vector<std::string> out;
+      for (size_t from = 0, end; (end = t.find('\n', from)) != std::string::npos; from = end + 1)
+        out.push_back(t.substr(from, end - from));
+      return out;
+    };
+    std::vector<QWidget *> old;
+    for (int k = 0; k < sectionBox_->count(); ++k) old.push_back(sectionBox_->itemAt(k)->widget());
+    std::vector<std::string> oldKeys = lines(shape_);
+    const std::vector<std::string> keys = lines(s);
+    // Rows not known by their shape keep nothing.
+    if (oldKeys.size() != old.size() || updaters_.size() != old.size() || logLabels_.size() > old.size())
+      oldKeys.assign(old.size(), std::string(1, '\x1f'));
+    logLabels_.resize(old.size(), nullptr);
+    std::vector<int> was = kit::matchRows(oldKeys, keys);
+    for (size_t i = 0; i < was.size(); ++i)
+      if (was[i] >= 0 && (size_t(was[i]) != i && rows[i].kind == PanelKind::row)) was[i] = -1;
+    std::vector<QWidget *> widgets = kit::carried(was, old);
+    std::vector<std::function<void(const Row &)>> updaters = kit::carried(was, updaters_);
+    std::vector<QLabel *> logs = kit::carried(was, logLabels_);
+    while (QLayoutItem *it = sectionBox_->takeAt(0)) delete it;
+    kit::dropUnkept(was, old);
     rows_ = std::move(rows);
     shape_ = std::move(s);
+    updaters_.clear();
+    logLabels_.clear();
     const QColor acc = accent();
-    for (size_t i = keep; i < rows_.size(); ++i) {
-      sectionBox_->addWidget(rowWidget(i, acc));
-      logLabels_.resize(updaters_.size(), nullptr);
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      if (was[i] < 0) {
+        widgets[i] = rowWidget(i, acc);
+        updaters[i] = std::move(updaters_.back());
+        logs[i] = logLabels_.empty() ? nullptr : logLabels_.back();
+        updaters_.clear();
+        logLabels_.clear();
+      } else {
+        updaters[i](rows_[i]);
+      }
+      sectionBox_->addWidget(widgets[i]);
     }
-    for (size_t i = 0; i < keep; ++i) updaters_[i](rows_[i]);
+    updaters_ = std::move(updaters);
+    logLabels_ = std::move(logs);
     return;
   }
   rows_ = std::move(rows);

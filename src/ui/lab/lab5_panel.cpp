@@ -11,6 +11,7 @@
 #include "sandbox/texts/lab5_texts.h"
 #include "ui/kit/controls.h"
 #include "ui/kit/flow_layout.h"
+#include "ui/kit/row_match.h"
 #include "ui/lab/lab4_draw.h"
 #include "ui/lab/lab4_view.h"
 #include "ui/lab/lab5_pictures.h"
@@ -56,12 +57,19 @@ class Divider : public QWidget {
   }
 };
 
-// The widgets are made anew when the kinds, labels or counts of the rows change.
-std::string shapeOf(const std::vector<Row> &rows) {
-  std::string s;
-  for (const Row &r : rows)
-    s += std::to_string(int(r.kind)) + (r.slider ? "s" : "") + std::to_string(r.choices.size()) + ":" +
-         (r.kind == PanelKind::plot || r.kind == PanelKind::note ? "" : r.label) + "\n";
+// What a row's widgets are made from: a row keeps its widgets while this stays (its
+// values, the chosen chip and the slider's place come through its updater).
+std::string keyOf(const Row &r) {
+  std::string s = std::to_string(int(r.kind)) + (r.slider ? "s" : "") + std::to_string(r.choices.size()) + ":" +
+                  (r.kind == PanelKind::plot || r.kind == PanelKind::note ? "" : r.label);
+  if (r.kind == PanelKind::row) {
+    if (r.choices.empty())
+      s += ":" + std::to_string(r.min) + ":" + std::to_string(r.max) + ":" + std::to_string(r.divisions) + ":" +
+           std::to_string(int(r.role));
+    for (const std::string &c : r.choices) s += "|" + c;
+  }
+  if (r.kind == PanelKind::plot)
+    for (const std::string &l : r.legend) s += "|" + l;
   return s;
 }
 
@@ -198,19 +206,33 @@ QWidget *Lab5Section::rowWidget(size_t i) {
 
 void Lab5Section::refresh() {
   std::vector<Row> rows = Lab5Panels::lab5Body(panel_.ctx());
-  std::string s = shapeOf(rows);
-  if (s != shape_ || updaters_.size() != rows.size()) {
-    while (QLayoutItem *it = layout()->takeAt(0)) {
-      if (it->widget()) {
-        it->widget()->hide();
-        it->widget()->deleteLater();
-      }
-      delete it;
-    }
+  std::vector<std::string> keys;
+  for (const Row &r : rows) keys.push_back(keyOf(r));
+  if (keys != keys_ || updaters_.size() != rows.size()) {
+    // The rows whose shape stays keep their widgets (a control only in its own place: it
+    // reaches its row by that place); the others are made anew.
+    std::vector<int> was = kit::matchRows(keys_, keys);
+    for (size_t i = 0; i < was.size(); ++i)
+      if (was[i] >= 0 && size_t(was[i]) != i && rows[i].kind == PanelKind::row) was[i] = -1;
+    std::vector<QWidget *> widgets = kit::carried(was, widgets_);
+    std::vector<std::function<void(const Row &)>> updaters = kit::carried(was, updaters_);
+    while (QLayoutItem *it = layout()->takeAt(0)) delete it;
+    kit::dropUnkept(was, widgets_);
     updaters_.clear();
     rows_ = std::move(rows);
-    shape_ = std::move(s);
-    for (size_t i = 0; i < rows_.size(); ++i) layout()->addWidget(rowWidget(i));
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      if (was[i] < 0) {
+        widgets[i] = rowWidget(i);
+        updaters[i] = std::move(updaters_.back());
+        updaters_.clear();
+      } else {
+        updaters[i](rows_[i]);
+      }
+      layout()->addWidget(widgets[i]);
+    }
+    widgets_ = std::move(widgets);
+    updaters_ = std::move(updaters);
+    keys_ = std::move(keys);
     return;
   }
   rows_ = std::move(rows);

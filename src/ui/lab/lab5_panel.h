@@ -1,7 +1,7 @@
 #pragma once
 // The lab-5 sections in the lab 4..7 panel: the rows of the Qt-free sections, with the
-// LED values and the LCD's lines as monospace text. Widgets live while the section's
-// shape stays; every refresh updates them from the models.
+// LED values and the LCD's lines as monospace text. A row's widgets live while its shape
+// stays; every refresh updates them from the models.
 #include <QColor>
 #include <functional>
 #include <string>
@@ -26,7 +26,8 @@ class Lab5Section : public sandbox_lab4::Lab4Section {
   sandbox_lab4::Lab4Panel &panel_;
   QColor accent_;
   std::vector<sandbox_lab4::Row> rows_;
-  std::string shape_;
+  std::vector<std::string> keys_;  // each shown row's shape
+  std::vector<QWidget *> widgets_;
   std::vector<std::function<void(const sandbox_lab4::Row &)>> updaters_;
 };
 

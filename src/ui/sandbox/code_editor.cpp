@@ -21,6 +21,7 @@
 
 #include "sandbox/texts/sandbox_texts.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/wrap_label.h"
 #include "ui/theme/style.h"
 
 namespace ui::sb {
@@ -478,7 +479,12 @@ MessageTile::MessageTile(const ::sandbox::SbMessage &m, const L10n &l10n, bool d
   icon_ = new QLabel(kit::iconGlyph(tileStyle(m.kind, dark).icon));
   icon_->setObjectName("sbMessageIcon");
   row->addWidget(icon_, 0, Qt::AlignTop);
-  text_ = new QLabel;
+  // Tiles are made anew as messages come: a text of a shape measured before (the same
+  // message again, in any tile) is not laid out again to answer its size.
+  static const std::shared_ptr<kit::WrapLabel::Table> sizes = kit::WrapLabel::newTable();
+  auto *text = new kit::WrapLabel;
+  text->shareSizes(sizes);
+  text_ = text;
   text_->setObjectName("sbMessageText");
   text_->setTextFormat(Qt::RichText);
   text_->setWordWrap(true);

@@ -36,6 +36,7 @@
 #include "ui/lab/lab4_view.h"
 #include "ui/kit/bottom_sheet.h"
 #include "ui/kit/icons.h"
+#include "ui/kit/row_match.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/snack_bar.h"
@@ -1663,25 +1664,47 @@ void SandboxScreen::refreshMessages() {
     return true;
   };
   if (msgsShown_ && live == shownLive_ && same()) return;
+  // A tile whose message stays keeps its widgets: a message that comes while the program
+  // runs does not make every tile below it anew.
+  std::vector<QWidget *> old;
+  for (int i = 0; i < msgTiles_->count(); ++i) old.push_back(msgTiles_->itemAt(i)->widget());
+  if (!msgsShown_ || old.size() != tileKeys_.size()) tileKeys_.assign(old.size(), std::string());
   msgsShown_ = true;
   shownMsgs_ = list;
   shownLive_ = live;
-  while (QLayoutItem *it = msgTiles_->takeAt(0)) {
-    delete it->widget();
-    delete it;
+  // Newest first.
+  std::vector<std::string> keys;
+  for (auto it = list.rbegin(); it != list.rend(); ++it)
+    keys.push_back(std::to_string(int(it->kind)) + ":" + std::to_string(it->line) + ":" + it->ru + "\x1f" + it->en);
+  std::vector<int> was = kit::matchRows(tileKeys_, keys);
+  // A tile kept only by an empty key (one of unknown message) is made anew.
+  for (int &k : was)
+    if (k >= 0 && tileKeys_[size_t(k)].empty()) k = -1;
+  std::vector<QWidget *> tiles = kit::carried(was, old);
+  while (QLayoutItem *it = msgTiles_->takeAt(0)) delete it;
+  {
+    std::vector<bool> kept(old.size(), false);
+    for (int k : was)
+      if (k >= 0) kept[size_t(k)] = true;
+    for (size_t k = 0; k < old.size(); ++k)
+      if (!kept[k]) delete old[k];
   }
   const L10n l10n(lang_);
   const bool dark = editor_->dark();
-  // Newest first.
   // After a theme change the tiles start in the old colours and move to the new ones.
   const bool from = tilesDark_.value_or(dark);
   tilesDark_ = dark;
-  for (auto it = list.rbegin(); it != list.rend(); ++it) {
-    const int line = int(it->line);
-    auto *tile = new MessageTile(*it, l10n, from, [this, line] { editor_->goToLine(line); });
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const ::sandbox::SbMessage &m = list[list.size() - 1 - i];
+    auto *tile = static_cast<MessageTile *>(tiles[i]);
+    if (!tile) {
+      const int line = int(m.line);
+      tile = new MessageTile(m, l10n, from, [this, line] { editor_->goToLine(line); });
+    }
     msgTiles_->addWidget(tile);
     tile->setDark(dark);
   }
+  tileKeys_ = std::move(keys);
   msgTiles_->parentWidget()->setVisible(!list.empty());
   clear_->setVisible(!list.empty());
   startHint_->setVisible(list.empty() && !live);

@@ -318,6 +318,7 @@ class SandboxScreen : public QWidget {
   QPushButton *clear_ = nullptr;
   QLabel *startHint_ = nullptr;
   std::vector<::sandbox::SbMessage> shownMsgs_;
+  std::vector<std::string> tileKeys_;  // each shown tile's message, newest first
   bool shownLive_ = false;
   bool msgsShown_ = false;
   std::optional<bool> tilesDark_;  // the theme the shown tiles were drawn for
