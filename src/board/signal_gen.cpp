@@ -138,8 +138,16 @@ int64_t GenChannel::levelHoldsThrough(int64_t t) const {
   const double cd = static_cast<double>(cand);
   if (mode == GenMode::sweep && std::floor(cd / kTps / T) != sweepIdx) return t;
   const double ac = arg(cd);
+  if (std::floor(ac) != n || ac < a) return t;
+  if (mode == GenMode::cont) {
+    // Each step of openVolts' arithmetic is monotone in the tick, and so is the shape from a
+    // plateau through the ramp after it: the very voltage at cand, in the same period, is
+    // the voltage of every tick between. No slack that grows with the phase, which would
+    // outgrow the few ticks cand stops short by after some seconds.
+    return pinVolts(cd) == v ? cand : t;
+  }
   const double slack = 1e-9 * (1 + std::fabs(ac) + std::fabs(a));
-  if (std::floor(ac) != n || ac - n >= bound - slack || ac < a) return t;
+  if (ac - n >= bound - slack) return t;
   return cand;
 }
 

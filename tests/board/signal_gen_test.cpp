@@ -181,6 +181,7 @@ TEST(SignalGen, LevelHoldsThroughKeepsItsPromise) {
     const char *name;
     std::function<void(GenChannel &)> set;
     bool promises;
+    double from = 0;  // the first tick looked at: a phase of many cycles rounds coarser
   };
   const std::vector<Case> cases = {
       {"square 1237.3 Hz, phase 77°, retuned",
@@ -252,6 +253,28 @@ TEST(SignalGen, LevelHoldsThroughKeepsItsPromise) {
        },
        true},
       {"switched off", [](GenChannel &c) { c.on = false; }, false},
+      {"square 10 kHz after 14 s", [](GenChannel &c) { c.freq = 10000; }, true, 14 * 1000 * kMs},
+      {"square 10 kHz after 20 s, duty 10 %",
+       [](GenChannel &c) {
+         c.freq = 10000;
+         c.duty = 10;
+       },
+       true, 20 * 1000 * kMs + 77},
+      {"square 1237.3 Hz, phase 77°, retuned, after an hour",
+       [](GenChannel &c) {
+         c.freq = 1237.3;
+         c.phase = 77;
+         c.retune(1237.3);
+       },
+       true, 3600 * 1000 * kMs},
+      {"pulse 20 µs at 3 kHz after a day",
+       [](GenChannel &c) {
+         c.wave = GenWave::pulse;
+         c.freq = 3000;
+         c.width = 20e-6;
+       },
+       true, 24 * 3600 * 1000 * kMs + 5},
+      {"square 50 kHz after a day", [](GenChannel &c) { c.freq = 50000; }, true, 24 * 3600 * 1000 * kMs},
   };
   for (const Case &k : cases) {
     GenChannel c;
@@ -259,7 +282,8 @@ TEST(SignalGen, LevelHoldsThroughKeepsItsPromise) {
     k.set(c);
     auto level = [&](int64_t t) { return c.logicAt(static_cast<double>(t)).value_or(false); };
     int promised = 0;
-    for (int64_t t = 1000; t < 40 * kMs; t += 13001) {
+    const auto t0 = static_cast<int64_t>(k.from);
+    for (int64_t t = t0 + 1000; t < t0 + 40 * kMs; t += 13001) {
       const int64_t h = c.levelHoldsThrough(t);
       ASSERT_GE(h, t) << k.name;
       if (h == t) continue;
