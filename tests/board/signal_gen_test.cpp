@@ -87,9 +87,16 @@ TEST(SignalGen, AmInsideTheBandDecidesAsTheSearch) {
     double freq, modFreq, depth, amp, offset;
     bool highZ;
     GenWave wave;
+    double fromMs = 0;  // where the 20 ms looked at start: near an envelope's low the wave barely leaves the band
   } cases[] = {{5000, 200, 100, 3.3, 1.65, true, GenWave::sine},  {5000, 200, 100, 3.3, 1.6, true, GenWave::square},
                {20000, 50, 80, 2.0, 1.62, true, GenWave::sine},   {1000, 200, 120, 3.3, 1.58, true, GenWave::ramp},
-               {5000, 1000, 100, 1.6, 0.8, false, GenWave::sine}, {5000, 200, 100, 0.3, 1.6, true, GenWave::pulse}};
+               {5000, 1000, 100, 1.6, 0.8, false, GenWave::sine}, {5000, 200, 100, 0.3, 1.6, true, GenWave::pulse},
+               // gen_am's ramp through its envelope's low, and on the way down to it
+               {1100, 2, 100, 3.6, 1.55, true, GenWave::ramp, 362},
+               {1100, 2, 100, 3.6, 1.55, true, GenWave::ramp, 330},
+               {3000, 20, 100, -1.0, 1.6, true, GenWave::sine, 31},
+               {2000, 40, 150, 0.5, 1.61, true, GenWave::square, 12},
+               {800, 5, 100, 3.3, 1.52, true, GenWave::ramp, 140}};
   for (const Case &k : cases) {
     GenChannel c;
     c.on = true;
@@ -104,7 +111,7 @@ TEST(SignalGen, AmInsideTheBandDecidesAsTheSearch) {
     c.highZ = k.highZ;
     c.wave = k.wave;
     int inBand = 0;
-    for (double t = 0; t < 20 * kMs; t += 1439.7) {
+    for (double t = k.fromMs * kMs; t < (k.fromMs + 20) * kMs; t += 1439.7) {
       const double v = c.pinVolts(t);
       inBand += v > 1.5 && v < 1.7;
       ASSERT_EQ(c.logicAt(t), searched(c, t)) << k.freq << " " << k.depth << " at " << t;
