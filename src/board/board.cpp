@@ -444,9 +444,12 @@ bool Board::quietGpioWrite(uint32_t a, uint32_t v) {
   // hear of every GPIO write at its own tick (I2C1, the display, the stand's model, the
   // shift chain) take the plain path.
   const int port = gpioPort(a);
-  if (port < 0 || time >= horizon_ || exactSteps || ext || chain || periph(Periph::i2c) || periph(Periph::oled))
-    return false;
-  if (!writeChangesNothing(a, v) || (capture && !portLogStays(port))) return false;
+  if (port < 0 || exactSteps || ext || chain || periph(Periph::i2c) || periph(Periph::oled)) return false;
+  if (!writeChangesNothing(a, v)) return false;
+  // No polled read since the last catch-up (a delay's end): the horizon that catch-up found
+  // quiet, as a polled read would take it.
+  if (time >= horizon_ && (horizon_ != kNoHorizon || time >= passHorizon())) return false;
+  if (capture && !portLogStays(port)) return false;
   if (port == 0)
     if (auto *spi = periph(Periph::spi)) spi->gpioChanged();
   litChanged();

@@ -1448,6 +1448,20 @@ std::vector<ShortcutCase> shortcutCases() {
                 "  GPIOB->CRH = (GPIOB->CRH & ~0xF0000u) | 0x80000u;\n  GPIOB->ODR = 1u << 12;\n",
                 "GPIOA->IDR & 1u", "GPIOB->BSRR = 1u << 5;", "GPIOB->BSRR = 1u << 5;", "    work = (work << 1) ^ 3;\n"),
        [](Board &, SignalGen &) {}, [](Board &b, SignalGen &) { b.button = true; }, 6},
+      // Writes after a delay's end, with no polled read since the catch-up.
+      {"a software PWM on PA0 paced by delay_us while the terminal types on PA10", Stand::scope,
+       "#include \"stm32f10x.h\"\nint main(void) {\n  SystemClock_Config();\n"
+       "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;\n  GPIOA->CRL = (GPIOA->CRL & ~0xFu) | 0x3u;\n"
+       "  while (1)\n    for (int i = 0; i < 100; i++) {\n"
+       "      if (i < 25) GPIOA->BSRR = 1u;\n      else GPIOA->BSRR = 1u << 16;\n      delay_us(10);\n    }\n}\n",
+       [](Board &b, SignalGen &) { terminalOf(b)->send("abc\r\n"); },
+       [](Board &b, SignalGen &) { terminalOf(b)->send("xyz\r\n"); }, 6},
+      {"PB5 set after every delay beside PB12 pulled up, the button pressed halfway", Stand::leds,
+       "#include \"stm32f10x.h\"\nint main(void) {\n"
+       "  RCC->APB2ENR |= RCC_APB2ENR_IOPBEN;\n  GPIOB->CRL = (GPIOB->CRL & ~0xF00000u) | 0x300000u;\n"
+       "  GPIOB->CRH = (GPIOB->CRH & ~0xF0000u) | 0x80000u;\n  GPIOB->ODR = 1u << 12;\n"
+       "  while (1) {\n    GPIOB->BSRR = 1u << 5;\n    delay_us(7);\n  }\n}\n",
+       [](Board &, SignalGen &) {}, [](Board &b, SignalGen &) { b.button = true; }, 6},
   };
 }
 
