@@ -293,6 +293,12 @@ BENCHMARK_CAPTURE(flagPoll, ir_poll_capture, "ir_psc",
                   2200)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+// The generator read at every turn of a loop that copies PB0 to PA0 (most writes leave PA0
+// as it is): the bare copy for 20 s, past where a square's plateau went unpromised after
+// 14 s, the copy with work in the loop, and an AM ramp through its envelope's lows.
+BENCHMARK_CAPTURE(flagPoll, gen_echo_20s, "gen_echo", {}, 20000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(flagPoll, sc_jitter, "sc_jitter", {}, 3000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(flagPoll, gen_am, "gen_am", {}, 2000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_CAPTURE(labPoll, mpu6050, "mpu_accel", "GPIOB")->Unit(benchmark::kMillisecond)->Iterations(2);
 // CAN1 left in initialisation, its TME0 waited for with the sensor's frames on the bus.
 BENCHMARK_CAPTURE(flagPoll, can_init_stuck, "can_init_stuck", {}, 2000)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -354,6 +354,7 @@ void Board::portHint(int port) {
 bool Board::write(int64_t address, int64_t value) {
   uint32_t a = static_cast<uint32_t>(address);
   uint32_t v = static_cast<uint32_t>(value);
+  if (quietGpioWrite(a, v)) return true;
   advanceTo(time);
   // A write that changes nothing leaves what the catch-up found quiet as it was; the
   // devices still hear of it as of any write (a hint they give at the next GPIO write).
@@ -433,6 +434,46 @@ bool Board::write(int64_t address, int64_t value) {
     capturePort(0);
     capturePort(1);
   }
+  return true;
+}
+
+bool Board::quietGpioWrite(uint32_t a, uint32_t v) {
+  // A polling loop that copies an input to an output writes the level it already has at
+  // every turn: such a write before the horizon steps no part, so the catch-up, the PWM log
+  // and the devices' edges wait for the next one, as after a polled read. The parts that
+  // hear of every GPIO write at its own tick (I2C1, the display, the stand's model, the
+  // shift chain) take the plain path.
+  const int port = gpioPort(a);
+  if (port < 0 || exactSteps || ext || chain || periph(Periph::i2c) || periph(Periph::oled)) return false;
+  if (!writeChangesNothing(a, v)) return false;
+  // No polled read since the last catch-up (a delay's end): the horizon that catch-up found
+  // quiet, as a polled read would take it.
+  if (time >= horizon_ && (horizon_ != kNoHorizon || time >= passHorizon())) return false;
+  if (capture && !portLogStays(port)) return false;
+  if (port == 0)
+    if (auto *spi = periph(Periph::spi)) spi->gpioChanged();
+  litChanged();
+  return true;
+}
+
+bool Board::portLogStays(int p) {
+  CaptureMemo &cm = captureMemo_[static_cast<size_t>(p)];
+  const GpioPort &g = ports[static_cast<size_t>(p)];
+  const EdgeLog *logs = &capture->logs[static_cast<size_t>(p) * 16];
+  // capturePort looks again at its alternate-function pins and PA8 under a circuit every
+  // time, and its read of the generator's pins may give a hint.
+  if (cm.log != logs || time < cm.t || cm.af || (p == 0 && nodes) || (p == 1 && stand == Stand::scope) ||
+      !clocked(p) || cm.crl != g.crl || cm.crh != g.crh || cm.odr != g.odr || cm.stirs != stirs_ || cm.calls != calls_)
+    return false;
+  uint64_t e = 0;
+  for (size_t n = 0; n < 16; ++n) e += logs[n].edits;
+  if (e != cm.edits) return false;
+  // The pins that follow the configuration and ODR read as logged; the others until the
+  // first tick one of them may read otherwise (the devices' own edges are logged at the
+  // catch-up, not here).
+  if (cm.quiet == INT64_MIN) cm.quiet = captureQuietUntil(p, kNever);
+  if (time >= cm.quiet) return false;
+  cm.t = time;
   return true;
 }
 
@@ -991,10 +1032,8 @@ std::optional<bool> Board::external(int port, int n) {
       if (auto l = term->inputLevel(port, n, time)) return l;
   if (inputHook)
     if (auto l = inputHook(port, n, time)) return l;
-  if (stand == Stand::scope && port == 1 && n <= 1) {
-    checkGen(n, n);
-    if (auto l = gen.channels[n].logicAt(static_cast<double>(time))) return l;
-  }
+  if (stand == Stand::scope && port == 1 && n <= 1)
+    if (auto l = genLevel(n)) return l;
   if (ext)
     if (auto l = ext->pinLevel(port, n)) return l;
   if (stand == Stand::bt && port == 0 && (n == 3 || n == 1))
@@ -1009,6 +1048,31 @@ std::optional<bool> Board::external(int port, int n) {
     }
   }
   return std::nullopt;
+}
+
+std::optional<bool> Board::genLevel(int n) {
+  const GenChannel &c = gen.channels[static_cast<size_t>(n)];
+  GenMemo &m = genMemo_[static_cast<size_t>(n)];
+  // Only a running square wave or pulse: its level is a function of these settings alone.
+  const bool kept = !exactSteps && c.on && c.mode == GenMode::cont && (c.wave == GenWave::square || c.wave == GenWave::pulse);
+  if (!kept) {
+    checkGen(n, n);
+    return c.logicAt(static_cast<double>(time));
+  }
+  if (!m.same(c)) {
+    const auto [lo, hi] = c.range();
+    m = GenMemo{true, c.on, c.highZ, false, !(hi > 3.6 || lo < -0.3), c.wave, c.mode, c.freq, c.amp, c.offset,
+                c.duty, c.width, c.phase, c.phaseOffset};
+  }
+  // checkGen has nothing to say about a range within the pin's limits.
+  if (!m.rangeOk) checkGen(n, n);
+  if (time >= m.from && time <= m.until) return m.level;
+  const std::optional<bool> l = c.logicAt(static_cast<double>(time));
+  if (!l) return l;
+  m.level = *l;
+  m.from = time;
+  m.until = c.levelHoldsThrough(time);
+  return l;
 }
 
 bool Board::pb12Level() {
@@ -1416,7 +1480,7 @@ void Board::capturePort(int p) {
     const bool level = (levels >> n) & 1;
     L.add(t, level, level && !L.last() ? riseDrive(p, n, drive) : drive);
   }
-  memo = {logs, t, levels, af, edits()};
+  memo = {logs, t, levels, af, edits(), g.crl, g.crh, g.odr, stirs_, calls_, INT64_MIN};
 }
 
 void Board::captureEdges(int port, int pin, const std::vector<std::pair<int64_t, bool>> &edges) {

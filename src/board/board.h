@@ -142,6 +142,9 @@ class Board {
   }
   // Before this tick pollFast may answer (never, while there is no horizon).
   int64_t pollHorizon() const { return horizon_; }
+  // A new call of the machine: between two a panel may have changed what no catch-up sees
+  // (a button, the generator), so what the port logs were found to keep is asked again.
+  void beginCall() { ++calls_; }
   // Forgets what the last catch-up found quiet: the caller changed the board's state
   // around the register bus (the core clock, RCC or NVIC set by a built-in; a panel's
   // change before a single step).
@@ -464,8 +467,39 @@ class Board {
     int64_t t = 0;
     uint32_t levels = 0, af = 0;
     uint64_t edits = 0;
+    // The port as it was logged, the board's stirs() then, and captureQuietUntil from there
+    // (INT64_MIN until asked): what quietGpioWrite rests on.
+    uint32_t crl = 0, crh = 0, odr = 0;
+    uint64_t stirs = 0, calls = 0;
+    int64_t quiet = INT64_MIN;
   };
   std::array<CaptureMemo, 3> captureMemo_{};
+  uint64_t calls_ = 0;  // beginCall's count
+  // A GPIO write of value at address that changes nothing, made before the polled reads'
+  // horizon on a board with none of the parts that act on such a write: done in full
+  // without the catch-up (nothing is due) and the port's log (it would log nothing), or
+  // false with nothing done.
+  bool quietGpioWrite(uint32_t address, uint32_t value);
+  // The generator's logic level on PB0 or PB1 (channel n) as external() reads it, with
+  // checkGen first. A running square wave or pulse keeps its level through the stretch
+  // levelHoldsThrough vouches for: a loop that polls it reads that stretch from a memo
+  // made under the very settings it was worked out for.
+  std::optional<bool> genLevel(int n);
+  struct GenMemo {
+    bool valid = false, on = false, highZ = false, level = false, rangeOk = false;
+    GenWave wave = GenWave::square;
+    GenMode mode = GenMode::cont;
+    double freq = 0, amp = 0, offset = 0, duty = 0, width = 0, phase = 0, phaseOffset = 0;
+    int64_t from = 0, until = -1;
+    bool same(const GenChannel &c) const {
+      return valid && c.on == on && c.highZ == highZ && c.wave == wave && c.mode == mode && c.freq == freq &&
+             c.amp == amp && c.offset == offset && c.duty == duty && c.width == width && c.phase == phase &&
+             c.phaseOffset == phaseOffset;
+    }
+  };
+  std::array<GenMemo, 2> genMemo_{};
+  // capturePort(port) now would log nothing and leave its memo but the tick as it is.
+  bool portLogStays(int port);
   bool extMade_ = false;
   bool recordOnly_ = false;  // the capture is the tool's, not the stand's
   int64_t devLogT_ = 0;      // the model's pin edges are logged up to here

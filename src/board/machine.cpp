@@ -139,6 +139,7 @@ bool Machine::memWrite(int64_t p, int64_t v) {
 int64_t Machine::runUntil(int64_t target, int64_t budget) {
   // Between two calls a panel may have changed the bench: no turn spans them.
   breakTurns();
+  board.beginCall();
   int64_t executed = 0;
   for (int pass = 0; pass < 100000 && executed < budget; ++pass) {
     board.advanceTo(cycles);
@@ -177,6 +178,7 @@ int64_t Machine::runUntil(int64_t target, int64_t budget) {
 void Machine::step() {
   // A panel may have changed the bench since the last run.
   board.dropHorizon();
+  board.beginCall();
   breakTurns();
   if (state == VmState::waiting) {
     cycles = std::max(cycles, wakeAt);

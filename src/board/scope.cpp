@@ -31,6 +31,10 @@ double riseNs(int drive, bool bw) {
 
 double tauTicks(double riseNs) { return riseNs / 2.2 * 0.072; }
 
+// Where a crossing sits in time among crossings of the band's three levels at one instant:
+// a rise meets the bottom, the middle, then the top; a fall the reverse.
+int bandOrder(int which, bool rising) { return rising ? which : 2 - which; }
+
 // Display noise: a small generator per sweep, seeded apart from every other sweep.
 class Noise {
  public:
@@ -193,6 +197,81 @@ std::optional<double> DigSrc::crossAt(long k, double L) const {
   double c = tk + tau(k) * std::log((s - vk) / (L - vk));
   if (i + 1 < log.times.size() && !(c < start(k + 1))) return std::nullopt;
   return c;
+}
+
+std::optional<double> DigSrc::crossAt(long k, double L, double tk, double vk, double s, double next) const {
+  if (!(L > 0 && L < kHigh)) return std::nullopt;
+  if (!((s - L) * (vk - L) < 0)) return std::nullopt;
+  double c = tk + tau(k) * std::log((s - vk) / (L - vk));
+  if (!(c < next)) return std::nullopt;
+  return c;
+}
+
+Crossings DigSrc::edges(double t0, double t1, double level, double half) const {
+  // Src::edges sorts the three levels' crossings by time, and at one instant in the order a
+  // rise or a fall meets the levels. Edge k's crossings all lie before edge k + 1 sets out
+  // and those come at or after it, so sorting each edge's own few gives that order; each
+  // level stops at crossings() cap as there.
+  const double levels[3] = {level - half, level, level + half};
+  const double v0 = volts(t0);
+  int state = v0 >= level + half ? 1 : v0 < level - half ? -1 : 0;  // high, low, inside
+  double mid = 0;
+  bool seen = false;
+  Crossings out;
+  if (log.times.empty()) return out;
+  struct Ev {
+    double t;
+    int which;
+    bool rising;
+  };
+  const double back = 20 * tauTicks(riseNs(0, bw));
+  long k = std::max(edgeAtOrBefore(t0 - back), 0L);
+  const long n = static_cast<long>(log.times.size());
+  size_t taken[3] = {0, 0, 0};
+  constexpr size_t kCap = 20000;
+  double tk = k < n ? start(k) : 0;
+  for (; k < n && tk <= t1 && (taken[0] < kCap || taken[1] < kCap || taken[2] < kCap); ++k) {
+    const auto i = static_cast<size_t>(k);
+    const bool rising = log.levels[i];
+    const double vk = rising ? kHigh : 0.0;
+    const double next = k + 1 < n ? start(k + 1) : std::numeric_limits<double>::infinity();
+    const double s = from(k, 0);
+    Ev ev[3];
+    int m = 0;
+    for (int w = 0; w < 3; ++w) {
+      if (taken[w] >= kCap) continue;
+      const auto c = crossAt(k, levels[w], tk, vk, s, next);
+      if (!c || !(*c >= t0 && *c <= t1)) continue;
+      ++taken[w];
+      // In place by time, then by the order the edge meets the levels at one instant.
+      Ev e{*c, w, rising};
+      int j = m++;
+      for (; j > 0 && (ev[j - 1].t > e.t || (ev[j - 1].t == e.t && bandOrder(ev[j - 1].which, ev[j - 1].rising) >
+                                                                        bandOrder(e.which, e.rising)));
+           --j)
+        ev[j] = ev[j - 1];
+      ev[j] = e;
+    }
+    for (int j = 0; j < m; ++j) {
+      const Ev &e = ev[j];
+      if (e.which == 1) {
+        mid = e.t;
+        seen = true;
+        continue;
+      }
+      if (e.which == 2 && e.rising && state != 1) {
+        if (state == -1 || seen) out.push_back({seen ? mid : e.t, true});
+        state = 1;
+        seen = false;
+      } else if (e.which == 0 && !e.rising && state != -1) {
+        if (state == 1 || seen) out.push_back({seen ? mid : e.t, false});
+        state = -1;
+        seen = false;
+      }
+    }
+    tk = next;
+  }
+  return out;
 }
 
 double DigSrc::volts(double t) const { return at(edgeIn(t), 0, t); }
@@ -368,13 +447,6 @@ std::optional<double> FnSrc::lastCross(bool rising, double t0, double t1, double
   return std::nullopt;
 }
 
-namespace {
-
-// Where a crossing sits in time among crossings of the band's three levels at one instant:
-// a rise meets the bottom, the middle, then the top; a fall the reverse.
-int bandOrder(int which, bool rising) { return rising ? which : 2 - which; }
-
-}  // namespace
 
 Crossings Src::edges(double t0, double t1, double level, double half) const {
   struct Ev {

@@ -103,11 +103,17 @@ class DigSrc : public Src {
   SrcStats stats(double t0, double t1) const override;
   std::optional<double> rise(double t0, double t1) const override;
   std::optional<double> riseAt(double t, double t0, double t1) const override;
+  // Src::edges in one walk over the log: each edge's curve is monotone and ends before the
+  // next one sets out, so its crossings of the three levels come in time order edge by edge.
+  Crossings edges(double t0, double t1, double level, double half) const override;
 
   // Voltage at t when edge k is the last edge at or before t (k < 0: before the first).
   double at(long k, int depth, double t) const;
   // Where the curve of edge k crosses L, or none.
   std::optional<double> crossAt(long k, double L) const;
+  // The same from the curve's start tk, end level vk, starting voltage s and the next
+  // curve's start (infinity after the last edge), worked out once for several levels.
+  std::optional<double> crossAt(long k, double L, double tk, double vk, double s, double next) const;
   // Time constant of edge k in ticks.
   double tau(long k) const;
   // Index of the last edge at or before t, −1 when none.

@@ -73,9 +73,25 @@ std::optional<bool> GenChannel::logicAt(double t) const {
   // envelope's size there is at most its size now plus its steepest slope over the span.
   if (mode == GenMode::mod && modType == ModType::am && modShape == ModShape::sine && wave != GenWave::noise) {
     const double slope = std::fabs(amDepth) / 200 * kTwoPi * std::fabs(modFreq) / kTps;
-    const double dev = std::fabs(loadFactor() * amp / 2) * (std::fabs(envAt(t)) + slope * 256 * h);
+    const double e0 = envAt(t), reach = slope * 256 * h;
+    const double dev = std::fabs(loadFactor() * amp / 2) * (std::fabs(e0) + reach);
     const double mid = loadFactor() * offset;
     if (mid - dev > 1.5 + 1e-9 && mid + dev < 1.7 - 1e-9) return v >= 1.6;
+    // Else each sample's envelope lies within reach of e0: the carrier's shape alone (no
+    // sine of the envelope) settles a sample that every envelope there keeps inside the
+    // band, or out of it on one side; only the others are worked out in full.
+    const double eLo = e0 - reach, eHi = e0 + reach, k = loadFactor() * amp / 2;
+    for (int i = 1; i <= 256; ++i) {
+      const double ti = t - i * h;
+      const double a = k * shapeAt(ti), lo = mid + std::min(a * eLo, a * eHi), hi = mid + std::max(a * eLo, a * eHi);
+      if (lo > 1.5 + 1e-9 && hi < 1.7 - 1e-9) continue;
+      if (lo >= 1.7 + 1e-9) return true;
+      if (hi <= 1.5 - 1e-9) return false;
+      const double w = std::clamp(openVolts(ti), -0.6, 3.9);
+      if (w >= 1.7) return true;
+      if (w <= 1.5) return false;
+    }
+    return v >= 1.6;
   }
   for (int i = 1; i <= 256; ++i) {
     double w = std::clamp(openVolts(t - i * h), -0.6, 3.9);
@@ -138,8 +154,16 @@ int64_t GenChannel::levelHoldsThrough(int64_t t) const {
   const double cd = static_cast<double>(cand);
   if (mode == GenMode::sweep && std::floor(cd / kTps / T) != sweepIdx) return t;
   const double ac = arg(cd);
+  if (std::floor(ac) != n || ac < a) return t;
+  if (mode == GenMode::cont) {
+    // Each step of openVolts' arithmetic is monotone in the tick, and so is the shape from a
+    // plateau through the ramp after it: the very voltage at cand, in the same period, is
+    // the voltage of every tick between. No slack that grows with the phase, which would
+    // outgrow the few ticks cand stops short by after some seconds.
+    return pinVolts(cd) == v ? cand : t;
+  }
   const double slack = 1e-9 * (1 + std::fabs(ac) + std::fabs(a));
-  if (std::floor(ac) != n || ac - n >= bound - slack || ac < a) return t;
+  if (ac - n >= bound - slack) return t;
   return cand;
 }
 

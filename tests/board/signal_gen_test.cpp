@@ -87,9 +87,16 @@ TEST(SignalGen, AmInsideTheBandDecidesAsTheSearch) {
     double freq, modFreq, depth, amp, offset;
     bool highZ;
     GenWave wave;
+    double fromMs = 0;  // where the 20 ms looked at start: near an envelope's low the wave barely leaves the band
   } cases[] = {{5000, 200, 100, 3.3, 1.65, true, GenWave::sine},  {5000, 200, 100, 3.3, 1.6, true, GenWave::square},
                {20000, 50, 80, 2.0, 1.62, true, GenWave::sine},   {1000, 200, 120, 3.3, 1.58, true, GenWave::ramp},
-               {5000, 1000, 100, 1.6, 0.8, false, GenWave::sine}, {5000, 200, 100, 0.3, 1.6, true, GenWave::pulse}};
+               {5000, 1000, 100, 1.6, 0.8, false, GenWave::sine}, {5000, 200, 100, 0.3, 1.6, true, GenWave::pulse},
+               // gen_am's ramp through its envelope's low, and on the way down to it
+               {1100, 2, 100, 3.6, 1.55, true, GenWave::ramp, 362},
+               {1100, 2, 100, 3.6, 1.55, true, GenWave::ramp, 330},
+               {3000, 20, 100, -1.0, 1.6, true, GenWave::sine, 31},
+               {2000, 40, 150, 0.5, 1.61, true, GenWave::square, 12},
+               {800, 5, 100, 3.3, 1.52, true, GenWave::ramp, 140}};
   for (const Case &k : cases) {
     GenChannel c;
     c.on = true;
@@ -104,7 +111,7 @@ TEST(SignalGen, AmInsideTheBandDecidesAsTheSearch) {
     c.highZ = k.highZ;
     c.wave = k.wave;
     int inBand = 0;
-    for (double t = 0; t < 20 * kMs; t += 1439.7) {
+    for (double t = k.fromMs * kMs; t < (k.fromMs + 20) * kMs; t += 1439.7) {
       const double v = c.pinVolts(t);
       inBand += v > 1.5 && v < 1.7;
       ASSERT_EQ(c.logicAt(t), searched(c, t)) << k.freq << " " << k.depth << " at " << t;
@@ -181,6 +188,7 @@ TEST(SignalGen, LevelHoldsThroughKeepsItsPromise) {
     const char *name;
     std::function<void(GenChannel &)> set;
     bool promises;
+    double from = 0;  // the first tick looked at: a phase of many cycles rounds coarser
   };
   const std::vector<Case> cases = {
       {"square 1237.3 Hz, phase 77°, retuned",
@@ -252,6 +260,28 @@ TEST(SignalGen, LevelHoldsThroughKeepsItsPromise) {
        },
        true},
       {"switched off", [](GenChannel &c) { c.on = false; }, false},
+      {"square 10 kHz after 14 s", [](GenChannel &c) { c.freq = 10000; }, true, 14 * 1000 * kMs},
+      {"square 10 kHz after 20 s, duty 10 %",
+       [](GenChannel &c) {
+         c.freq = 10000;
+         c.duty = 10;
+       },
+       true, 20 * 1000 * kMs + 77},
+      {"square 1237.3 Hz, phase 77°, retuned, after an hour",
+       [](GenChannel &c) {
+         c.freq = 1237.3;
+         c.phase = 77;
+         c.retune(1237.3);
+       },
+       true, 3600 * 1000 * kMs},
+      {"pulse 20 µs at 3 kHz after a day",
+       [](GenChannel &c) {
+         c.wave = GenWave::pulse;
+         c.freq = 3000;
+         c.width = 20e-6;
+       },
+       true, 24 * 3600 * 1000 * kMs + 5},
+      {"square 50 kHz after a day", [](GenChannel &c) { c.freq = 50000; }, true, 24 * 3600 * 1000 * kMs},
   };
   for (const Case &k : cases) {
     GenChannel c;
@@ -259,7 +289,8 @@ TEST(SignalGen, LevelHoldsThroughKeepsItsPromise) {
     k.set(c);
     auto level = [&](int64_t t) { return c.logicAt(static_cast<double>(t)).value_or(false); };
     int promised = 0;
-    for (int64_t t = 1000; t < 40 * kMs; t += 13001) {
+    const auto t0 = static_cast<int64_t>(k.from);
+    for (int64_t t = t0 + 1000; t < t0 + 40 * kMs; t += 13001) {
       const int64_t h = c.levelHoldsThrough(t);
       ASSERT_GE(h, t) << k.name;
       if (h == t) continue;

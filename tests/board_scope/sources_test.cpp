@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,76 @@ TEST(DigSrc, PullUpRiseReachesItsShareAtTheLoggedTick) {
   log.add(1000, true, pullDrive({72, 0.7}));
   DigSrc src(log, false);
   EXPECT_NEAR(src.volts(990), 3.3 * (1 - std::exp(-10 / 72.0)), 0.05);
+}
+
+// DigSrc walks its log once for the edges through a band: the same edges at the same ticks
+// as the three levels' crossings sorted together, on fast and slow pins, pull-up rises that
+// a fall cuts short, windows that open inside the band, levels off the rails and a log long
+// enough for a level's crossings to reach their cap.
+TEST(DigSrc, EdgesAreTheThreeLevelsCrossingsSorted) {
+  uint64_t seed = 12345;
+  auto next = [&seed](int64_t lo, int64_t hi) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return lo + static_cast<int64_t>((seed >> 33) % static_cast<uint64_t>(hi - lo + 1));
+  };
+  struct Log {
+    const char *name;
+    EdgeLog log;
+    bool bw;
+  };
+  std::vector<Log> logs;
+  {
+    // SCK at 9 MHz past the crossings' cap (entries laid down directly, beyond a log's own).
+    // Every fifth pulse a slow 2-tick one that stops short of the top: the top level's
+    // crossings reach the cap later than the others'.
+    Log l{"a 9 MHz clock of 50000 edges", {}, false};
+    l.log.clear(false);
+    for (int i = 0; i < 50000; ++i) {
+      const bool runt = i % 10 == 0;
+      l.log.times.push_back(1000 + 4 * i - (i % 10 == 1 ? 2 : 0));
+      l.log.levels.push_back(i % 2 == 0);
+      l.log.drives.push_back(runt ? 2 : 3);
+    }
+    logs.push_back(std::move(l));
+  }
+  for (bool bw : {false, true}) {
+    Log l{bw ? "a slow pin, 20 MHz bandwidth" : "a slow pin", {}, bw};
+    l.log.clear(true);
+    int64_t t = 500;
+    for (int i = 0; i < 3000; ++i) l.log.add(t += next(1, 60), i % 2 == 1, static_cast<int>(next(0, 3)));
+    logs.push_back(std::move(l));
+  }
+  {
+    Log l{"pull-up rises cut short by falls", {}, false};
+    l.log.clear(false);
+    int64_t t = 300;
+    for (int i = 0; i < 1500; ++i) {
+      l.log.add(t += next(20, 400), true, pullDrive({static_cast<double>(next(10, 200)), next(0, 1) ? 0.7 : 0.5}));
+      l.log.add(t += next(5, 300), false, 1);
+    }
+    logs.push_back(std::move(l));
+  }
+  struct Band {
+    double level, half;
+  } bands[] = {{1.65, 1.32}, {1.65, 0}, {2.9, 0.6}, {0.5, 0.3}, {1.2, 0.9}};
+  for (const Log &l : logs) {
+    DigSrc src(l.log, l.bw);
+    const double first = static_cast<double>(l.log.times.front()), last = static_cast<double>(l.log.times.back());
+    const double windows[][2] = {{0, last + 1000},
+                                 {first + 2.5, last - 1000},
+                                 {(first + last) / 2, (first + last) / 2 + 5000.25},
+                                 {last + 10, last + 2000}};
+    for (const Band &b : bands)
+      for (const auto &w : windows) {
+        const Crossings walked = src.edges(w[0], w[1], b.level, b.half);
+        const Crossings sorted = src.Src::edges(w[0], w[1], b.level, b.half);
+        ASSERT_EQ(walked.size(), sorted.size()) << l.name << " " << b.level << "±" << b.half << " from " << w[0];
+        for (size_t i = 0; i < walked.size(); ++i) {
+          ASSERT_EQ(walked[i].t, sorted[i].t) << l.name << " " << i;
+          ASSERT_EQ(walked[i].rising, sorted[i].rising) << l.name << " " << i;
+        }
+      }
+  }
 }
 
 TEST(DigSrc, ShortGlitchNeverReachesFullHeight) {

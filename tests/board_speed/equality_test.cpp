@@ -1047,6 +1047,17 @@ std::string canWaits() {
 )");
 }
 
+// A loop that copies an input to an output at every turn: most turns write the level the
+// output already has. setup configures the pins; work is done after the copy.
+std::string copyLoop(const std::string &setup, const std::string &in, const std::string &high,
+                     const std::string &low, const std::string &work = "") {
+  return "#include \"stm32f10x.h\"\nvolatile uint32_t work = 0, ones = 0;\nint main(void) {\n"
+         "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_IOPBEN | RCC_APB2ENR_IOPCEN;\n" +
+         setup + "  while (1) {\n    if (" + in + ") " + high + "\n    else " + low + "\n" + work + "  }\n}\n";
+}
+
+const char *const kPb0InPa0Out = "  GPIOB->CRL = (GPIOB->CRL & ~0xFu) | 0x4u;\n  GPIOA->CRL = (GPIOA->CRL & ~0xFu) | 0x3u;\n";
+
 std::vector<ShortcutCase> shortcutCases() {
   auto pulse = [](GenChannel &c, double f, double w) {
     c.on = true;
@@ -1378,6 +1389,79 @@ std::vector<ShortcutCase> shortcutCases() {
          g.channels[0].freq = 300;
        },
        4},
+      // Copies that write the level the output has at most turns, on the polled reads' horizon.
+      {"the square on PB0 copied to PA0 at every turn at 8 MHz, then retuned with another duty and phase",
+       Stand::scope, copyLoop(kPb0InPa0Out, "GPIOB->IDR & 1u", "GPIOA->BSRR = 1u;", "GPIOA->BSRR = 1u << 16;"),
+       [](Board &, SignalGen &g) {
+         g.channels[0].on = true;
+         g.channels[0].freq = 10000;
+       },
+       [](Board &, SignalGen &g) {
+         g.channels[0].freq = 4700;
+         g.channels[0].duty = 30;
+         g.channels[0].phase = 40;
+       },
+       6},
+      {"a pulse on PB0 copied with work between at 72 MHz, widened and loaded at 50 Ω halfway", Stand::scope,
+       copyLoop(std::string("  SystemClock_Config();\n") + kPb0InPa0Out, "GPIOB->IDR & 1u", "GPIOA->BSRR = 1u;",
+                "GPIOA->BRR = 1u;", "    work = work * 3 + 1;\n    work ^= work >> 7;\n"),
+       [pulse](Board &, SignalGen &g) { pulse(g.channels[0], 20000, 5e-6); },
+       [](Board &, SignalGen &g) {
+         g.channels[0].width = 20e-6;
+         g.channels[0].highZ = false;
+       },
+       6},
+      {"the square copied to PA0 while the terminal types on PA10 and TIM1 drives PA8", Stand::scope,
+       copyLoop(std::string(kPb0InPa0Out) +
+                    "  RCC->APB2ENR |= RCC_APB2ENR_TIM1EN;\n"
+                    "  GPIOA->CRH = (GPIOA->CRH & ~0xFu) | 0xBu;\n  TIM1->PSC = 7;\n  TIM1->ARR = 999;\n"
+                    "  TIM1->CCR1 = 300;\n  TIM1->CCMR1 = 0x60u;\n  TIM1->CCER = 1u;\n  TIM1->BDTR = 1u << 15;\n"
+                    "  TIM1->CR1 = 1u;\n",
+                "GPIOB->IDR & 1u", "GPIOA->ODR |= 1u;", "GPIOA->ODR &= ~1u;", "    if (GPIOA->IDR & (1u << 10)) ones++;\n"),
+       [](Board &b, SignalGen &g) {
+         g.channels[0].on = true;
+         g.channels[0].freq = 3000;
+         terminalOf(b)->send("abc\r\n");
+       },
+       [](Board &b, SignalGen &) { terminalOf(b)->send("the second line\r\n"); }, 6},
+      {"the square copied from PB0 to PB5, the generator's own port", Stand::scope,
+       copyLoop("  GPIOB->CRL = (GPIOB->CRL & ~0xF0000Fu) | 0x300004u;\n", "GPIOB->IDR & 1u",
+                "GPIOB->BSRR = 1u << 5;", "GPIOB->BSRR = 1u << 21;"),
+       [](Board &, SignalGen &g) {
+         g.channels[0].on = true;
+         g.channels[0].freq = 2500;
+       },
+       [](Board &, SignalGen &g) { g.channels[0].amp = 5; }, 6},
+      {"PB12 floating copied to PB5 with PC13 set at every turn, the button pressed halfway", Stand::leds,
+       copyLoop("  GPIOB->CRL = (GPIOB->CRL & ~0xF00000u) | 0x300000u;\n"
+                "  GPIOC->CRH = (GPIOC->CRH & ~0xF00000u) | 0x300000u;\n",
+                "GPIOB->IDR & (1u << 12)", "GPIOB->BSRR = 1u << 5;", "GPIOB->BSRR = 1u << 21;",
+                "    GPIOC->BSRR = 1u << 13;\n"),
+       [](Board &, SignalGen &) {}, [](Board &b, SignalGen &) { b.button = true; }, 30},
+      // Only the writes' logs show PB12: its floating noise, then the button between two calls.
+      {"PB5 set at every turn beside PB12 floating, PA0 polled, the button pressed halfway", Stand::leds,
+       copyLoop("  GPIOB->CRL = (GPIOB->CRL & ~0xF00000u) | 0x300000u;\n", "GPIOA->IDR & 1u", "ones++;",
+                "work = work * 3 + 1;", "    GPIOB->BSRR = 1u << 5;\n"),
+       [](Board &, SignalGen &) {}, [](Board &b, SignalGen &) { b.button = true; }, 30},
+      {"PB5 set at every turn beside PB12 pulled up, PA0 polled, the button pressed halfway", Stand::leds,
+       copyLoop("  GPIOB->CRL = (GPIOB->CRL & ~0xF00000u) | 0x300000u;\n"
+                "  GPIOB->CRH = (GPIOB->CRH & ~0xF0000u) | 0x80000u;\n  GPIOB->ODR = 1u << 12;\n",
+                "GPIOA->IDR & 1u", "GPIOB->BSRR = 1u << 5;", "GPIOB->BSRR = 1u << 5;", "    work = (work << 1) ^ 3;\n"),
+       [](Board &, SignalGen &) {}, [](Board &b, SignalGen &) { b.button = true; }, 6},
+      // Writes after a delay's end, with no polled read since the catch-up.
+      {"a software PWM on PA0 paced by delay_us while the terminal types on PA10", Stand::scope,
+       "#include \"stm32f10x.h\"\nint main(void) {\n  SystemClock_Config();\n"
+       "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN;\n  GPIOA->CRL = (GPIOA->CRL & ~0xFu) | 0x3u;\n"
+       "  while (1)\n    for (int i = 0; i < 100; i++) {\n"
+       "      if (i < 25) GPIOA->BSRR = 1u;\n      else GPIOA->BSRR = 1u << 16;\n      delay_us(10);\n    }\n}\n",
+       [](Board &b, SignalGen &) { terminalOf(b)->send("abc\r\n"); },
+       [](Board &b, SignalGen &) { terminalOf(b)->send("xyz\r\n"); }, 6},
+      {"PB5 set after every delay beside PB12 pulled up, the button pressed halfway", Stand::leds,
+       "#include \"stm32f10x.h\"\nint main(void) {\n"
+       "  RCC->APB2ENR |= RCC_APB2ENR_IOPBEN;\n  GPIOB->CRL = (GPIOB->CRL & ~0xF00000u) | 0x300000u;\n"
+       "  GPIOB->CRH = (GPIOB->CRH & ~0xF0000u) | 0x80000u;\n  GPIOB->ODR = 1u << 12;\n"
+       "  while (1) {\n    GPIOB->BSRR = 1u << 5;\n    delay_us(7);\n  }\n}\n",
+       [](Board &, SignalGen &) {}, [](Board &b, SignalGen &) { b.button = true; }, 6},
   };
 }
 
