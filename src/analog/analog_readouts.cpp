@@ -213,6 +213,26 @@ double AnalogBench::stepShare() const {
   return w * w * (dt / 72e6) / (2 * wc);
 }
 
+namespace {
+
+// ∫(1 − s)·e^(−jθs) and ∫s·e^(−jθs) over s in 0..1: a line's two ends' shares of its
+// Fourier integral over a segment θ radians long.
+std::pair<std::complex<double>, std::complex<double>> lineShares(double th) {
+  using C = std::complex<double>;
+  if (std::fabs(th) < 1e-2) {
+    // The series to θ⁴, off by below 1e-13.
+    const double q = th * th;
+    const C a(0.5 - q / 24 + q * q / 720, -th / 6 + th * q / 120);
+    const C b(0.5 - q / 8 + q * q / 144, -th / 3 + th * q / 30);
+    return {a, b};
+  }
+  const C e = std::polar(1.0, -th);
+  const C b = C(0, 1) * e / th + (e - 1.0) / (th * th);
+  return {(1.0 - e) / C(0, th) - b, b};
+}
+
+}  // namespace
+
 AnSignal AnalogBench::signal() const {
   const GenChannel &c = gen.channels[0];
   if (group() == AnGroup::pwm || count < 3 || !c.on || c.mode != GenMode::cont) return {};
@@ -220,23 +240,47 @@ AnSignal AnalogBench::signal() const {
   const double T = c.periodT();
   const int P = static_cast<int>(std::min(4.0, std::floor((E - S) / T)));
   if (P < 1) return {};
-  const int N = 256 * P;
-  double ri = 0, ii = 0, ro = 0, io = 0;
-  for (int i = 0; i < N; ++i) {
-    const double t = E - P * T + (i + 0.5) * T / 256;
-    const double th = 2 * kPi * (i + 0.5) / 256;
-    const double vi = voltsAt(200, t), vo = voltsAt(203, t);
-    ri += vi * std::cos(th);
-    ii -= vi * std::sin(th);
-    ro += vo * std::cos(th);
-    io -= vo * std::sin(th);
+  // The Fourier integral at CH1's frequency of the record as the scope draws it (straight
+  // between samples) over the last P periods. Read at points of their own, an edge between
+  // two samples would alias into the bin differently for IN and OUT: a high-pass stage on a
+  // square wave read ×0.127 where the circuit gives ×0.125.
+  using C = std::complex<double>;
+  const double w = 2 * kPi / T;
+  const double th = w * dt;
+  const auto [A, B] = lineShares(th);
+  const double a = E - P * T;
+  // Sample k0 is the last at or before a (a ≥ S: P periods fit in the record).
+  const int64_t first = std::max<int64_t>(0, count - 32768);
+  const int64_t k0 = std::clamp<int64_t>(static_cast<int64_t>(std::floor((a - t0) / dt)), first, count - 2);
+  const double *rin = ringOf(200), *rout = ringOf(203);
+  if (!rin || !rout) return {};
+  auto s = [](const double *ring, int64_t j) { return ring[static_cast<size_t>(j & 32767)]; };
+  // Whole segments from sample k0 + 1 to the end, walked back from E with the phasor
+  // e^(−jω(t − E)) turned one step at a time and set exactly every 256 steps.
+  C in(0, 0), out(0, 0);
+  const C turn = std::polar(1.0, th);
+  C z(1, 0);
+  for (int64_t k = count - 2, n = 1; k > k0; --k, ++n) {
+    z = (n & 255) == 0 ? std::polar(1.0, th * static_cast<double>(n)) : z * turn;
+    in += z * (A * s(rin, k) + B * s(rin, k + 1));
+    out += z * (A * s(rout, k) + B * s(rout, k + 1));
   }
-  const double in = std::hypot(ri, ii);
-  if (in < N * 1e-9) return {};
-  AnSignal s;
-  s.gain = std::hypot(ro, io) / in;
-  s.phase = wrap180((std::atan2(io, ro) - std::atan2(ii, ri)) * 180 / kPi);
-  return s;
+  in *= dt;
+  out *= dt;
+  // The part segment from a to sample k0 + 1.
+  const double tk = t0 + static_cast<double>(k0 + 1) * dt;
+  const double h = tk - a;
+  if (h > 0) {
+    const auto [a1, b1] = lineShares(w * h);
+    const C za = std::polar(h, -w * (a - E));
+    in += za * (a1 * sampleAt(rin, a) + b1 * s(rin, k0 + 1));
+    out += za * (a1 * sampleAt(rout, a) + b1 * s(rout, k0 + 1));
+  }
+  if (std::abs(in) < P * T * 1e-9) return {};
+  AnSignal sg;
+  sg.gain = std::abs(out) / std::abs(in);
+  sg.phase = wrap180((std::arg(out) - std::arg(in)) * 180 / kPi);
+  return sg;
 }
 
 template <class F>

@@ -3,8 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <array>
+#include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <limits>
+#include <memory>
+#include <random>
+#include <sstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -520,5 +526,168 @@ TEST(AnalogPanel, ThresholdsShowTheDigitsTheStepResolves) {
       if (row.style == Style::line && row.note == "measured") measured = &row;
     ASSERT_TRUE(measured);
     EXPECT_EQ(std::regex_replace(measured->value, std::regex("[0-9]"), "#"), k.shape);
+  }
+}
+
+// A wide sweep of random settings over every op-amp and filter example with a repeating CH1,
+// each framed six ways (×1, ×10, one call, run on without a restart, ×1 → ×10 → ×1, frames
+// of 15–25 ms), every panel line compared. Minutes long: run it by hand with
+// --gtest_also_run_disabled_tests; SWEEP_N cases (200) from SWEEP_SEED (1).
+TEST(AnalogPanel, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
+  const char *ids[] = {"an_noninv", "an_inv",    "an_slew",   "an_clip",         "an_comp",
+                       "an_schmitt", "an_integr", "an_diff",   "an_integr_drift", "an_rc_low",
+                       "an_rc_high", "an_rc2",    "an_lc_ring", "an_tank",        "an_band"};
+  const int n = std::getenv("SWEEP_N") ? std::atoi(std::getenv("SWEEP_N")) : 200;
+  const unsigned seed = std::getenv("SWEEP_SEED") ? static_cast<unsigned>(std::atoi(std::getenv("SWEEP_SEED"))) : 1;
+  std::mt19937 rng(seed);
+  auto uni = [&rng](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+  auto pick = [&rng](int k) { return std::uniform_int_distribution<int>(0, k - 1)(rng); };
+  auto lines = [](Rig &r) {
+    std::vector<std::string> out;
+    for (const Row &row : r.rows())
+      if (row.style == Style::line) out.push_back(row.label + ": " + row.value + " " + row.note);
+    return out;
+  };
+  int differ = 0;
+  for (int i = 0; i < n; ++i) {
+    const std::string id = ids[pick(15)];
+    // The settings, drawn once and applied to every framing's rig.
+    const int rfi = pick(5), r2i = pick(3), ci = pick(3), noisei = pick(3), fri = pick(13), fci = pick(4), fli = pick(3);
+    const double supply = std::array<double, 3>{5, 12, 15}[static_cast<size_t>(pick(3))];
+    const bool rr = pick(4) != 0;
+    const auto wave = std::array<GenWave, 3>{GenWave::sine, GenWave::square, GenWave::ramp}[static_cast<size_t>(pick(3))];
+    const double freq = std::round(std::pow(10.0, uni(0, 6.3)) * 10) / 10;
+    const double amp = std::round(uni(0.1, 10) * 100) / 100;
+    const double offset = pick(3) == 0 ? std::round(uni(-2, 2) * 100) / 100 : 0;
+    const double duty = pick(3) == 0 ? std::round(uni(5, 95)) : 50;
+    const bool highZ = pick(5) != 0;
+    const int64_t end = 72000 * static_cast<int64_t>(300 + pick(600));
+    const bool knobs = pick(4) != 0;
+    std::ostringstream what;
+    what << id << (knobs ? "" : " (as preset)") << " rfi " << rfi << " r2i " << r2i << " ci " << ci << " noisei "
+         << noisei << " fRi " << fri << " fCi " << fci << " fLi " << fli << " supply " << supply << " rr " << rr
+         << " wave " << static_cast<int>(wave) << " freq " << freq << " amp " << amp << " offset " << offset
+         << " duty " << duty << " highZ " << highZ << " end " << end / 72000 << " ms";
+    std::vector<std::vector<std::string>> seen;
+    for (int framing = 0; framing < 6; ++framing) {
+      Rig r;
+      scopePresets().at(id).apply(r.scope, r.gen);
+      AnalogPreset::preset(r.bench, id);
+      if (knobs) {
+        r.bench.rfi = rfi;
+        r.bench.r2i = r2i;
+        r.bench.ci = ci;
+        r.bench.noisei = noisei;
+        r.bench.setFRi(fri);
+        r.bench.fCi = fci;
+        r.bench.fLi = fli;
+        r.bench.supply = supply;
+        r.bench.railToRail = rr;
+      }
+      GenChannel &c = r.gen.channels[0];
+      c.wave = wave;
+      c.freq = freq;
+      c.amp = amp;
+      c.offset = offset;
+      c.duty = duty;
+      c.symmetry = duty;
+      c.highZ = highZ;
+      r.bench.attach(r.board, r.scope);
+      std::mt19937 jitter(seed + static_cast<unsigned>(i));
+      switch (framing) {
+        case 0:
+        case 1: {
+          const int64_t every = framing == 0 ? 72000 * 16 : 72000 * 160;
+          for (int64_t t = every; t < end; t += every) r.bench.advance(t);
+          break;
+        }
+        case 2: break;
+        case 3:
+          r.bench.advance(0);
+          for (double x = 0; x < static_cast<double>(end); x += 50000 * r.bench.dt)
+            r.bench.advance(static_cast<int64_t>(x));
+          break;
+        case 4:
+          for (int64_t t = 0; t < end;) {
+            t = std::min(end, t + (t < end / 3 || t > 2 * end / 3 ? 72000 * 16 : 72000 * 160));
+            r.bench.advance(t);
+          }
+          break;
+        case 5:
+          for (int64_t t = 0; t < end;) {
+            t = std::min(end, t + 72000 * 15 + static_cast<int64_t>(jitter() % 720000));
+            r.bench.advance(t);
+          }
+          break;
+      }
+      r.board.time = end;
+      seen.push_back(lines(r));
+    }
+    bool same = true;
+    for (size_t f = 1; f < seen.size(); ++f)
+      if (seen[f] != seen[0]) {
+        if (same) std::cout << "case " << i << ": " << what.str() << "\n";
+        same = false;
+        for (size_t k = 0; k < std::max(seen[f].size(), seen[0].size()); ++k) {
+          const std::string a = k < seen[0].size() ? seen[0][k] : "", b = k < seen[f].size() ? seen[f][k] : "";
+          if (a != b) std::cout << "  framing " << f << ": " << b << "  (×1: " << a << ")\n";
+        }
+      }
+    differ += same ? 0 : 1;
+    std::cout.flush();
+  }
+  std::cout << differ << " of " << n << " settings differ between framings\n";
+  EXPECT_EQ(differ, 0);
+}
+
+namespace {
+
+// The numbers of a text in order, each with a unit of its last digit ("-4.46" → -4.46, 0.01).
+std::vector<std::pair<double, double>> shownNumbers(const std::string &text) {
+  std::vector<std::pair<double, double>> out;
+  const std::regex num(R"(-?\d+(?:\.(\d+))?)");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), num); it != std::sregex_iterator(); ++it) {
+    const int dec = (*it)[1].matched ? static_cast<int>((*it)[1].length()) : 0;
+    out.emplace_back(std::stod(it->str()), std::pow(10.0, -dec));
+  }
+  return out;
+}
+
+}  // namespace
+
+// Every measured figure is the circuit's to its last shown digit: ngspice's figures for the
+// same circuit with the bench's own element equations (tools/analog-spice/check.py), run to
+// the settled state and read the way each readout defines it. Each row is a setting where
+// the bench once showed a digit the circuit does not have.
+TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
+  struct Case {
+    const char *id;
+    std::function<void(AnalogBench &, GenChannel &)> setup;
+    const char *label;
+    bool inNote;  // the figures are in the note (else the value)
+    std::vector<double> spice;  // in the units shown
+  } cases[] = {
+      // A square wave's edge between two of the 256 points read per period aliased into the
+      // bin unlike IN's: ×0.127 and -2.0°.
+      {"an_rc_high", [](AnalogBench &, GenChannel &) {}, "OUT / IN", false, {0.124683, 82.8381}},
+      {"an_lc_ring", [](AnalogBench &, GenChannel &) {}, "OUT / IN", false, {1.00946, -1.81732}},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.id);
+    Rig r;
+    scopePresets().at(k.id).apply(r.scope, r.gen);
+    AnalogPreset::preset(r.bench, k.id);
+    k.setup(r.bench, r.gen.channels[0]);
+    r.bench.attach(r.board, r.scope);
+    for (int64_t t = 0; t <= 72000 * 400; t += 72000 * 16) r.bench.advance(t);
+    r.board.time = 72000 * 400;
+    const std::vector<Row> rows = r.rows();
+    const Row *line = r.find(rows, Style::line, k.label);
+    ASSERT_TRUE(line);
+    const std::string text = k.inNote ? line->note : line->value;
+    const auto shown = shownNumbers(text);
+    ASSERT_EQ(shown.size(), k.spice.size()) << text;
+    for (size_t i = 0; i < shown.size(); ++i)
+      EXPECT_LE(std::fabs(shown[i].first - k.spice[i]), shown[i].second) << text << " against " << k.spice[i];
   }
 }
