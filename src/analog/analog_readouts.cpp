@@ -380,15 +380,20 @@ std::pair<std::optional<double>, std::optional<double>> AnalogBench::slope() con
   const GenChannel &c = gen.channels[0];
   if (mode != AnMode::integrator || count < 10 || !c.on) return {};
   const double T = c.periodT();
-  // Over the last eight periods, the span a restart lets settle: however much record the
-  // run happens to hold, the same crossings.
-  const double E = recEnd(), S = std::max(recStart(), E - 8 * T);
   const double d = T / 40;
+  // Over whole periods, at most six, that every record holds (a restart's window covers eight
+  // and its start may move by a period to CH1's phase), each crossing with its d either side:
+  // however much record the run happens to hold, the same crossings, so a lopsided wave's
+  // rising and falling slopes are counted alike.
+  const double E = recEnd();
+  const double P = std::min(6.0, std::floor((E - recStart() - 2 * d) / T));
+  if (!(P >= 1)) return {};
+  const double from = E - d - P * T;
   const double C = kAnC[static_cast<size_t>(ci)];
   double meas = 0, expect = 0;
   int n = 0;
-  bool prevNeg = voltsAt(203, S + d) < 0;
-  for (double t = S + d + dt; t <= E - d; t += dt) {
+  bool prevNeg = voltsAt(203, from) < 0;
+  for (double t = from + dt; t <= E - d; t += dt) {
     const bool neg = voltsAt(203, t) < 0;
     if (neg != prevNeg) {
       meas += std::fabs(voltsAt(203, t + d) - voltsAt(203, t - d)) / (2 * d) * kTicks;
@@ -415,8 +420,15 @@ AnalogBench::ThresholdWalk AnalogBench::thresholdWalk() const {
   const GenChannel &c = gen.channels[0];
   const double E = recEnd(), S = recStart();
   const double T = periodT();
-  double from = S;
-  if (c.on && E - S > 2 * T) from = S + T;
+  double from = S, sumFrom = S;
+  // The first period is skipped. The levels and the swings are judged over the rest, the
+  // thresholds read over the last two whole periods, which every record holds: the
+  // crossings' sub-step places differ from period to period, and an average over however
+  // many the record happens to hold would too.
+  if (c.on && E - S > 2 * T) {
+    from = S + T;
+    sumFrom = E - std::min(2.0, std::floor((E - S) / T) - 1) * T;
+  }
   const auto [hi, lo] = range(203, (E - from) / kTicks);
   if (hi - lo < 1) return w;
   const double *out = ringOf(203);
@@ -436,9 +448,12 @@ AnalogBench::ThresholdWalk AnalogBench::thresholdWalk() const {
     return v;
   };
   walk(out, from, {up, down}, [&](double prev, double v, double t) {
+    const bool read = t > sumFrom;
     if (prev < up && v >= up) {
-      w.upSum += inAt(t);
-      ++w.ups;
+      if (read) {
+        w.upSum += inAt(t);
+        ++w.ups;
+      }
       if (state == 3) w.unfinished = true;
       state = 1;
     }
@@ -447,8 +462,10 @@ AnalogBench::ThresholdWalk AnalogBench::thresholdWalk() const {
       state = 2;
     }
     if (prev > down && v <= down) {
-      w.downSum += inAt(t);
-      ++w.downs;
+      if (read) {
+        w.downSum += inAt(t);
+        ++w.downs;
+      }
       if (state == 1) w.unfinished = true;
       state = 3;
     }

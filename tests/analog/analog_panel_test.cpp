@@ -642,14 +642,59 @@ TEST(AnalogPanel, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
 
 namespace {
 
-// The numbers of a text in order, each with a unit of its last digit ("-4.46" → -4.46, 0.01).
+// The numbers of a text in order, each with a unit of its last digit, a milli or micro
+// prefix applied ("-4.46" → -4.46, 0.01; "13 mV" → 0.013, 0.001).
 std::vector<std::pair<double, double>> shownNumbers(const std::string &text) {
   std::vector<std::pair<double, double>> out;
-  const std::regex num(R"(-?\d+(?:\.(\d+))?)");
+  const std::regex num(R"((-?\d+(?:\.(\d+))?)( ?(m|µ)V)?)");
   for (auto it = std::sregex_iterator(text.begin(), text.end(), num); it != std::sregex_iterator(); ++it) {
-    const int dec = (*it)[1].matched ? static_cast<int>((*it)[1].length()) : 0;
-    out.emplace_back(std::stod(it->str()), std::pow(10.0, -dec));
+    const int dec = (*it)[2].matched ? static_cast<int>((*it)[2].length()) : 0;
+    const double scale = !(*it)[4].matched ? 1 : (*it)[4].str() == "m" ? 1e-3 : 1e-6;
+    out.emplace_back(std::stod((*it)[1].str()) * scale, std::pow(10.0, -dec) * scale);
   }
+  return out;
+}
+
+// The panel's lines of an example with a setup, brought to `end` in one of six framings:
+// ×1 (16 ms), ×10 (160 ms), one call, run on in pieces that never restart, ×1 → ×10 → ×1,
+// and frames of 15–25 ms.
+std::vector<std::string> framedLines(const char *id, const std::function<void(AnalogBench &, GenChannel &)> &setup,
+                                     int64_t end, int framing) {
+  Rig r;
+  scopePresets().at(id).apply(r.scope, r.gen);
+  AnalogPreset::preset(r.bench, id);
+  setup(r.bench, r.gen.channels[0]);
+  r.bench.attach(r.board, r.scope);
+  std::mt19937 jitter(7);
+  switch (framing) {
+    case 0:
+    case 1: {
+      const int64_t every = framing == 0 ? 72000 * 16 : 72000 * 160;
+      for (int64_t t = every; t < end; t += every) r.bench.advance(t);
+      break;
+    }
+    case 3:
+      r.bench.advance(0);
+      for (double x = 0; x < static_cast<double>(end); x += 50000 * r.bench.dt) r.bench.advance(static_cast<int64_t>(x));
+      break;
+    case 4:
+      for (int64_t t = 0; t < end;) {
+        t = std::min(end, t + (t < end / 3 || t > 2 * end / 3 ? 72000 * 16 : 72000 * 160));
+        r.bench.advance(t);
+      }
+      break;
+    case 5:
+      for (int64_t t = 0; t < end;) {
+        t = std::min(end, t + 72000 * 15 + static_cast<int64_t>(jitter() % 720000));
+        r.bench.advance(t);
+      }
+      break;
+    default: break;
+  }
+  r.board.time = end;
+  std::vector<std::string> out;
+  for (const Row &row : r.rows())
+    if (row.style == Style::line) out.push_back(row.label + ": " + row.value + " " + row.note);
   return out;
 }
 
@@ -671,6 +716,19 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
       // bin unlike IN's: ×0.127 and -2.0°.
       {"an_rc_high", [](AnalogBench &, GenChannel &) {}, "OUT / IN", false, {0.124683, 82.8381}},
       {"an_lc_ring", [](AnalogBench &, GenChannel &) {}, "OUT / IN", false, {1.00946, -1.81732}},
+      // IN moves some 5 mV a step under the noise at the crossings: "13 mV / -12 mV" gave a
+      // millivolt the steps do not place.
+      {"an_comp", [](AnalogBench &, GenChannel &) {}, "Thresholds up / down", false, {0.0141532, -0.0147164}},
+      // A jump of CH1 between steps reaches the op-amp half a step after IN's record has it:
+      // -6.9° where the circuit gives -7.36°.
+      {"an_slew",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 15;
+         c.wave = GenWave::square;
+         c.freq = 5484;
+         c.amp = 3.73;
+       },
+       "Gain", true, {0.997227, -7.36089}},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.id);
@@ -689,5 +747,42 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
     ASSERT_EQ(shown.size(), k.spice.size()) << text;
     for (size_t i = 0; i < shown.size(); ++i)
       EXPECT_LE(std::fabs(shown[i].first - k.spice[i]), shown[i].second) << text << " against " << k.spice[i];
+  }
+}
+
+// The readouts that average over the record read the same whole periods in every framing: a
+// lopsided ramp's rising and falling slopes (the integrator's average took whichever the
+// window's start let in: 11.52 against 11.53 V/ms), and the trigger's crossings, whose
+// sub-step places differ from period to period (247 against 248 mV).
+TEST(AnalogPanel, ReadoutSpansAreTheSameInEveryFraming) {
+  struct Case {
+    const char *id;
+    std::function<void(AnalogBench &, GenChannel &)> setup;
+    int64_t end;
+  } cases[] = {
+      {"an_integr",
+       [](AnalogBench &b, GenChannel &c) {
+         b.ci = 0;
+         c.wave = GenWave::ramp;
+         c.freq = 24.9;
+         c.amp = 4.73;
+         c.symmetry = 61;
+       },
+       72000 * 826},
+      {"an_schmitt",
+       [](AnalogBench &b, GenChannel &c) {
+         b.noisei = 0;
+         b.r2i = 2;
+         b.supply = 5;
+         c.freq = 495.2;
+         c.amp = 8.1;
+         c.highZ = false;
+       },
+       72000 * 428},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.id);
+    const std::vector<std::string> x1 = framedLines(k.id, k.setup, k.end, 0);
+    for (int f = 1; f < 6; ++f) EXPECT_EQ(framedLines(k.id, k.setup, k.end, f), x1) << "framing " << f;
   }
 }

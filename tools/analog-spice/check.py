@@ -115,6 +115,23 @@ class Case:
         # Starts at −1 at phase 0, up over s·T, down over the rest.
         return f"PULSE({off - A} {off + A} 0 {s * T} {(1 - s) * T} 1e-15 {T})"
 
+    def dt(self):
+        """The bench's step in seconds (stepFor)."""
+        b, mode = self.b, self.b["mode"]
+        x = 72e6 / self.g["freq"] / 400
+        if mode in FILTERS:
+            R, C, L = FR[b["fRi"]], FC[b["fCi"]], FL[b["fLi"]]
+            tau = R * C if mode in ("rcLow", "rcHigh") else R * C / 2.6 if mode == "rc2" else min(
+                math.sqrt(L * C), L / R, R * C)
+            x = min(x, tau / 4 * 72e6)
+        if mode in ("comparator", "schmitt"):
+            x = min(x, 144)
+        return min(max(x, 0.72), 3600) / 72e6
+
+    def record(self):
+        """How far back the bench's rings reach from the panel's tick, in seconds."""
+        return min(self.ms / 1000, 32767 * self.dt())
+
     def settle(self):
         b = self.b
         mode = b["mode"]
@@ -145,13 +162,16 @@ class Case:
         hi, lo = b["supply"] - d, -b["supply"] + d
         L = ["* op-amp bench", ".func sp(z) {z > 30 ? z : (z < -30 ? 0 : ln(1 + exp(z)))}"]
         noisy = mode in ("comparator", "schmitt") and NOISE[b["noisei"]] > 0
+        # The bench starts from the DC point with CH1 at its offset and no noise; the wave
+        # and the noise come on after tick 0.
+        L.append(f"Vg wv 0 {self.src()}")
+        wave = "v(wv)"
         if noisy:
             a = NOISE[b["noisei"]]
             pts = " ".join(f"{k * 1e-4:.6g} {a * noise_knot(k):.17g}" for k in range(int(t_stop / 1e-4) + 2))
-            L.append(f"Vg src0 0 {self.src()}")
-            L.append(f"Vn src src0 PWL({pts})")
-        else:
-            L.append(f"Vg src 0 {self.src()}")
+            L.append(f"Vn nz 0 PWL({pts})")
+            wave += " + v(nz)"
+        L.append(f"Bg src 0 V = time > 0 ? {wave} : {self.g['offset']}")
         L.append("R0 src in 50")
         rf = RF[b["rfi"]]
 
@@ -204,13 +224,17 @@ class Case:
               f"wrdata {out} " + " ".join(f"v({p})" for p in probes), ".endc", ".end"]
         return "\n".join(L) + "\n", probes
 
-    def spice(self, periods=10):
+    def spice(self):
         T = self.period()
         mode = self.b["mode"]
-        t_from = max(self.settle(), 4 * T) + T
-        t_stop = t_from + periods * T
-        t_stop = min(t_stop, max(self.ms / 1000, periods * T))
-        t_from = t_stop - periods * T
+        span = min(self.record(), 9 * T)
+        # The settled state where the circuit reaches it before the panel's tick, else the
+        # panel's tick itself.
+        t_stop = max(self.settle(), 4 * T) + span + T
+        # Noise is a function of the tick, never periodic.
+        if t_stop > self.ms / 1000 or (mode in ("comparator", "schmitt") and NOISE[self.b["noisei"]] > 0):
+            t_stop = self.ms / 1000
+        t_from = max(0, t_stop - span)
         step = T / 2000
         tmax = T / 1000
         if mode in ("comparator", "schmitt"):
@@ -229,7 +253,7 @@ class Case:
                     ts.append(float(x[0]))
                     for i, p in enumerate(probes):
                         cols[p].append(float(x[2 * i + 1]))
-        return Wave(ts, cols, T)
+        return Wave(ts, cols, T, ts[-1] - self.record())
 
 
 def seg_fourier(t1, t2, v1, v2, w):
@@ -247,16 +271,16 @@ def seg_fourier(t1, t2, v1, v2, w):
 
 
 class Wave:
-    """ngspice's settled waveform at its own time points, read the way the readouts define them."""
+    """ngspice's waveform at its own time points, read over the spans each readout reads of
+    the bench's record (which starts at S)."""
 
-    def __init__(self, ts, cols, T):
+    def __init__(self, ts, cols, T, S):
         self.t, self.v, self.T = ts, cols, T
+        self.E = ts[-1]
+        self.S = max(S, ts[0])
 
     def index(self, t):
         return max(0, bisect.bisect_right(self.t, t) - 1)
-
-    def last(self, periods):
-        return self.index(self.t[-1] - periods * self.T)
 
     def at(self, p, t):
         k = min(self.index(t), len(self.t) - 2)
@@ -264,9 +288,9 @@ class Wave:
         f = (t - t1) / (t2 - t1) if t2 > t1 else 0
         return self.v[p][k] * (1 - f) + self.v[p][k + 1] * f
 
-    def fundamental(self, p, periods=4):
+    def fundamental(self, p, periods):
         w = 2 * math.pi / self.T
-        a = self.t[-1] - periods * self.T
+        a = self.E - periods * self.T
         k0 = self.index(a)
         vs, ts = self.v[p], self.t
         s = seg_fourier(a, ts[k0 + 1], self.at(p, a), vs[k0 + 1], w)
@@ -276,28 +300,35 @@ class Wave:
         return s
 
     def gain(self):
-        o, i = self.fundamental("out"), self.fundamental("in")
+        P = min(4, math.floor((self.E - self.S) / self.T))
+        if P < 1:
+            return None, None
+        o, i = self.fundamental("out", P), self.fundamental("in", P)
         r = o / i
         ph = math.degrees(cmath.phase(r))
         if ph <= -180:
             ph += 360
         return abs(r), ph
 
-    def range(self, p, periods=8):
-        i0 = self.last(periods)
+    def range(self, p, frm):
+        i0 = self.index(max(frm, self.S))
         xs = self.v[p][i0:]
         return max(xs), min(xs)
 
     def thresholds(self):
-        i0 = self.last(8)
-        out, inn = self.v["out"], self.v["in"]
-        hi, lo = max(out[i0:]), min(out[i0:])
+        E, S, T = self.E, self.S, self.T
+        frm, sum_from = S, S
+        if E - S > 2 * T:
+            frm = S + T
+            sum_from = E - min(2, math.floor((E - S) / T) - 1) * T
+        out, inn, ts = self.v["out"], self.v["in"], self.t
+        hi, lo = self.range("out", frm)
         if hi - lo < 1:
             return None, None
         m = 0.02 * (hi - lo)
         upL, dnL = lo + m, hi - m
         ups, dns = [], []
-        for i in range(i0 + 1, len(out)):
+        for i in range(self.index(sum_from) + 1, len(out)):
             a, b = out[i - 1], out[i]
             for lev, lst, rising in ((upL, ups, True), (dnL, dns, False)):
                 if (rising and a < lev <= b) or (not rising and a > lev >= b):
@@ -308,20 +339,24 @@ class Wave:
         return up, dn
 
     def flips(self):
-        i0 = self.last(1)
         out = self.v["out"]
+        i0 = self.index(max(self.S, self.E - self.T))
         return sum(1 for i in range(i0 + 1, len(out)) if out[i] > 0 and not out[i - 1] > 0)
 
     def slope(self, C):
-        d = self.T / 40
-        i0 = self.last(8)
+        T = self.T
+        d = T / 40
+        P = min(6, math.floor((self.E - self.S - 2 * d) / T))
+        if P < 1:
+            return None, None
+        frm = self.E - d - P * T
         out, ts = self.v["out"], self.t
         meas, exp, n = 0, 0, 0
-        for i in range(i0 + 1, len(out)):
+        for i in range(self.index(frm) + 1, len(out)):
             if (out[i] < 0) != (out[i - 1] < 0) and ts[i] > ts[i - 1]:
                 x = out[i - 1] / (out[i - 1] - out[i])
                 tc = ts[i - 1] + x * (ts[i] - ts[i - 1])
-                if tc - d < ts[i0] or tc + d > ts[-1]:
+                if tc <= frm or tc > self.E - d:
                     continue
                 meas += abs(self.at("out", tc + d) - self.at("out", tc - d)) / (2 * d)
                 exp += abs(self.at("in", tc)) / (10e3 * C)
@@ -383,16 +418,20 @@ def compare(case, lines, w, verbose):
         if label == "Gain" and note.startswith("measured"):
             m = re.fullmatch(r"measured " + NUM + r" \(" + NUM + "°\)", note)
             g, ph = w.gain()
+            if g is None:
+                continue
             sign = -1 if abs(ph) > 90 else 1
             add("gain", Shown(m.group(1)), sign * g)
             add("phase", Shown(m.group(3)), ph)
         elif label == "OUT / IN" and value != "—":
             m = re.fullmatch("×" + NUM + "  " + NUM + "°", value)
             g, ph = w.gain()
+            if g is None:
+                continue
             add("OUT/IN", Shown(m.group(1)), g)
             add("OUT/IN phase", Shown(m.group(3)), ph)
         elif label.startswith("V−"):
-            hi, lo = w.range("m")
+            hi, lo = w.range("m", w.E - 8 * w.T)
             add("V−", volts(value.replace("± ", "")), max(abs(hi), abs(lo)))
         elif label == "Thresholds up / down" and note == "measured":
             a, b = value.split(" / ")
@@ -408,7 +447,7 @@ def compare(case, lines, w, verbose):
             add("slope", Shown(m.group(1), "k"), meas)
         elif label == "OUT" and value != "—":
             a, b = value.split(" … ")
-            hi, lo = w.range("out")
+            hi, lo = w.range("out", w.E - 8 * w.T)
             add("OUT low", volts(a), lo)
             add("OUT high", volts(b), hi)
     return rows

@@ -46,9 +46,18 @@ std::string siTo(std::string_view unit, bool ru, double x, double res) {
   } else {
     scale = 1e12, prefix = ru ? "п" : "p";
   }
-  const double y = x * scale;
+  double y = x * scale;
   int d = (std::fabs(y) >= 100 || std::fabs(y - std::round(y)) < 1e-6) ? 0 : std::fabs(y) >= 10 ? 1 : 2;
   while (d > 0 && res * scale > 0.5 * std::pow(10.0, -d)) --d;
+  // Even the units digit is finer than res: the figure goes up a prefix, where its decimals
+  // can be fewer than the units ("0.1 V", not "101 mV" where only a tenth of a volt is sure).
+  if (d == 0 && scale > 1 && res * scale > 0.5) {
+    scale /= 1e3;
+    prefix = scale == 1e9 ? (ru ? "н" : "n") : scale == 1e6 ? (ru ? "мк" : "µ") : scale == 1e3 ? (ru ? "м" : "m") : "";
+    y = x * scale;
+    d = 2;
+    while (d > 0 && res * scale > 0.5 * std::pow(10.0, -d)) --d;
+  }
   return num(d, ru, y) + " " + prefix + std::string(unit);
 }
 
@@ -229,7 +238,12 @@ struct Build {
         const double off = b.stepShare();
         int d = 3;
         while (d > 0 && std::fabs(signedGain) * off > 0.5 * std::pow(10.0, -d)) --d;
-        const int dPh = off * 180 / std::numbers::pi > 0.05 ? 0 : 1;
+        // A jump of CH1 between two steps reaches the op-amp's backward step at the step's
+        // end, where IN's record, straight between samples, has it half a step earlier:
+        // the phase is placed no finer than ω·dt/2.
+        const bool jumps = g.wave == sandbox::GenWave::square || g.wave == sandbox::GenWave::pulse;
+        const double phaseOff = off + (jumps ? std::numbers::pi * b.dt / g.periodT() : 0);
+        const int dPh = phaseOff * 180 / std::numbers::pi > 0.05 ? 0 : 1;
         note = t.anMeasured() + " " + num(d, ru, signedGain) + " (" + num(dPh, ru, ph) + "°)";
       }
       rows.push_back(line(t.anGain(), t.anTheory() + " " + num(2, ru, *K), note));
