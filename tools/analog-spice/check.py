@@ -238,7 +238,10 @@ class Case:
         step = T / 2000
         tmax = T / 1000
         if mode in ("comparator", "schmitt"):
-            step, tmax = T / 20000, T / 10000
+            step, tmax = T / 8000, T / 4000
+        # At most some four million points: a long run of a fast wave is stepped coarser.
+        tmax = max(tmax, (t_stop - 0) / 4e6)
+        step = min(step, tmax)
         with tempfile.TemporaryDirectory() as d:
             out = os.path.join(d, "w.dat")
             cir, probes = self.netlist(t_stop, t_from, step, tmax, out)
