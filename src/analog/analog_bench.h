@@ -230,6 +230,10 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // about ω²·dt / (2·ωc), ωc its bandwidth.
   double stepShare() const;
   std::pair<double, double> range(int id, double seconds) const;
+  // What the probe moves over the step beside its highest and its lowest sample within the
+  // span range reads, the larger (0 on an empty record): an extreme between two samples is
+  // placed no finer than that.
+  double rangeStep(int id, double seconds) const;
   std::pair<std::optional<double>, std::optional<double>> slope() const;
   std::pair<std::optional<double>, std::optional<double>> thresholds() const;
   // What IN moves over one step at the output's crossings, on average (0 without any): a

@@ -376,6 +376,27 @@ std::pair<double, double> AnalogBench::range(int id, double seconds) const {
   return {hi, lo};
 }
 
+double AnalogBench::rangeStep(int id, double seconds) const {
+  const double *ring = ringOf(id);
+  if (count < 2 || !ring) return 0;
+  const double E = recEnd();
+  const double from = std::max(recStart(), E - seconds * kTicks);
+  const int64_t first = std::max<int64_t>(0, count - 32768);
+  const int64_t k0 = std::clamp<int64_t>(static_cast<int64_t>(std::ceil((from - t0) / dt - 1e-9)), first, count - 1);
+  auto s = [ring](int64_t j) { return ring[static_cast<size_t>(j & 32767)]; };
+  int64_t kHi = k0, kLo = k0;
+  for (int64_t k = k0 + 1; k < count; ++k) {
+    if (s(k) > s(kHi)) kHi = k;
+    if (s(k) < s(kLo)) kLo = k;
+  }
+  double res = 0;
+  for (const int64_t k : {kHi, kLo}) {
+    if (k > first) res = std::max(res, std::fabs(s(k) - s(k - 1)));
+    if (k + 1 < count) res = std::max(res, std::fabs(s(k + 1) - s(k)));
+  }
+  return res;
+}
+
 std::pair<std::optional<double>, std::optional<double>> AnalogBench::slope() const {
   const GenChannel &c = gen.channels[0];
   if (mode != AnMode::integrator || count < 10 || !c.on) return {};

@@ -729,6 +729,9 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.amp = 3.73;
        },
        "Gain", true, {0.997227, -7.36089}},
+      // The triangle's peaks fall between samples 25 mV apart: -2.43 V … 2.53 V where the
+      // circuit reaches -2.441 V … 2.541 V.
+      {"an_integr", [](AnalogBench &, GenChannel &) {}, "OUT", false, {-2.44104, 2.54143}},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.id);

@@ -220,9 +220,13 @@ struct Build {
     const auto [hi, lo] = b.range(203, 8 * P / 72000000.0);
     return {lo, hi};
   }
-  std::string rangeText(double lo, double hi) const {
+  // With no digit finer than OUT moves over a step at its extremes: a peak between two
+  // samples is placed no finer (a triangle's, a spike's).
+  std::string rangeText(double lo, double hi, const sandbox::GenChannel &g) const {
     if (hi < lo) return "—";
-    return volt(ru, lo) + " … " + volt(ru, hi);
+    const double P = g.on ? g.periodT() : 72000;
+    const double res = b.rangeStep(203, 8 * P / 72000000.0);
+    return siTo(volt(ru), ru, lo, res) + " … " + siTo(volt(ru), ru, hi, res);
   }
 
   void opampReadouts(const sandbox::GenChannel &g) {
@@ -277,7 +281,7 @@ struct Build {
                             "± " + volt(ru, 10000 * C * 2 * (hi - lo) * g.freq), t.anTheory()));
       }
       const auto [lo, hi] = outRange(g);
-      rows.push_back(line("OUT", rangeText(lo, hi), t.anMeasured()));
+      rows.push_back(line("OUT", rangeText(lo, hi, g), t.anMeasured()));
     } else if (m == AnMode::integrator) {
       const auto [meas, expect] = b.slope();
       const std::string unit = s("В/мс", "V/ms");
@@ -287,7 +291,7 @@ struct Build {
       const auto [lo, hi] = outRange(g);
       const double d = b.railToRail ? 0.05 : 1.5;
       const bool rail = hi >= lo && (hi > b.supply - d - 0.1 || lo < -b.supply + d + 0.1);
-      rows.push_back(line("OUT", rangeText(lo, hi), rail ? s("у шины!", "at a rail!") : std::string(),
+      rows.push_back(line("OUT", rangeText(lo, hi, g), rail ? s("у шины!", "at a rail!") : std::string(),
                           rail ? Role::error : Role::accent));
     }
     if (!g.on) rows.push_back(plain(Style::noteLine, t.anNeedGen()));
