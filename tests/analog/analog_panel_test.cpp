@@ -732,6 +732,17 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
       // The triangle's peaks fall between samples 25 mV apart: -2.43 V … 2.53 V where the
       // circuit reaches -2.441 V … 2.541 V.
       {"an_integr", [](AnalogBench &, GenChannel &) {}, "OUT", false, {-2.44104, 2.54143}},
+      // V− spikes at each jump of a square wave for less than a step: ± 2.03 V where the
+      // circuit reaches 2.34 V.
+      {"an_inv",
+       [](AnalogBench &b, GenChannel &c) {
+         b.rfi = 4;
+         b.supply = 5;
+         c.wave = GenWave::square;
+         c.freq = 173.3;
+         c.amp = 4.44;
+       },
+       "V− (virtual ground)", false, {2.33903777}},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.id);

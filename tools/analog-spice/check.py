@@ -155,7 +155,7 @@ class Case:
         slew = 2 * b["supply"] / 5e5 if mode not in FILTERS else 0
         return 12 * tau + 2 * slew
 
-    def netlist(self, t_stop, t_from, step, tmax, out):
+    def netlist(self, t_stop, t_from, step, tmax, out, reltol=1e-7):
         b = self.b
         mode = b["mode"]
         d = 0.05 if b["railToRail"] else 1.5
@@ -219,7 +219,7 @@ class Case:
             for i, (k, a, bb, v) in enumerate(parts):
                 L.append(f"{k}{i + 1} {a} {bb} {v}")
         probes = ["in", "out"] + (["m"] if mode in ("nonInv", "inv", "integrator", "differentiator") else [])
-        L += [".options reltol=1e-7 abstol=1e-15 vntol=1e-10 chgtol=1e-18",
+        L += [f".options reltol={reltol} abstol=1e-15 vntol=1e-10 chgtol=1e-18",
               ".control", f"tran {step:.6g} {t_stop:.9g} {t_from:.9g} {tmax:.6g}",
               f"wrdata {out} " + " ".join(f"v({p})" for p in probes), ".endc", ".end"]
         return "\n".join(L) + "\n", probes
@@ -244,10 +244,15 @@ class Case:
         step = min(step, tmax)
         with tempfile.TemporaryDirectory() as d:
             out = os.path.join(d, "w.dat")
-            cir, probes = self.netlist(t_stop, t_from, step, tmax, out)
-            with open(os.path.join(d, "c.cir"), "w") as f:
-                f.write(cir)
-            subprocess.run(["ngspice", "-b", os.path.join(d, "c.cir")], capture_output=True, timeout=900)
+            # A kink of the source can leave ngspice's step too small at the tightest
+            # tolerance: it is run again at a looser one.
+            for reltol in (1e-7, 1e-6):
+                cir, probes = self.netlist(t_stop, t_from, step, tmax, out, reltol)
+                with open(os.path.join(d, "c.cir"), "w") as f:
+                    f.write(cir)
+                subprocess.run(["ngspice", "-b", os.path.join(d, "c.cir")], capture_output=True, timeout=900)
+                if os.path.exists(out):
+                    break
             cols = {p: [] for p in probes}
             ts = []
             with open(out) as f:

@@ -259,7 +259,12 @@ struct Build {
                               "≤ " + hz(ru, 500000 / (std::numbers::pi * S)),
                               "(" + s("размах", "swing") + " " + volt(ru, S) + ")"));
       }
-      if (m == AnMode::inv) rows.push_back(line(t.anVirtual(), "± " + volt(ru, b.virtualGround())));
+      if (m == AnMode::inv) {
+        // A spike of V− at a jump of CH1 is placed no finer than V− moves over a step there.
+        const double P = g.on ? g.periodT() : 72000;
+        const double res = b.rangeStep(201, 8 * P / 72000000.0);
+        rows.push_back(line(t.anVirtual(), "± " + siTo(volt(ru), ru, b.virtualGround(), res)));
+      }
     } else if (m == AnMode::comparator || m == AnMode::schmitt) {
       if (m == AnMode::schmitt) {
         const auto [up, down] = b.thTheory();
