@@ -206,11 +206,47 @@ AnBode AnalogBench::peak() const {
 
 double AnalogBench::stepShare() const {
   const GenChannel &c = gen.channels[0];
-  if (!c.on || (mode != AnMode::nonInv && mode != AnMode::inv && mode != AnMode::follower)) return 0;
-  const double noiseGain = mode == AnMode::follower ? 1 : 1 + kAnRf[static_cast<size_t>(std::clamp(rfi, 0, 4))] / 10e3;
-  const double wc = 2 * std::numbers::pi * tr_amp::kOpAmp.gain * tr_amp::kOpAmp.pole / noiseGain;
+  if (!c.on || group() != AnGroup::opamp || mode == AnMode::comparator || mode == AnMode::schmitt) return 0;
   const double w = 2 * std::numbers::pi * 72e6 / c.periodT();
+  // The feedback's share at CH1's frequency: the loop's bandwidth is the op-amp's divided by
+  // the noise gain 1 + |Zf / Zin|.
+  double noiseGain = 1;
+  switch (mode) {
+    case AnMode::nonInv:
+    case AnMode::inv: noiseGain = 1 + kAnRf[static_cast<size_t>(std::clamp(rfi, 0, 4))] / 10e3; break;
+    case AnMode::integrator: {
+      const double C = kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))];
+      noiseGain = 1 + 1 / std::abs(std::complex<double>(leak ? 1e-6 : 0.0, w * C)) / 10e3;
+      break;
+    }
+    case AnMode::differentiator: {
+      const double C = kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))];
+      noiseGain = 1 + 10e3 / std::abs(std::complex<double>(1e3, -1 / (w * C)));
+      break;
+    }
+    default: break;
+  }
+  const double wc = 2 * std::numbers::pi * tr_amp::kOpAmp.gain * tr_amp::kOpAmp.pole / noiseGain;
   return w * w * (dt / 72e6) / (2 * wc);
+}
+
+double AnalogBench::strainShare() const {
+  const GenChannel &c = gen.channels[0];
+  if (!c.on || group() != AnGroup::opamp || count < 3) return 0;
+  const double T = c.periodT(), share = std::numbers::pi * dt / T;
+  if (c.wave == GenWave::square || c.wave == GenWave::pulse) return share;
+  const double *out = ringOf(203);
+  if (!out) return 0;
+  // Over the periods signal() reads, or the record where it holds fewer: an output that moves
+  // at 0.3 of the slew rate has its input stage well off its straight stretch. (A rail is
+  // reached smoothly, through the output's soft limit, and places nothing at a step.)
+  const int64_t first = std::max<int64_t>(0, count - 32768);
+  const int64_t k0 = std::max<int64_t>(first, count - 1 - static_cast<int64_t>(std::ceil(4 * T / dt)));
+  auto s = [out](int64_t j) { return out[static_cast<size_t>(j & 32767)]; };
+  const double most = 0.3 * tr_amp::kOpAmp.slew * dt / 72e6;
+  for (int64_t k = k0 + 1; k < count; ++k)
+    if (std::fabs(s(k) - s(k - 1)) >= most) return share;
+  return 0;
 }
 
 namespace {
@@ -397,9 +433,10 @@ double AnalogBench::rangeStep(int id, double seconds) const {
   return res;
 }
 
-std::pair<std::optional<double>, std::optional<double>> AnalogBench::slope() const {
+AnalogBench::SlopeWalk AnalogBench::slopeWalk() const {
+  SlopeWalk w;
   const GenChannel &c = gen.channels[0];
-  if (mode != AnMode::integrator || count < 10 || !c.on) return {};
+  if (mode != AnMode::integrator || count < 10 || !c.on) return w;
   const double T = c.periodT();
   const double d = T / 40;
   // Over whole periods, at most six, that every record holds (a restart's window covers eight
@@ -408,23 +445,36 @@ std::pair<std::optional<double>, std::optional<double>> AnalogBench::slope() con
   // rising and falling slopes are counted alike.
   const double E = recEnd();
   const double P = std::min(6.0, std::floor((E - recStart() - 2 * d) / T));
-  if (!(P >= 1)) return {};
+  if (!(P >= 1)) return w;
   const double from = E - d - P * T;
   const double C = kAnC[static_cast<size_t>(ci)];
-  double meas = 0, expect = 0;
-  int n = 0;
-  bool prevNeg = voltsAt(203, from) < 0;
+  double last = voltsAt(203, from);
   for (double t = from + dt; t <= E - d; t += dt) {
-    const bool neg = voltsAt(203, t) < 0;
-    if (neg != prevNeg) {
-      meas += std::fabs(voltsAt(203, t + d) - voltsAt(203, t - d)) / (2 * d) * kTicks;
-      expect += std::fabs(voltsAt(200, t)) / (10e3 * C);
-      ++n;
+    const double v = voltsAt(203, t);
+    if ((v < 0) != (last < 0)) {
+      // The crossing itself, on the line between the two readings: the slope a step after it
+      // is off by the wave's bend over that step.
+      const double tc = t - dt * (v / (v - last));
+      const double a = voltsAt(203, tc - d), m = voltsAt(203, tc), b = voltsAt(203, tc + d);
+      w.meas += std::fabs(b - a) / (2 * d) * kTicks;
+      w.expect += std::fabs(voltsAt(200, tc)) / (10e3 * C);
+      w.bend += std::fabs(a - 2 * m + b) / (d * d) * dt;
+      ++w.n;
     }
-    prevNeg = neg;
+    last = v;
   }
-  if (n == 0) return {};
-  return {meas / n, expect / n};
+  return w;
+}
+
+std::pair<std::optional<double>, std::optional<double>> AnalogBench::slope() const {
+  const SlopeWalk w = slopeWalk();
+  if (w.n == 0) return {};
+  return {w.meas / w.n, w.expect / w.n};
+}
+
+double AnalogBench::slopeStep() const {
+  const SlopeWalk w = slopeWalk();
+  return w.n > 0 ? w.bend / w.n * kTicks : 0.0;
 }
 
 bool AnalogBench::swingCut() const {
@@ -447,7 +497,9 @@ AnalogBench::ThresholdWalk AnalogBench::thresholdWalk() const {
   // crossings' sub-step places differ from period to period, and an average over however
   // many the record happens to hold would too.
   if (c.on && E - S > 2 * T) {
-    from = S + T;
+    // On the samples themselves: read between two of them, IN across a jump of CH1 would
+    // be a blend of its levels before and after.
+    from = t0 + std::ceil((S + T - t0) / dt - 1e-9) * dt;
     sumFrom = E - std::min(2.0, std::floor((E - S) / T) - 1) * T;
   }
   const auto [hi, lo] = range(203, (E - from) / kTicks);

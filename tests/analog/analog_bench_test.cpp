@@ -647,7 +647,7 @@ TEST(AnalogBench, ReadoutsSkipOnlyWhereNothingCrosses) {
     int flips = 0;
     const GenChannel &c = b.gen.channels[0];
     const double E = b.recEnd(), S = b.recStart(), T = b.periodT();
-    const double from = c.on && E - S > 2 * T ? S + T : S;
+    const double from = c.on && E - S > 2 * T ? b.t0 + std::ceil((S + T - b.t0) / b.dt - 1e-9) * b.dt : S;
     const double sumFrom = c.on && E - S > 2 * T ? E - std::min(2.0, std::floor((E - S) / T) - 1) * T : S;
     const auto [hi, lo] = b.range(203, (E - from) / 72e6);
     if (hi - lo >= 1) {

@@ -474,14 +474,17 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
 // The measured gain shows only the digits its step resolves: the op-amp's pole stepped at
 // T/400 answers off the circuit's by about ω²·dt/(2·ωc), 0.1 % for the inverting stage at
 // 20 kHz, where the circuit gives 4.468 and the steps 4.464; at the example's 2 kHz all three.
+// At 20 kHz (and at 5 kHz with Rf 220 kΩ) the output moves at over 0.3 of the slew rate: the
+// input stage leaves its straight stretch between steps, and a quarter of ω·dt/2 more is
+// allowed for (the circuit 4.662 and 21.80, shown -4.7 and -22).
 TEST(AnalogPanel, MeasuredGainShowsTheDigitsTheStepResolves) {
   struct Case {
     double freq;
     int rfi;
     const char *shape;  // the measured note, digits as #
   } cases[] = {{2000, 2, "measured -#.### (###.#°)"},
-               {20000, 2, "measured -#.## (###°)"},
-               {5000, 4, "measured -##.# (###°)"}};
+               {20000, 2, "measured -#.# (###°)"},
+               {5000, 4, "measured -## (###°)"}};
   for (const Case &k : cases) {
     SCOPED_TRACE(k.freq);
     Rig r;
@@ -743,6 +746,38 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.amp = 4.44;
        },
        "V− (virtual ground)", false, {2.33903777}},
+      // The integrator's loop, its bandwidth cut by the noise gain, is stepped as the
+      // amplifier's is: 237.45 V/ms where the circuit gives 237.52.
+      {"an_integr",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 5;
+         b.ci = 0;
+         c.wave = GenWave::sine;
+         c.freq = 23281.1;
+         c.amp = 4.88;
+       },
+       "Output slope", false, {237.519}},
+      // IN read between samples across the square wave's jump was a blend of its two
+      // levels: -157 mV / 200 mV where the circuit switches at 1.197 V / -1.153 V.
+      {"an_comp",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 5;
+         b.railToRail = false;
+         c.wave = GenWave::square;
+         c.freq = 254.4;
+         c.amp = 2.29;
+       },
+       "Thresholds up / down", false, {1.19712, -1.15318}},
+      // A triangle at 0.4 V/µs takes the input stage off its straight stretch: 5.63 where
+      // the circuit gives 5.640.
+      {"an_noninv",
+       [](AnalogBench &b, GenChannel &c) {
+         b.rfi = 2;
+         c.wave = GenWave::ramp;
+         c.freq = 15475.8;
+         c.amp = 2.33;
+       },
+       "Gain", true, {5.64001, -7.05092}},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.id);

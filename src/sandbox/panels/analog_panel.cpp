@@ -225,7 +225,8 @@ struct Build {
   std::string rangeText(double lo, double hi, const sandbox::GenChannel &g) const {
     if (hi < lo) return "—";
     const double P = g.on ? g.periodT() : 72000;
-    const double res = b.rangeStep(203, 8 * P / 72000000.0);
+    const double res =
+        std::max(b.rangeStep(203, 8 * P / 72000000.0), b.stepShare() * std::max(std::fabs(lo), std::fabs(hi)));
     return siTo(volt(ru), ru, lo, res) + " … " + siTo(volt(ru), ru, hi, res);
   }
 
@@ -239,15 +240,12 @@ struct Build {
         const double ph = sig.phase.value_or(0);
         const double signedGain = (std::fabs(ph) > 90 ? -1 : 1) * std::fabs(*sig.gain);
         // Only the digits the step resolves.
-        const double off = b.stepShare();
+        // A stage that leaves its straight stretch does so at a step's end, where IN's record,
+        // straight between samples, has the cause up to half a step earlier.
+        const double step = b.stepShare(), strain = b.strainShare();
         int d = 3;
-        while (d > 0 && std::fabs(signedGain) * off > 0.5 * std::pow(10.0, -d)) --d;
-        // A jump of CH1 between two steps reaches the op-amp's backward step at the step's
-        // end, where IN's record, straight between samples, has it half a step earlier:
-        // the phase is placed no finer than ω·dt/2.
-        const bool jumps = g.wave == sandbox::GenWave::square || g.wave == sandbox::GenWave::pulse;
-        const double phaseOff = off + (jumps ? std::numbers::pi * b.dt / g.periodT() : 0);
-        const int dPh = phaseOff * 180 / std::numbers::pi > 0.05 ? 0 : 1;
+        while (d > 0 && std::fabs(signedGain) * (step + strain / 4) > 0.5 * std::pow(10.0, -d)) --d;
+        const int dPh = (step + strain) * 180 / std::numbers::pi > 0.05 ? 0 : 1;
         note = t.anMeasured() + " " + num(d, ru, signedGain) + " (" + num(dPh, ru, ph) + "°)";
       }
       rows.push_back(line(t.anGain(), t.anTheory() + " " + num(2, ru, *K), note));
@@ -288,14 +286,19 @@ struct Build {
       const auto [lo, hi] = outRange(g);
       rows.push_back(line("OUT", rangeText(lo, hi, g), t.anMeasured()));
     } else if (m == AnMode::integrator) {
+      const auto [lo, hi] = outRange(g);
+      const double d = b.railToRail ? 0.05 : 1.5;
+      const bool rail = hi >= lo && (hi > b.supply - d - 0.1 || lo < -b.supply + d + 0.1);
       const auto [meas, expect] = b.slope();
       const std::string unit = s("В/мс", "V/ms");
       std::string note;
       if (meas && expect) note = t.anTheory() + " " + num(2, ru, *expect / 1000) + " " + unit;
-      rows.push_back(line(t.anSlope(), meas ? num(2, ru, *meas / 1000) + " " + unit : "—", note));
-      const auto [lo, hi] = outRange(g);
-      const double d = b.railToRail ? 0.05 : 1.5;
-      const bool rail = hi >= lo && (hi > b.supply - d - 0.1 || lo < -b.supply + d + 0.1);
+      // Off a rail the crossings follow the op-amp's way out of it, which the steps place no
+      // finer than one: the slope keeps no digit finer than it changes over a step there.
+      int dS = 2;
+      const double res = (rail ? b.slopeStep() : 0) / 1000 + (meas ? *meas / 1000 : 0) * b.stepShare();
+      while (dS > 0 && res > 0.5 * std::pow(10.0, -dS)) --dS;
+      rows.push_back(line(t.anSlope(), meas ? num(dS, ru, *meas / 1000) + " " + unit : "—", note));
       rows.push_back(line("OUT", rangeText(lo, hi, g), rail ? s("у шины!", "at a rail!") : std::string(),
                           rail ? Role::error : Role::accent));
     }
