@@ -227,7 +227,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // How far the step may put the amplifier's measured response at CH1's frequency off the
   // circuit's, as a share of it (0 where no amplifier or no CH1): the op-amp's pole stepped
   // backward by dt answers at s + ω²·dt/2 for jω, which moves the closed loop's response by
-  // about ω²·dt / (2·ωc), ωc its bandwidth.
+  // about ω²·dt / (2·ωc), ωc its bandwidth; the integrator's and the differentiator's backward
+  // capacitors add their own share.
   double stepShare() const;
   // The same for a stage that leaves its straight stretch (a jump of CH1, an output that
   // slews): where it does so, between two steps, the backward step places it up to half a

@@ -227,7 +227,13 @@ double AnalogBench::stepShare() const {
     default: break;
   }
   const double wc = 2 * std::numbers::pi * tr_amp::kOpAmp.gain * tr_amp::kOpAmp.pole / noiseGain;
-  return w * w * (dt / 72e6) / (2 * wc);
+  const double delta = w * w * (dt / 72e6) / 2;
+  // The backward capacitor of the integrator's leak or of the differentiator's input, with its
+  // resistor a time constant τ, moves the response by δ·τ / (1 + (ωτ)²) more.
+  double tau = 0;
+  if (mode == AnMode::integrator && leak) tau = 1e6 * kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))];
+  if (mode == AnMode::differentiator) tau = 1e3 * kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))];
+  return delta / wc + delta * tau / (1 + w * w * tau * tau);
 }
 
 double AnalogBench::strainShare() const {

@@ -778,6 +778,17 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.amp = 2.33;
        },
        "Gain", true, {5.64001, -7.05092}},
+      // The differentiator's input capacitor, a backward step with its 1 kΩ, moves the
+      // response by δ·τ / (1 + (ωτ)²), δ = ω²·dt/2: ±5.67 V where the circuit reaches 5.684 V.
+      {"an_diff",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 15;
+         b.ci = 2;
+         c.wave = GenWave::sine;
+         c.freq = 413.6;
+         c.amp = 4.53;
+       },
+       "OUT", false, {-5.6836441, 5.68464411}},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.id);
