@@ -141,6 +141,12 @@ TEST(AnalogPanel, NumberTexts) {
   EXPECT_EQ(num(1, false, -0.0), "0.0");
   EXPECT_EQ(num(1, false, std::numeric_limits<double>::infinity()), "—");
   EXPECT_EQ(num(3, false, -1.5), "-1.500");
+  // A phase that rounds to −180 shows as 180, whatever side of the wrap its last bits fell on.
+  EXPECT_EQ(phaseText(1, false, -179.97), "180.0");
+  EXPECT_EQ(phaseText(1, false, 179.97), "180.0");
+  EXPECT_EQ(phaseText(1, false, -179.94), "-179.9");
+  EXPECT_EQ(phaseText(0, false, -179.6), "180");
+  EXPECT_EQ(phaseText(1, true, -45.04), "-45,0");
   EXPECT_EQ(shortSi(false, 4700), "4.70k");
   EXPECT_EQ(shortSi(false, 22000), "22k");
   EXPECT_EQ(shortSi(false, 1e6), "1M");

@@ -73,6 +73,13 @@ std::string hz(bool ru, double x) { return si(hz(ru), ru, x); }
 std::string sec(bool ru, double x) { return si(sec(ru), ru, x); }
 std::string volt(bool ru, double x) { return si(volt(ru), ru, x); }
 
+std::string phaseText(int d, bool ru, double ph) {
+  const double k = std::pow(10.0, d);
+  double r = std::round(ph * k) / k;
+  if (r <= -180) r += 360;
+  return num(d, ru, r);
+}
+
 std::string shortSi(bool ru, double x) {
   std::string s = si("", ru, x);
   s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
@@ -246,7 +253,7 @@ struct Build {
         int d = 3;
         while (d > 0 && std::fabs(signedGain) * (step + strain / 4) > 0.5 * std::pow(10.0, -d)) --d;
         const int dPh = (step + strain) * 180 / std::numbers::pi > 0.05 ? 0 : 1;
-        note = t.anMeasured() + " " + num(d, ru, signedGain) + " (" + num(dPh, ru, ph) + "°)";
+        note = t.anMeasured() + " " + num(d, ru, signedGain) + " (" + phaseText(dPh, ru, ph) + "°)";
       }
       rows.push_back(line(t.anGain(), t.anTheory() + " " + num(2, ru, *K), note));
       if (g.on) {
@@ -323,11 +330,11 @@ struct Build {
     }
     const AnBode at = b.bodeAt(g.freq);
     rows.push_back(line(t.anAtGen() + " " + hz(ru, g.freq),
-                        "×" + num(3, ru, at.mag) + "  " + num(1, ru, at.phase) + "°", fromPlot));
+                        "×" + num(3, ru, at.mag) + "  " + phaseText(1, ru, at.phase) + "°", fromPlot));
     // The row stands before the first measurement too, so that Run adds no row.
     const sandbox::AnSignal sig = b.signal();
     rows.push_back(line("OUT / IN",
-                        sig.gain ? "×" + num(3, ru, *sig.gain) + "  " + num(1, ru, sig.phase.value_or(0)) + "°" : "—",
+                        sig.gain ? "×" + num(3, ru, *sig.gain) + "  " + phaseText(1, ru, sig.phase.value_or(0)) + "°" : "—",
                         t.anMeasured()));
   }
 
