@@ -495,7 +495,9 @@ bool AnalogBench::slewCut() const {
 AnalogBench::ThresholdWalk AnalogBench::thresholdWalk() const {
   ThresholdWalk w;
   const GenChannel &c = gen.channels[0];
-  const double E = recEnd(), S = recStart();
+  // The record as far back as a restart's window reaches, which every framing holds: a noisy
+  // trigger's swings, finished or not, are judged over the same span however long the run.
+  const double E = recEnd(), S = std::max(recStart(), t0 + std::ceil((E - windowT(dt) - t0) / dt - 1e-9) * dt);
   const double T = periodT();
   double from = S, sumFrom = S;
   // The first period is skipped. The levels and the swings are judged over the rest, the

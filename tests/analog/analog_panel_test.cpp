@@ -845,6 +845,15 @@ TEST(AnalogPanel, ReadoutSpansAreTheSameInEveryFraming) {
          c.highZ = false;
        },
        72000 * 428},
+      // Noise takes the trigger across now and then: whether a swing was cut short is judged
+      // over the span a restart's window holds, not over however much the run recorded.
+      {"an_schmitt",
+       [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::square;
+         c.freq = 941.2;
+         c.amp = 2.27;
+       },
+       72000 * 377},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.id);
