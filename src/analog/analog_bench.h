@@ -227,10 +227,24 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // How far the step may put the amplifier's measured response at CH1's frequency off the
   // circuit's, as a share of it (0 where no amplifier or no CH1): the op-amp's pole stepped
   // backward by dt answers at s + ω²·dt/2 for jω, which moves the closed loop's response by
-  // about ω²·dt / (2·ωc), ωc its bandwidth.
+  // about ω²·dt / (2·ωc), ωc its bandwidth; the integrator's and the differentiator's backward
+  // capacitors add their own share.
   double stepShare() const;
+  // The same for a stage that leaves its straight stretch (a jump of CH1, an output that
+  // slews): where it does so, between two steps, the backward step places it up to half a
+  // step off, ω·dt/2 of the phase (0 where the stage stays straight). The gain, which a shift
+  // in time leaves alone, moves by some quarter of that.
+  double strainShare() const;
   std::pair<double, double> range(int id, double seconds) const;
+  // What the probe moves over the step beside its highest and its lowest sample within the
+  // span range reads, the larger (0 on an empty record): an extreme between two samples is
+  // placed no finer than that.
+  double rangeStep(int id, double seconds) const;
   std::pair<std::optional<double>, std::optional<double>> slope() const;
+  // How much the slope read changes over a step at the crossings, on average (V/s): where
+  // the steps place a crossing no finer than one (an output that comes off a rail), the slope
+  // is read no finer than that.
+  double slopeStep() const;
   std::pair<std::optional<double>, std::optional<double>> thresholds() const;
   // What IN moves over one step at the output's crossings, on average (0 without any): a
   // threshold is placed no finer than that.
@@ -259,6 +273,13 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
     double inStep = 0;  // the sum over the crossings of what IN moved over the step
   };
   ThresholdWalk thresholdWalk() const;
+  // The integrator's walk over OUT's zero crossings: the sums of the measured and expected
+  // slopes, and of how much the slope changes over a step there.
+  struct SlopeWalk {
+    double meas = 0, expect = 0, bend = 0;
+    int n = 0;
+  };
+  SlopeWalk slopeWalk() const;
   // Half the source's period shorter than the output's slew from rail to rail.
   bool slewCut() const;
   class Stepper;

@@ -206,12 +206,74 @@ AnBode AnalogBench::peak() const {
 
 double AnalogBench::stepShare() const {
   const GenChannel &c = gen.channels[0];
-  if (!c.on || (mode != AnMode::nonInv && mode != AnMode::inv && mode != AnMode::follower)) return 0;
-  const double noiseGain = mode == AnMode::follower ? 1 : 1 + kAnRf[static_cast<size_t>(std::clamp(rfi, 0, 4))] / 10e3;
-  const double wc = 2 * std::numbers::pi * tr_amp::kOpAmp.gain * tr_amp::kOpAmp.pole / noiseGain;
+  if (!c.on || group() != AnGroup::opamp || mode == AnMode::comparator || mode == AnMode::schmitt) return 0;
   const double w = 2 * std::numbers::pi * 72e6 / c.periodT();
-  return w * w * (dt / 72e6) / (2 * wc);
+  // The feedback's share at CH1's frequency: the loop's bandwidth is the op-amp's divided by
+  // the noise gain 1 + |Zf / Zin|.
+  double noiseGain = 1;
+  switch (mode) {
+    case AnMode::nonInv:
+    case AnMode::inv: noiseGain = 1 + kAnRf[static_cast<size_t>(std::clamp(rfi, 0, 4))] / 10e3; break;
+    case AnMode::integrator: {
+      const double C = kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))];
+      noiseGain = 1 + 1 / std::abs(std::complex<double>(leak ? 1e-6 : 0.0, w * C)) / 10e3;
+      break;
+    }
+    case AnMode::differentiator: {
+      const double C = kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))];
+      noiseGain = 1 + 10e3 / std::abs(std::complex<double>(1e3, -1 / (w * C)));
+      break;
+    }
+    default: break;
+  }
+  const double wc = 2 * std::numbers::pi * tr_amp::kOpAmp.gain * tr_amp::kOpAmp.pole / noiseGain;
+  const double delta = w * w * (dt / 72e6) / 2;
+  // The backward capacitor of the integrator's leak or of the differentiator's input, with its
+  // resistor a time constant τ, moves the response by δ·τ / (1 + (ωτ)²) more.
+  double tau = 0;
+  if (mode == AnMode::integrator && leak) tau = 1e6 * kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))];
+  if (mode == AnMode::differentiator) tau = 1e3 * kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))];
+  return delta / wc + delta * tau / (1 + w * w * tau * tau);
 }
+
+double AnalogBench::strainShare() const {
+  const GenChannel &c = gen.channels[0];
+  if (!c.on || group() != AnGroup::opamp || count < 3) return 0;
+  const double T = c.periodT(), share = std::numbers::pi * dt / T;
+  if (c.wave == GenWave::square || c.wave == GenWave::pulse) return share;
+  const double *out = ringOf(203);
+  if (!out) return 0;
+  // Over the periods signal() reads, or the record where it holds fewer: an output that moves
+  // at 0.3 of the slew rate has its input stage well off its straight stretch. (A rail is
+  // reached smoothly, through the output's soft limit, and places nothing at a step.)
+  const int64_t first = std::max<int64_t>(0, count - 32768);
+  const int64_t k0 = std::max<int64_t>(first, count - 1 - static_cast<int64_t>(std::ceil(4 * T / dt)));
+  auto s = [out](int64_t j) { return out[static_cast<size_t>(j & 32767)]; };
+  const double most = 0.3 * tr_amp::kOpAmp.slew * dt / 72e6;
+  for (int64_t k = k0 + 1; k < count; ++k)
+    if (std::fabs(s(k) - s(k - 1)) >= most) return share;
+  return 0;
+}
+
+namespace {
+
+// ∫(1 − s)·e^(−jθs) and ∫s·e^(−jθs) over s in 0..1: a line's two ends' shares of its
+// Fourier integral over a segment θ radians long.
+std::pair<std::complex<double>, std::complex<double>> lineShares(double th) {
+  using C = std::complex<double>;
+  if (std::fabs(th) < 1e-2) {
+    // The series to θ⁴, off by below 1e-13.
+    const double q = th * th;
+    const C a(0.5 - q / 24 + q * q / 720, -th / 6 + th * q / 120);
+    const C b(0.5 - q / 8 + q * q / 144, -th / 3 + th * q / 30);
+    return {a, b};
+  }
+  const C e = std::polar(1.0, -th);
+  const C b = C(0, 1) * e / th + (e - 1.0) / (th * th);
+  return {(1.0 - e) / C(0, th) - b, b};
+}
+
+}  // namespace
 
 AnSignal AnalogBench::signal() const {
   const GenChannel &c = gen.channels[0];
@@ -220,23 +282,47 @@ AnSignal AnalogBench::signal() const {
   const double T = c.periodT();
   const int P = static_cast<int>(std::min(4.0, std::floor((E - S) / T)));
   if (P < 1) return {};
-  const int N = 256 * P;
-  double ri = 0, ii = 0, ro = 0, io = 0;
-  for (int i = 0; i < N; ++i) {
-    const double t = E - P * T + (i + 0.5) * T / 256;
-    const double th = 2 * kPi * (i + 0.5) / 256;
-    const double vi = voltsAt(200, t), vo = voltsAt(203, t);
-    ri += vi * std::cos(th);
-    ii -= vi * std::sin(th);
-    ro += vo * std::cos(th);
-    io -= vo * std::sin(th);
+  // The Fourier integral at CH1's frequency of the record as the scope draws it (straight
+  // between samples) over the last P periods. Read at points of their own, an edge between
+  // two samples would alias into the bin differently for IN and OUT: a high-pass stage on a
+  // square wave read ×0.127 where the circuit gives ×0.125.
+  using C = std::complex<double>;
+  const double w = 2 * kPi / T;
+  const double th = w * dt;
+  const auto [A, B] = lineShares(th);
+  const double a = E - P * T;
+  // Sample k0 is the last at or before a (a ≥ S: P periods fit in the record).
+  const int64_t first = std::max<int64_t>(0, count - 32768);
+  const int64_t k0 = std::clamp<int64_t>(static_cast<int64_t>(std::floor((a - t0) / dt)), first, count - 2);
+  const double *rin = ringOf(200), *rout = ringOf(203);
+  if (!rin || !rout) return {};
+  auto s = [](const double *ring, int64_t j) { return ring[static_cast<size_t>(j & 32767)]; };
+  // Whole segments from sample k0 + 1 to the end, walked back from E with the phasor
+  // e^(−jω(t − E)) turned one step at a time and set exactly every 256 steps.
+  C in(0, 0), out(0, 0);
+  const C turn = std::polar(1.0, th);
+  C z(1, 0);
+  for (int64_t k = count - 2, n = 1; k > k0; --k, ++n) {
+    z = (n & 255) == 0 ? std::polar(1.0, th * static_cast<double>(n)) : z * turn;
+    in += z * (A * s(rin, k) + B * s(rin, k + 1));
+    out += z * (A * s(rout, k) + B * s(rout, k + 1));
   }
-  const double in = std::hypot(ri, ii);
-  if (in < N * 1e-9) return {};
-  AnSignal s;
-  s.gain = std::hypot(ro, io) / in;
-  s.phase = wrap180((std::atan2(io, ro) - std::atan2(ii, ri)) * 180 / kPi);
-  return s;
+  in *= dt;
+  out *= dt;
+  // The part segment from a to sample k0 + 1.
+  const double tk = t0 + static_cast<double>(k0 + 1) * dt;
+  const double h = tk - a;
+  if (h > 0) {
+    const auto [a1, b1] = lineShares(w * h);
+    const C za = std::polar(h, -w * (a - E));
+    in += za * (a1 * sampleAt(rin, a) + b1 * s(rin, k0 + 1));
+    out += za * (a1 * sampleAt(rout, a) + b1 * s(rout, k0 + 1));
+  }
+  if (std::abs(in) < P * T * 1e-9) return {};
+  AnSignal sg;
+  sg.gain = std::abs(out) / std::abs(in);
+  sg.phase = wrap180((std::arg(out) - std::arg(in)) * 180 / kPi);
+  return sg;
 }
 
 template <class F>
@@ -332,29 +418,69 @@ std::pair<double, double> AnalogBench::range(int id, double seconds) const {
   return {hi, lo};
 }
 
-std::pair<std::optional<double>, std::optional<double>> AnalogBench::slope() const {
-  const GenChannel &c = gen.channels[0];
-  if (mode != AnMode::integrator || count < 10 || !c.on) return {};
-  const double T = c.periodT();
-  // Over the last eight periods, the span a restart lets settle: however much record the
-  // run happens to hold, the same crossings.
-  const double E = recEnd(), S = std::max(recStart(), E - 8 * T);
-  const double d = T / 40;
-  const double C = kAnC[static_cast<size_t>(ci)];
-  double meas = 0, expect = 0;
-  int n = 0;
-  bool prevNeg = voltsAt(203, S + d) < 0;
-  for (double t = S + d + dt; t <= E - d; t += dt) {
-    const bool neg = voltsAt(203, t) < 0;
-    if (neg != prevNeg) {
-      meas += std::fabs(voltsAt(203, t + d) - voltsAt(203, t - d)) / (2 * d) * kTicks;
-      expect += std::fabs(voltsAt(200, t)) / (10e3 * C);
-      ++n;
-    }
-    prevNeg = neg;
+double AnalogBench::rangeStep(int id, double seconds) const {
+  const double *ring = ringOf(id);
+  if (count < 2 || !ring) return 0;
+  const double E = recEnd();
+  const double from = std::max(recStart(), E - seconds * kTicks);
+  const int64_t first = std::max<int64_t>(0, count - 32768);
+  const int64_t k0 = std::clamp<int64_t>(static_cast<int64_t>(std::ceil((from - t0) / dt - 1e-9)), first, count - 1);
+  auto s = [ring](int64_t j) { return ring[static_cast<size_t>(j & 32767)]; };
+  int64_t kHi = k0, kLo = k0;
+  for (int64_t k = k0 + 1; k < count; ++k) {
+    if (s(k) > s(kHi)) kHi = k;
+    if (s(k) < s(kLo)) kLo = k;
   }
-  if (n == 0) return {};
-  return {meas / n, expect / n};
+  double res = 0;
+  for (const int64_t k : {kHi, kLo}) {
+    if (k > first) res = std::max(res, std::fabs(s(k) - s(k - 1)));
+    if (k + 1 < count) res = std::max(res, std::fabs(s(k + 1) - s(k)));
+  }
+  return res;
+}
+
+AnalogBench::SlopeWalk AnalogBench::slopeWalk() const {
+  SlopeWalk w;
+  const GenChannel &c = gen.channels[0];
+  if (mode != AnMode::integrator || count < 10 || !c.on) return w;
+  const double T = c.periodT();
+  const double d = T / 40;
+  // Over whole periods, at most six, that every record holds (a restart's window covers eight
+  // and its start may move by a period to CH1's phase), each crossing with its d either side:
+  // however much record the run happens to hold, the same crossings, so a lopsided wave's
+  // rising and falling slopes are counted alike.
+  const double E = recEnd();
+  const double P = std::min(6.0, std::floor((E - recStart() - 2 * d) / T));
+  if (!(P >= 1)) return w;
+  const double from = E - d - P * T;
+  const double C = kAnC[static_cast<size_t>(ci)];
+  double last = voltsAt(203, from);
+  for (double t = from + dt; t <= E - d; t += dt) {
+    const double v = voltsAt(203, t);
+    if ((v < 0) != (last < 0)) {
+      // The crossing itself, on the line between the two readings: the slope a step after it
+      // is off by the wave's bend over that step.
+      const double tc = t - dt * (v / (v - last));
+      const double a = voltsAt(203, tc - d), m = voltsAt(203, tc), b = voltsAt(203, tc + d);
+      w.meas += std::fabs(b - a) / (2 * d) * kTicks;
+      w.expect += std::fabs(voltsAt(200, tc)) / (10e3 * C);
+      w.bend += std::fabs(a - 2 * m + b) / (d * d) * dt;
+      ++w.n;
+    }
+    last = v;
+  }
+  return w;
+}
+
+std::pair<std::optional<double>, std::optional<double>> AnalogBench::slope() const {
+  const SlopeWalk w = slopeWalk();
+  if (w.n == 0) return {};
+  return {w.meas / w.n, w.expect / w.n};
+}
+
+double AnalogBench::slopeStep() const {
+  const SlopeWalk w = slopeWalk();
+  return w.n > 0 ? w.bend / w.n * kTicks : 0.0;
 }
 
 bool AnalogBench::swingCut() const {
@@ -369,10 +495,21 @@ bool AnalogBench::slewCut() const {
 AnalogBench::ThresholdWalk AnalogBench::thresholdWalk() const {
   ThresholdWalk w;
   const GenChannel &c = gen.channels[0];
-  const double E = recEnd(), S = recStart();
+  // The record as far back as a restart's window reaches, which every framing holds: a noisy
+  // trigger's swings, finished or not, are judged over the same span however long the run.
+  const double E = recEnd(), S = std::max(recStart(), t0 + std::ceil((E - windowT(dt) - t0) / dt - 1e-9) * dt);
   const double T = periodT();
-  double from = S;
-  if (c.on && E - S > 2 * T) from = S + T;
+  double from = S, sumFrom = S;
+  // The first period is skipped. The levels and the swings are judged over the rest, the
+  // thresholds read over the last two whole periods, which every record holds: the
+  // crossings' sub-step places differ from period to period, and an average over however
+  // many the record happens to hold would too.
+  if (c.on && E - S > 2 * T) {
+    // On the samples themselves: read between two of them, IN across a jump of CH1 would
+    // be a blend of its levels before and after.
+    from = t0 + std::ceil((S + T - t0) / dt - 1e-9) * dt;
+    sumFrom = E - std::min(2.0, std::floor((E - S) / T) - 1) * T;
+  }
   const auto [hi, lo] = range(203, (E - from) / kTicks);
   if (hi - lo < 1) return w;
   const double *out = ringOf(203);
@@ -392,9 +529,12 @@ AnalogBench::ThresholdWalk AnalogBench::thresholdWalk() const {
     return v;
   };
   walk(out, from, {up, down}, [&](double prev, double v, double t) {
+    const bool read = t > sumFrom;
     if (prev < up && v >= up) {
-      w.upSum += inAt(t);
-      ++w.ups;
+      if (read) {
+        w.upSum += inAt(t);
+        ++w.ups;
+      }
       if (state == 3) w.unfinished = true;
       state = 1;
     }
@@ -403,8 +543,10 @@ AnalogBench::ThresholdWalk AnalogBench::thresholdWalk() const {
       state = 2;
     }
     if (prev > down && v <= down) {
-      w.downSum += inAt(t);
-      ++w.downs;
+      if (read) {
+        w.downSum += inAt(t);
+        ++w.downs;
+      }
       if (state == 1) w.unfinished = true;
       state = 3;
     }

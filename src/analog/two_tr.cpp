@@ -965,6 +965,11 @@ std::optional<double> TwoTr::astableFreq() const {
   return freq_;
 }
 
+double TwoTr::astableFreqRes() const {
+  const std::optional<double> f = astableFreq();
+  return f ? *f * *f * dt / kTps / 2 : 0.0;
+}
+
 std::optional<double> TwoTr::freqOfRecord() const {
   if (mode != TwoTrMode::astable || count < 10) return std::nullopt;
   auto it = rings.find(204);

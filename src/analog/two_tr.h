@@ -193,6 +193,9 @@ class TwoTr : public ScopeNodes, public TwoTrCfg, public PacedRecord {
 
   TwoTrSignal analyze() const;
   std::optional<double> astableFreq() const;
+  // How far the record's steps may put astableFreq off the circuit's, in Hz: the edges, a few
+  // steps long, land up to half a step off per period, so f²·dt/2 (0 without a frequency).
+  double astableFreqRes() const;
 
   // The value cached under key while the settings and CH1's switch and range stay.
   template <class T>

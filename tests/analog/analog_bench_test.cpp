@@ -368,8 +368,11 @@ TEST(AnalogBench, ThresholdsOnlyWhereEverySwingIsFinished) {
       EXPECT_EQ(!up && !down, !k.measured);
       if (!k.measured) continue;
       if (seen) {
-        EXPECT_NEAR(*up, seen->first, 0.02);
-        EXPECT_NEAR(*down, seen->second, 0.02);
+        // The figures are read over the last two periods: a step's move of the input is
+        // what a lopsided ramp's fast side leaves them (0.15 V at 5 kHz, 90 %).
+        const double tol = std::max(0.02, b.thresholdStep());
+        EXPECT_NEAR(*up, seen->first, tol);
+        EXPECT_NEAR(*down, seen->second, tol);
       }
       seen = std::make_pair(*up, *down);
     }
@@ -644,7 +647,8 @@ TEST(AnalogBench, ReadoutsSkipOnlyWhereNothingCrosses) {
     int flips = 0;
     const GenChannel &c = b.gen.channels[0];
     const double E = b.recEnd(), S = b.recStart(), T = b.periodT();
-    const double from = c.on && E - S > 2 * T ? S + T : S;
+    const double from = c.on && E - S > 2 * T ? b.t0 + std::ceil((S + T - b.t0) / b.dt - 1e-9) * b.dt : S;
+    const double sumFrom = c.on && E - S > 2 * T ? E - std::min(2.0, std::floor((E - S) / T) - 1) * T : S;
     const auto [hi, lo] = b.range(203, (E - from) / 72e6);
     if (hi - lo >= 1) {
       const double up = lo + 0.02 * (hi - lo), down = hi - 0.02 * (hi - lo);
@@ -653,8 +657,8 @@ TEST(AnalogBench, ReadoutsSkipOnlyWhereNothingCrosses) {
       double prev = b.voltsAt(203, from);
       for (double t = from + b.dt; t <= E; t += b.dt) {
         const double v = b.voltsAt(203, t);
-        if (prev < up && v >= up) upSum += b.voltsAt(200, t), ++ups;
-        if (prev > down && v <= down) downSum += b.voltsAt(200, t), ++downs;
+        if (t > sumFrom && prev < up && v >= up) upSum += b.voltsAt(200, t), ++ups;
+        if (t > sumFrom && prev > down && v <= down) downSum += b.voltsAt(200, t), ++downs;
         prev = v;
       }
       if (ups) th.first = upSum / ups;

@@ -3,8 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <array>
+#include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <limits>
+#include <memory>
+#include <random>
+#include <sstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -135,6 +141,12 @@ TEST(AnalogPanel, NumberTexts) {
   EXPECT_EQ(num(1, false, -0.0), "0.0");
   EXPECT_EQ(num(1, false, std::numeric_limits<double>::infinity()), "—");
   EXPECT_EQ(num(3, false, -1.5), "-1.500");
+  // A phase that rounds to −180 shows as 180, whatever side of the wrap its last bits fell on.
+  EXPECT_EQ(phaseText(1, false, -179.97), "180.0");
+  EXPECT_EQ(phaseText(1, false, 179.97), "180.0");
+  EXPECT_EQ(phaseText(1, false, -179.94), "-179.9");
+  EXPECT_EQ(phaseText(0, false, -179.6), "180");
+  EXPECT_EQ(phaseText(1, true, -45.04), "-45,0");
   EXPECT_EQ(shortSi(false, 4700), "4.70k");
   EXPECT_EQ(shortSi(false, 22000), "22k");
   EXPECT_EQ(shortSi(false, 1e6), "1M");
@@ -483,14 +495,17 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
 // The measured gain shows only the digits its step resolves: the op-amp's pole stepped at
 // T/400 answers off the circuit's by about ω²·dt/(2·ωc), 0.1 % for the inverting stage at
 // 20 kHz, where the circuit gives 4.468 and the steps 4.464; at the example's 2 kHz all three.
+// At 20 kHz (and at 5 kHz with Rf 220 kΩ) the output moves at over 0.3 of the slew rate: the
+// input stage leaves its straight stretch between steps, and a quarter of ω·dt/2 more is
+// allowed for (the circuit 4.662 and 21.80, shown -4.7 and -22).
 TEST(AnalogPanel, MeasuredGainShowsTheDigitsTheStepResolves) {
   struct Case {
     double freq;
     int rfi;
     const char *shape;  // the measured note, digits as #
   } cases[] = {{2000, 2, "measured -#.### (###.#°)"},
-               {20000, 2, "measured -#.## (###°)"},
-               {5000, 4, "measured -##.# (###°)"}};
+               {20000, 2, "measured -#.# (###°)"},
+               {5000, 4, "measured -## (###°)"}};
   for (const Case &k : cases) {
     SCOPED_TRACE(k.freq);
     Rig r;
@@ -535,5 +550,329 @@ TEST(AnalogPanel, ThresholdsShowTheDigitsTheStepResolves) {
       if (row.style == Style::line && row.note == "measured") measured = &row;
     ASSERT_TRUE(measured);
     EXPECT_EQ(std::regex_replace(measured->value, std::regex("[0-9]"), "#"), k.shape);
+  }
+}
+
+// A wide sweep of random settings over every op-amp and filter example with a repeating CH1,
+// each framed six ways (×1, ×10, one call, run on without a restart, ×1 → ×10 → ×1, frames
+// of 15–25 ms), every panel line compared. Minutes long: run it by hand with
+// --gtest_also_run_disabled_tests; SWEEP_N cases (200) from SWEEP_SEED (1).
+TEST(AnalogPanel, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
+  const char *ids[] = {"an_noninv", "an_inv",    "an_slew",   "an_clip",         "an_comp",
+                       "an_schmitt", "an_integr", "an_diff",   "an_integr_drift", "an_rc_low",
+                       "an_rc_high", "an_rc2",    "an_lc_ring", "an_tank",        "an_band"};
+  const int n = std::getenv("SWEEP_N") ? std::atoi(std::getenv("SWEEP_N")) : 200;
+  const unsigned seed = std::getenv("SWEEP_SEED") ? static_cast<unsigned>(std::atoi(std::getenv("SWEEP_SEED"))) : 1;
+  std::mt19937 rng(seed);
+  auto uni = [&rng](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+  auto pick = [&rng](int k) { return std::uniform_int_distribution<int>(0, k - 1)(rng); };
+  auto lines = [](Rig &r) {
+    std::vector<std::string> out;
+    for (const Row &row : r.rows())
+      if (row.style == Style::line) out.push_back(row.label + ": " + row.value + " " + row.note);
+    return out;
+  };
+  int differ = 0;
+  for (int i = 0; i < n; ++i) {
+    const std::string id = ids[pick(15)];
+    // The settings, drawn once and applied to every framing's rig.
+    const int rfi = pick(5), r2i = pick(3), ci = pick(3), noisei = pick(3), fri = pick(13), fci = pick(4), fli = pick(3);
+    const double supply = std::array<double, 3>{5, 12, 15}[static_cast<size_t>(pick(3))];
+    const bool rr = pick(4) != 0;
+    const auto wave = std::array<GenWave, 3>{GenWave::sine, GenWave::square, GenWave::ramp}[static_cast<size_t>(pick(3))];
+    const double freq = std::round(std::pow(10.0, uni(0, 6.3)) * 10) / 10;
+    const double amp = std::round(uni(0.1, 10) * 100) / 100;
+    const double offset = pick(3) == 0 ? std::round(uni(-2, 2) * 100) / 100 : 0;
+    const double duty = pick(3) == 0 ? std::round(uni(5, 95)) : 50;
+    const bool highZ = pick(5) != 0;
+    const int64_t end = 72000 * static_cast<int64_t>(300 + pick(600));
+    const bool knobs = pick(4) != 0;
+    std::ostringstream what;
+    what << id << (knobs ? "" : " (as preset)") << " rfi " << rfi << " r2i " << r2i << " ci " << ci << " noisei "
+         << noisei << " fRi " << fri << " fCi " << fci << " fLi " << fli << " supply " << supply << " rr " << rr
+         << " wave " << static_cast<int>(wave) << " freq " << freq << " amp " << amp << " offset " << offset
+         << " duty " << duty << " highZ " << highZ << " end " << end / 72000 << " ms";
+    std::vector<std::vector<std::string>> seen;
+    for (int framing = 0; framing < 6; ++framing) {
+      Rig r;
+      scopePresets().at(id).apply(r.scope, r.gen);
+      AnalogPreset::preset(r.bench, id);
+      if (knobs) {
+        r.bench.rfi = rfi;
+        r.bench.r2i = r2i;
+        r.bench.ci = ci;
+        r.bench.noisei = noisei;
+        r.bench.setFRi(fri);
+        r.bench.fCi = fci;
+        r.bench.fLi = fli;
+        r.bench.supply = supply;
+        r.bench.railToRail = rr;
+      }
+      GenChannel &c = r.gen.channels[0];
+      c.wave = wave;
+      c.freq = freq;
+      c.amp = amp;
+      c.offset = offset;
+      c.duty = duty;
+      c.symmetry = duty;
+      c.highZ = highZ;
+      r.bench.attach(r.board, r.scope);
+      std::mt19937 jitter(seed + static_cast<unsigned>(i));
+      switch (framing) {
+        case 0:
+        case 1: {
+          const int64_t every = framing == 0 ? 72000 * 16 : 72000 * 160;
+          for (int64_t t = every; t < end; t += every) r.bench.advance(t);
+          break;
+        }
+        case 2: break;
+        case 3:
+          r.bench.advance(0);
+          for (double x = 0; x < static_cast<double>(end); x += 50000 * r.bench.dt)
+            r.bench.advance(static_cast<int64_t>(x));
+          break;
+        case 4:
+          for (int64_t t = 0; t < end;) {
+            t = std::min(end, t + (t < end / 3 || t > 2 * end / 3 ? 72000 * 16 : 72000 * 160));
+            r.bench.advance(t);
+          }
+          break;
+        case 5:
+          for (int64_t t = 0; t < end;) {
+            t = std::min(end, t + 72000 * 15 + static_cast<int64_t>(jitter() % 720000));
+            r.bench.advance(t);
+          }
+          break;
+      }
+      r.board.time = end;
+      seen.push_back(lines(r));
+    }
+    bool same = true;
+    for (size_t f = 1; f < seen.size(); ++f)
+      if (seen[f] != seen[0]) {
+        if (same) std::cout << "case " << i << ": " << what.str() << "\n";
+        same = false;
+        for (size_t k = 0; k < std::max(seen[f].size(), seen[0].size()); ++k) {
+          const std::string a = k < seen[0].size() ? seen[0][k] : "", b = k < seen[f].size() ? seen[f][k] : "";
+          if (a != b) std::cout << "  framing " << f << ": " << b << "  (×1: " << a << ")\n";
+        }
+      }
+    differ += same ? 0 : 1;
+    std::cout.flush();
+  }
+  std::cout << differ << " of " << n << " settings differ between framings\n";
+  EXPECT_EQ(differ, 0);
+}
+
+namespace {
+
+// The numbers of a text in order, each with a unit of its last digit, a milli or micro
+// prefix applied ("-4.46" → -4.46, 0.01; "13 mV" → 0.013, 0.001).
+std::vector<std::pair<double, double>> shownNumbers(const std::string &text) {
+  std::vector<std::pair<double, double>> out;
+  const std::regex num(R"((-?\d+(?:\.(\d+))?)( ?(m|µ)V)?)");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), num); it != std::sregex_iterator(); ++it) {
+    const int dec = (*it)[2].matched ? static_cast<int>((*it)[2].length()) : 0;
+    const double scale = !(*it)[4].matched ? 1 : (*it)[4].str() == "m" ? 1e-3 : 1e-6;
+    out.emplace_back(std::stod((*it)[1].str()) * scale, std::pow(10.0, -dec) * scale);
+  }
+  return out;
+}
+
+// The panel's lines of an example with a setup, brought to `end` in one of six framings:
+// ×1 (16 ms), ×10 (160 ms), one call, run on in pieces that never restart, ×1 → ×10 → ×1,
+// and frames of 15–25 ms.
+std::vector<std::string> framedLines(const char *id, const std::function<void(AnalogBench &, GenChannel &)> &setup,
+                                     int64_t end, int framing) {
+  Rig r;
+  scopePresets().at(id).apply(r.scope, r.gen);
+  AnalogPreset::preset(r.bench, id);
+  setup(r.bench, r.gen.channels[0]);
+  r.bench.attach(r.board, r.scope);
+  std::mt19937 jitter(7);
+  switch (framing) {
+    case 0:
+    case 1: {
+      const int64_t every = framing == 0 ? 72000 * 16 : 72000 * 160;
+      for (int64_t t = every; t < end; t += every) r.bench.advance(t);
+      break;
+    }
+    case 3:
+      r.bench.advance(0);
+      for (double x = 0; x < static_cast<double>(end); x += 50000 * r.bench.dt) r.bench.advance(static_cast<int64_t>(x));
+      break;
+    case 4:
+      for (int64_t t = 0; t < end;) {
+        t = std::min(end, t + (t < end / 3 || t > 2 * end / 3 ? 72000 * 16 : 72000 * 160));
+        r.bench.advance(t);
+      }
+      break;
+    case 5:
+      for (int64_t t = 0; t < end;) {
+        t = std::min(end, t + 72000 * 15 + static_cast<int64_t>(jitter() % 720000));
+        r.bench.advance(t);
+      }
+      break;
+    default: break;
+  }
+  r.board.time = end;
+  std::vector<std::string> out;
+  for (const Row &row : r.rows())
+    if (row.style == Style::line) out.push_back(row.label + ": " + row.value + " " + row.note);
+  return out;
+}
+
+}  // namespace
+
+// Every measured figure is the circuit's to its last shown digit: ngspice's figures for the
+// same circuit with the bench's own element equations (tools/analog-spice/check.py), run to
+// the settled state and read the way each readout defines it. Each row is a setting where
+// the bench once showed a digit the circuit does not have.
+TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
+  struct Case {
+    const char *id;
+    std::function<void(AnalogBench &, GenChannel &)> setup;
+    const char *label;
+    bool inNote;  // the figures are in the note (else the value)
+    std::vector<double> spice;  // in the units shown
+  } cases[] = {
+      // A square wave's edge between two of the 256 points read per period aliased into the
+      // bin unlike IN's: ×0.127 and -2.0°.
+      {"an_rc_high", [](AnalogBench &, GenChannel &) {}, "OUT / IN", false, {0.124683, 82.8381}},
+      {"an_lc_ring", [](AnalogBench &, GenChannel &) {}, "OUT / IN", false, {1.00946, -1.81732}},
+      // IN moves some 5 mV a step under the noise at the crossings: "13 mV / -12 mV" gave a
+      // millivolt the steps do not place.
+      {"an_comp", [](AnalogBench &, GenChannel &) {}, "Thresholds up / down", false, {0.0141532, -0.0147164}},
+      // A jump of CH1 between steps reaches the op-amp half a step after IN's record has it:
+      // -6.9° where the circuit gives -7.36°.
+      {"an_slew",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 15;
+         c.wave = GenWave::square;
+         c.freq = 5484;
+         c.amp = 3.73;
+       },
+       "Gain", true, {0.997227, -7.36089}},
+      // The triangle's peaks fall between samples 25 mV apart: -2.43 V … 2.53 V where the
+      // circuit reaches -2.441 V … 2.541 V.
+      {"an_integr", [](AnalogBench &, GenChannel &) {}, "OUT", false, {-2.44104, 2.54143}},
+      // V− spikes at each jump of a square wave for less than a step: ± 2.03 V where the
+      // circuit reaches 2.34 V.
+      {"an_inv",
+       [](AnalogBench &b, GenChannel &c) {
+         b.rfi = 4;
+         b.supply = 5;
+         c.wave = GenWave::square;
+         c.freq = 173.3;
+         c.amp = 4.44;
+       },
+       "V− (virtual ground)", false, {2.33903777}},
+      // The integrator's loop, its bandwidth cut by the noise gain, is stepped as the
+      // amplifier's is: 237.45 V/ms where the circuit gives 237.52.
+      {"an_integr",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 5;
+         b.ci = 0;
+         c.wave = GenWave::sine;
+         c.freq = 23281.1;
+         c.amp = 4.88;
+       },
+       "Output slope", false, {237.519}},
+      // IN read between samples across the square wave's jump was a blend of its two
+      // levels: -157 mV / 200 mV where the circuit switches at 1.197 V / -1.153 V.
+      {"an_comp",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 5;
+         b.railToRail = false;
+         c.wave = GenWave::square;
+         c.freq = 254.4;
+         c.amp = 2.29;
+       },
+       "Thresholds up / down", false, {1.19712, -1.15318}},
+      // A triangle at 0.4 V/µs takes the input stage off its straight stretch: 5.63 where
+      // the circuit gives 5.640.
+      {"an_noninv",
+       [](AnalogBench &b, GenChannel &c) {
+         b.rfi = 2;
+         c.wave = GenWave::ramp;
+         c.freq = 15475.8;
+         c.amp = 2.33;
+       },
+       "Gain", true, {5.64001, -7.05092}},
+      // The differentiator's input capacitor, a backward step with its 1 kΩ, moves the
+      // response by δ·τ / (1 + (ωτ)²), δ = ω²·dt/2: ±5.67 V where the circuit reaches 5.684 V.
+      {"an_diff",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 15;
+         b.ci = 2;
+         c.wave = GenWave::sine;
+         c.freq = 413.6;
+         c.amp = 4.53;
+       },
+       "OUT", false, {-5.6836441, 5.68464411}},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.id);
+    Rig r;
+    scopePresets().at(k.id).apply(r.scope, r.gen);
+    AnalogPreset::preset(r.bench, k.id);
+    k.setup(r.bench, r.gen.channels[0]);
+    r.bench.attach(r.board, r.scope);
+    for (int64_t t = 0; t <= 72000 * 400; t += 72000 * 16) r.bench.advance(t);
+    r.board.time = 72000 * 400;
+    const std::vector<Row> rows = r.rows();
+    const Row *line = r.find(rows, Style::line, k.label);
+    ASSERT_TRUE(line);
+    const std::string text = k.inNote ? line->note : line->value;
+    const auto shown = shownNumbers(text);
+    ASSERT_EQ(shown.size(), k.spice.size()) << text;
+    for (size_t i = 0; i < shown.size(); ++i)
+      EXPECT_LE(std::fabs(shown[i].first - k.spice[i]), shown[i].second) << text << " against " << k.spice[i];
+  }
+}
+
+// The readouts that average over the record read the same whole periods in every framing: a
+// lopsided ramp's rising and falling slopes (the integrator's average took whichever the
+// window's start let in: 11.52 against 11.53 V/ms), and the trigger's crossings, whose
+// sub-step places differ from period to period (247 against 248 mV).
+TEST(AnalogPanel, ReadoutSpansAreTheSameInEveryFraming) {
+  struct Case {
+    const char *id;
+    std::function<void(AnalogBench &, GenChannel &)> setup;
+    int64_t end;
+  } cases[] = {
+      {"an_integr",
+       [](AnalogBench &b, GenChannel &c) {
+         b.ci = 0;
+         c.wave = GenWave::ramp;
+         c.freq = 24.9;
+         c.amp = 4.73;
+         c.symmetry = 61;
+       },
+       72000 * 826},
+      {"an_schmitt",
+       [](AnalogBench &b, GenChannel &c) {
+         b.noisei = 0;
+         b.r2i = 2;
+         b.supply = 5;
+         c.freq = 495.2;
+         c.amp = 8.1;
+         c.highZ = false;
+       },
+       72000 * 428},
+      // Noise takes the trigger across now and then: whether a swing was cut short is judged
+      // over the span a restart's window holds, not over however much the run recorded.
+      {"an_schmitt",
+       [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::square;
+         c.freq = 941.2;
+         c.amp = 2.27;
+       },
+       72000 * 377},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.id);
+    const std::vector<std::string> x1 = framedLines(k.id, k.setup, k.end, 0);
+    for (int f = 1; f < 6; ++f) EXPECT_EQ(framedLines(k.id, k.setup, k.end, f), x1) << "framing " << f;
   }
 }

@@ -723,3 +723,28 @@ TEST(TwoTr, AstableChangeMidReplayRestarts) {
     }
   }
 }
+
+// The astable's measured frequency is the circuit's to its last shown digit: ngspice's with
+// the bench's element equations (tools/analog-spice/pair.py). Its edges, a few steps long,
+// land up to half a step off per period: where that is over a tenth of a hertz the figure
+// keeps whole hertz (678.8 and 656.8 Hz where the circuit gives 679.01 and 656.98).
+TEST(TwoTrStand, AstableFrequencyIsTheCircuitsToItsLastDigit) {
+  struct Case {
+    const char *r, *c, *vcc;
+    double spice;
+  } cases[] = {{"0", "1", "12", 679.01}, {"0", "1", "5", 656.98}, {"0", "0", "12", 1450.6},
+               {"1", "2", "9", 149.01},  {"0", "2", "9", 316.64}, {"2", "3", "12", 32.213}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << k.r << " " << k.c << " " << k.vcc);
+    auto s = prepared("tt_astable", {{"two.astR", k.r}, {"two.astC", k.c}, {"two.astVcc", k.vcc}});
+    ASSERT_TRUE(s);
+    frame::run(*s, std::nullopt, 1500);
+    std::string value;
+    for (const PanelItem &p : frame::panel(*s, false))
+      if (p.label == "Frequency") value = p.value;
+    ASSERT_NE(value, "");
+    const size_t dot = value.find('.'), blank = value.find(' ');
+    const double unit = dot == std::string::npos ? 1 : std::pow(10.0, -static_cast<double>(blank - dot - 1));
+    EXPECT_LE(std::fabs(std::stod(value) - k.spice), unit) << value;
+  }
+}

@@ -46,9 +46,18 @@ std::string siTo(std::string_view unit, bool ru, double x, double res) {
   } else {
     scale = 1e12, prefix = ru ? "п" : "p";
   }
-  const double y = x * scale;
+  double y = x * scale;
   int d = (std::fabs(y) >= 100 || std::fabs(y - std::round(y)) < 1e-6) ? 0 : std::fabs(y) >= 10 ? 1 : 2;
   while (d > 0 && res * scale > 0.5 * std::pow(10.0, -d)) --d;
+  // Even the units digit is finer than res: the figure goes up a prefix, where its decimals
+  // can be fewer than the units ("0.1 V", not "101 mV" where only a tenth of a volt is sure).
+  if (d == 0 && scale > 1 && res * scale > 0.5) {
+    scale /= 1e3;
+    prefix = scale == 1e9 ? (ru ? "н" : "n") : scale == 1e6 ? (ru ? "мк" : "µ") : scale == 1e3 ? (ru ? "м" : "m") : "";
+    y = x * scale;
+    d = 2;
+    while (d > 0 && res * scale > 0.5 * std::pow(10.0, -d)) --d;
+  }
   return num(d, ru, y) + " " + prefix + std::string(unit);
 }
 
@@ -63,6 +72,13 @@ std::string henry(bool ru) { return ru ? "Гн" : "H"; }
 std::string hz(bool ru, double x) { return si(hz(ru), ru, x); }
 std::string sec(bool ru, double x) { return si(sec(ru), ru, x); }
 std::string volt(bool ru, double x) { return si(volt(ru), ru, x); }
+
+std::string phaseText(int d, bool ru, double ph) {
+  const double k = std::pow(10.0, d);
+  double r = std::round(ph * k) / k;
+  if (r <= -180) r += 360;
+  return num(d, ru, r);
+}
 
 std::string shortSi(bool ru, double x) {
   std::string s = si("", ru, x);
@@ -211,9 +227,14 @@ struct Build {
     const auto [hi, lo] = b.range(203, 8 * P / 72000000.0);
     return {lo, hi};
   }
-  std::string rangeText(double lo, double hi) const {
+  // With no digit finer than OUT moves over a step at its extremes: a peak between two
+  // samples is placed no finer (a triangle's, a spike's).
+  std::string rangeText(double lo, double hi, const sandbox::GenChannel &g) const {
     if (hi < lo) return "—";
-    return volt(ru, lo) + " … " + volt(ru, hi);
+    const double P = g.on ? g.periodT() : 72000;
+    const double res =
+        std::max(b.rangeStep(203, 8 * P / 72000000.0), b.stepShare() * std::max(std::fabs(lo), std::fabs(hi)));
+    return siTo(volt(ru), ru, lo, res) + " … " + siTo(volt(ru), ru, hi, res);
   }
 
   void opampReadouts(const sandbox::GenChannel &g) {
@@ -226,11 +247,13 @@ struct Build {
         const double ph = sig.phase.value_or(0);
         const double signedGain = (std::fabs(ph) > 90 ? -1 : 1) * std::fabs(*sig.gain);
         // Only the digits the step resolves.
-        const double off = b.stepShare();
+        // A stage that leaves its straight stretch does so at a step's end, where IN's record,
+        // straight between samples, has the cause up to half a step earlier.
+        const double step = b.stepShare(), strain = b.strainShare();
         int d = 3;
-        while (d > 0 && std::fabs(signedGain) * off > 0.5 * std::pow(10.0, -d)) --d;
-        const int dPh = off * 180 / std::numbers::pi > 0.05 ? 0 : 1;
-        note = t.anMeasured() + " " + num(d, ru, signedGain) + " (" + num(dPh, ru, ph) + "°)";
+        while (d > 0 && std::fabs(signedGain) * (step + strain / 4) > 0.5 * std::pow(10.0, -d)) --d;
+        const int dPh = (step + strain) * 180 / std::numbers::pi > 0.05 ? 0 : 1;
+        note = t.anMeasured() + " " + num(d, ru, signedGain) + " (" + phaseText(dPh, ru, ph) + "°)";
       }
       rows.push_back(line(t.anGain(), t.anTheory() + " " + num(2, ru, *K), note));
       if (g.on) {
@@ -241,7 +264,12 @@ struct Build {
                               "≤ " + hz(ru, 500000 / (std::numbers::pi * S)),
                               "(" + s("размах", "swing") + " " + volt(ru, S) + ")"));
       }
-      if (m == AnMode::inv) rows.push_back(line(t.anVirtual(), "± " + volt(ru, b.virtualGround())));
+      if (m == AnMode::inv) {
+        // A spike of V− at a jump of CH1 is placed no finer than V− moves over a step there.
+        const double P = g.on ? g.periodT() : 72000;
+        const double res = b.rangeStep(201, 8 * P / 72000000.0);
+        rows.push_back(line(t.anVirtual(), "± " + siTo(volt(ru), ru, b.virtualGround(), res)));
+      }
     } else if (m == AnMode::comparator || m == AnMode::schmitt) {
       if (m == AnMode::schmitt) {
         const auto [up, down] = b.thTheory();
@@ -263,17 +291,22 @@ struct Build {
                             "± " + volt(ru, 10000 * C * 2 * (hi - lo) * g.freq), t.anTheory()));
       }
       const auto [lo, hi] = outRange(g);
-      rows.push_back(line("OUT", rangeText(lo, hi), t.anMeasured()));
+      rows.push_back(line("OUT", rangeText(lo, hi, g), t.anMeasured()));
     } else if (m == AnMode::integrator) {
+      const auto [lo, hi] = outRange(g);
+      const double d = b.railToRail ? 0.05 : 1.5;
+      const bool rail = hi >= lo && (hi > b.supply - d - 0.1 || lo < -b.supply + d + 0.1);
       const auto [meas, expect] = b.slope();
       const std::string unit = s("В/мс", "V/ms");
       std::string note;
       if (meas && expect) note = t.anTheory() + " " + num(2, ru, *expect / 1000) + " " + unit;
-      rows.push_back(line(t.anSlope(), meas ? num(2, ru, *meas / 1000) + " " + unit : "—", note));
-      const auto [lo, hi] = outRange(g);
-      const double d = b.railToRail ? 0.05 : 1.5;
-      const bool rail = hi >= lo && (hi > b.supply - d - 0.1 || lo < -b.supply + d + 0.1);
-      rows.push_back(line("OUT", rangeText(lo, hi), rail ? s("у шины!", "at a rail!") : std::string(),
+      // Off a rail the crossings follow the op-amp's way out of it, which the steps place no
+      // finer than one: the slope keeps no digit finer than it changes over a step there.
+      int dS = 2;
+      const double res = (rail ? b.slopeStep() : 0) / 1000 + (meas ? *meas / 1000 : 0) * b.stepShare();
+      while (dS > 0 && res > 0.5 * std::pow(10.0, -dS)) --dS;
+      rows.push_back(line(t.anSlope(), meas ? num(dS, ru, *meas / 1000) + " " + unit : "—", note));
+      rows.push_back(line("OUT", rangeText(lo, hi, g), rail ? s("у шины!", "at a rail!") : std::string(),
                           rail ? Role::error : Role::accent));
     }
     if (!g.on) rows.push_back(plain(Style::noteLine, t.anNeedGen()));
@@ -297,11 +330,11 @@ struct Build {
     }
     const AnBode at = b.bodeAt(g.freq);
     rows.push_back(line(t.anAtGen() + " " + hz(ru, g.freq),
-                        "×" + num(3, ru, at.mag) + "  " + num(1, ru, at.phase) + "°", fromPlot));
+                        "×" + num(3, ru, at.mag) + "  " + phaseText(1, ru, at.phase) + "°", fromPlot));
     // The row stands before the first measurement too, so that Run adds no row.
     const sandbox::AnSignal sig = b.signal();
     rows.push_back(line("OUT / IN",
-                        sig.gain ? "×" + num(3, ru, *sig.gain) + "  " + num(1, ru, sig.phase.value_or(0)) + "°" : "—",
+                        sig.gain ? "×" + num(3, ru, *sig.gain) + "  " + phaseText(1, ru, sig.phase.value_or(0)) + "°" : "—",
                         t.anMeasured()));
   }
 

@@ -37,6 +37,9 @@ std::string henry(bool ru);
 std::string hz(bool ru, double x);
 std::string sec(bool ru, double x);
 std::string volt(bool ru, double x);
+// A phase in degrees to d decimals, within (−180, 180] as shown: a value that rounds to −180
+// shows as 180, as a phase just above −180 reads.
+std::string phaseText(int d, bool ru, double ph);
 // A part value on the schematic: the SI text without unit or blanks ("4.70k", "1µ").
 std::string shortSi(bool ru, double x);
 

@@ -272,7 +272,9 @@ std::vector<Row> panelRows(TwoTr &b, sandbox::Scope &scope, int64_t boardTime, b
       const std::optional<double> f = b.astableFreq();
       const double f0 = 1 / (1.38 * pick(sandbox::kTwoTrAstR, b.astR) * pick(sandbox::kTwoTrAstC, b.astC));
       const std::string hz = s("Гц", "Hz");
-      line(t.ttFreq(), f ? num(1, ru, *f) + " " + hz : "—", astableNote(ru, f, f0), Role::accent);
+      // A tenth of a hertz only where the steps place it.
+      const int d = b.astableFreqRes() <= 0.1 ? 1 : 0;
+      line(t.ttFreq(), f ? num(d, ru, *f) + " " + hz : "—", astableNote(ru, f, f0), Role::accent);
       // One note line either way, so that the panel keeps its rows when the frequency shows.
       const std::string measuredHow = s("измерено по переходам коллектора C1 через Uпит/2",
                                         "measured from C1's crossings of Vcc/2");

@@ -1,0 +1,535 @@
+#!/usr/bin/env python3
+"""The op-amp and filter bench's panel figures against ngspice.
+
+Each case is an analog example with some of its settings changed. The panel comes from
+`voltaria-cli panel`; the same circuit is written out for ngspice with the bench's own
+element equations (the op-amp's tanh input stage, its pole, clamp, soft output limit and
+output resistance; trapezoidal filter parts; the generator's 50 ohm), run to its settled
+state, and every figure the panel shows is worked out from ngspice's waveform the way the
+readout defines it. A figure further from ngspice's than one unit of its last shown digit
+is reported.
+
+  tools/analog-spice/check.py [--cli build/out/voltaria-cli] [--random N] [--seed S] [-v]
+
+Not part of the test suite: it needs ngspice and takes minutes.
+"""
+import argparse
+import bisect
+import cmath
+import math
+import os
+import random
+import re
+import subprocess
+import sys
+import tempfile
+
+RF = [10e3, 22e3, 47e3, 100e3, 220e3]
+R2 = [47e3, 100e3, 220e3]
+CI = [1e-9, 10e-9, 100e-9]
+NOISE = [0, 0.05, 0.2]
+FR = [10, 22, 47, 100, 220, 470, 1e3, 2.2e3, 4.7e3, 10e3, 22e3, 47e3, 100e3]
+FC = [1e-9, 10e-9, 100e-9, 1e-6]
+FL = [1e-3, 10e-3, 100e-3]
+
+# The examples' circuits (the bench's setups) and generators (the scope presets).
+SETUPS = {
+    "an_noninv": ({"mode": "nonInv", "rfi": 3}, ("sine", 1000, 1)),
+    "an_inv": ({"mode": "inv", "rfi": 2}, ("sine", 1000, 2)),
+    "an_slew": ({"mode": "follower"}, ("sine", 100000, 8)),
+    "an_clip": ({"mode": "nonInv", "rfi": 3, "railToRail": False}, ("sine", 1000, 3)),
+    "an_comp": ({"mode": "comparator", "noisei": 2}, ("ramp", 20, 4)),
+    "an_schmitt": ({"mode": "schmitt", "noisei": 2}, ("ramp", 50, 6)),
+    "an_integr": ({"mode": "integrator"}, ("square", 1000, 2)),
+    "an_integr_drift": ({"mode": "integrator", "leak": False}, ("square", 1000, 2)),
+    "an_diff": ({"mode": "differentiator"}, ("ramp", 1000, 2)),
+    "an_rc_low": ({"mode": "rcLow"}, ("sine", 1592, 2)),
+    "an_rc_high": ({"mode": "rcHigh"}, ("square", 200, 2)),
+    "an_rc2": ({"mode": "rc2"}, ("sine", 1592, 2)),
+    "an_lc_ring": ({"mode": "lcSeries", "fCi": 2}, ("square", 500, 2)),
+    "an_tank": ({"mode": "lcParallel", "fCi": 2}, ("sine", 5033, 2)),
+    "an_band": ({"mode": "bandPass", "fCi": 2}, ("sine", 5033, 2)),
+}
+DEFAULTS = {"rfi": 3, "supply": 12, "railToRail": True, "noisei": 0, "r2i": 1, "ci": 1, "leak": True,
+            "fCi": 1, "fLi": 1}
+FILTERS = ("rcLow", "rcHigh", "rc2", "lcSeries", "lcParallel", "bandPass")
+
+
+def fri_default(mode):
+    return 3 if mode in ("lcSeries", "bandPass") else 7 if mode == "lcParallel" else 9
+
+
+def noise_knot(n):
+    def frac(y):
+        return y - math.floor(y)
+    return frac(math.sin(12.9898 * n + 0.5) * 43758.5453) + frac(math.sin(78.233 * n + 1.5) * 43758.5453) - 1
+
+
+# --------------------------------------------------------------------------------------
+# The circuit
+
+class Case:
+    def __init__(self, example, bench=None, gen=None, ms=400):
+        self.example = example
+        b, (wave, freq, amp) = SETUPS[example]
+        self.b = dict(DEFAULTS)
+        self.b.update(b)
+        self.b.update(bench or {})
+        self.g = {"wave": wave, "freq": freq, "amp": amp, "offset": 0.0, "duty": 50.0, "symmetry": 50.0}
+        self.g.update(gen or {})
+        self.ms = ms
+        if "fRi" not in self.b:
+            self.b["fRi"] = fri_default(self.b["mode"])
+
+    def name(self):
+        ch = {k: v for k, v in self.b.items() if k not in DEFAULTS or DEFAULTS[k] != v}
+        ch.pop("mode", None)
+        return f"{self.example} {self.b['mode']} {ch} {self.g['wave']} {self.g['freq']} Hz {self.g['amp']} Vpp" + (
+            f" off {self.g['offset']}" if self.g["offset"] else "")
+
+    def sets(self):
+        out = []
+        for k, v in self.b.items():
+            if k in ("mode", "fRi"):
+                continue
+            out.append(f"analog.{k}={str(v).lower() if isinstance(v, bool) else v}")
+        if self.b["mode"] in FILTERS:
+            out.append(f"analog.fRi={self.b['fRi']}")
+        for k, v in self.g.items():
+            out.append(f"gen1.{k}={v}")
+        return out
+
+    def period(self):
+        return 1 / self.g["freq"]
+
+    def src(self):
+        g = self.g
+        A, off, T = g["amp"] / 2, g["offset"], self.period()
+        if g["wave"] == "sine":
+            return f"SIN({off} {A} {g['freq']} 0 0 0)"
+        if g["wave"] == "square":
+            gr = min(0.01 * T, 0.576 / 72e6)
+            d = min(max(g["duty"] / 100, 1e-4), 0.9999)
+            return f"PULSE({off - A} {off + A} 0 {gr} {gr} {d * T - gr} {T})"
+        s = min(max(g["symmetry"] / 100, 1e-4), 0.9999)
+        # Starts at −1 at phase 0, up over s·T, down over the rest.
+        return f"PULSE({off - A} {off + A} 0 {s * T} {(1 - s) * T} 1e-15 {T})"
+
+    def dt(self):
+        """The bench's step in seconds (stepFor)."""
+        b, mode = self.b, self.b["mode"]
+        x = 72e6 / self.g["freq"] / 400
+        if mode in FILTERS:
+            R, C, L = FR[b["fRi"]], FC[b["fCi"]], FL[b["fLi"]]
+            tau = R * C if mode in ("rcLow", "rcHigh") else R * C / 2.6 if mode == "rc2" else min(
+                math.sqrt(L * C), L / R, R * C)
+            x = min(x, tau / 4 * 72e6)
+        if mode in ("comparator", "schmitt"):
+            x = min(x, 144)
+        return min(max(x, 0.72), 3600) / 72e6
+
+    def record(self):
+        """How far back the bench's rings reach from the panel's tick, in seconds."""
+        return min(self.ms / 1000, 32767 * self.dt())
+
+    def settle(self):
+        b = self.b
+        mode = b["mode"]
+        tau = 0
+        R, C, L = FR[b["fRi"]] + 50, FC[b["fCi"]], FL[b["fLi"]]
+
+        def slower(a, w0):
+            return 1 / a if a * a < w0 * w0 else 1 / (a - math.sqrt(a * a - w0 * w0))
+        if mode == "integrator":
+            tau = (1e6 if b["leak"] else 1e5 * 10e3) * CI[b["ci"]]
+        elif mode == "differentiator":
+            tau = 1050 * CI[b["ci"]]
+        elif mode in ("rcLow", "rcHigh"):
+            tau = R * C
+        elif mode == "rc2":
+            tau = 2.62 * R * C
+        elif mode in ("lcSeries", "bandPass"):
+            tau = slower(R / (2 * L), 1 / math.sqrt(L * C))
+        elif mode == "lcParallel":
+            tau = slower(1 / (2 * R * C), 1 / math.sqrt(L * C))
+        slew = 2 * b["supply"] / 5e5 if mode not in FILTERS else 0
+        return 12 * tau + 2 * slew
+
+    def netlist(self, t_stop, t_from, step, tmax, out, reltol=1e-7):
+        b = self.b
+        mode = b["mode"]
+        d = 0.05 if b["railToRail"] else 1.5
+        hi, lo = b["supply"] - d, -b["supply"] + d
+        L = ["* op-amp bench", ".func sp(z) {z > 30 ? z : (z < -30 ? 0 : ln(1 + exp(z)))}"]
+        noisy = mode in ("comparator", "schmitt") and NOISE[b["noisei"]] > 0
+        # The bench starts from the DC point with CH1 at its offset and no noise; the wave
+        # and the noise come on after tick 0.
+        L.append(f"Vg wv 0 {self.src()}")
+        wave = "v(wv)"
+        if noisy:
+            a = NOISE[b["noisei"]]
+            pts = " ".join(f"{k * 1e-4:.6g} {a * noise_knot(k):.17g}" for k in range(int(t_stop / 1e-4) + 2))
+            L.append(f"Vn nz 0 PWL({pts})")
+            wave += " + v(nz)"
+        L.append(f"Bg src 0 V = time > 0 ? {wave} : {self.g['offset']}")
+        L.append("R0 src in 50")
+        rf = RF[b["rfi"]]
+
+        def opamp(p, n):
+            vp = "0" if p == "gnd" else f"v({p})"
+            vn = "0" if n == "gnd" else f"v({n})"
+            L.append(f"Bi 0 mid I = 7.957747154594768e-5 * tanh(1e-3 * ({vp} - {vn} + 5e-4) / 7.957747154594768e-5)")
+            L.append("Rint mid 0 1e8")
+            L.append("C1 mid 0 1.5915494309189535e-10")
+            L.append(f"Bc mid 0 I = v(mid) > {hi + 0.05} ? 0.01 * (v(mid) - {hi + 0.05}) : "
+                     f"(v(mid) < {lo - 0.05} ? 0.01 * (v(mid) - {lo - 0.05}) : 0)")
+            L.append(f"Bs vs 0 V = v(mid) - 0.03 * sp((v(mid) - {hi}) / 0.03) + 0.03 * sp(({lo} - v(mid)) / 0.03)")
+            L.append("Ro vs out 50")
+        if mode == "nonInv":
+            L += ["R1 m 0 10k", f"R2 out m {rf}"]
+            opamp("in", "m")
+        elif mode == "inv":
+            L += ["R1 in m 10k", f"R2 m out {rf}"]
+            opamp("gnd", "m")
+        elif mode == "follower":
+            opamp("in", "out")
+        elif mode == "comparator":
+            opamp("in", "gnd")
+        elif mode == "schmitt":
+            L += ["R1 in p 10k", f"R2 out p {R2[b['r2i']]}"]
+            opamp("p", "gnd")
+        elif mode == "integrator":
+            L += ["R1 in m 10k", f"C2 m out {CI[b['ci']]}"]
+            if b["leak"]:
+                L.append("R2 m out 1e6")
+            opamp("gnd", "m")
+        elif mode == "differentiator":
+            L += [f"C2 in a {CI[b['ci']]}", "R1 a m 1k", "R2 m out 10k"]
+            opamp("gnd", "m")
+        else:
+            R, C, Lh = FR[b["fRi"]], FC[b["fCi"]], FL[b["fLi"]]
+            parts = {
+                "rcLow": [("R", "in", "out", R), ("C", "out", "0", C)],
+                "rcHigh": [("C", "in", "out", C), ("R", "out", "0", R)],
+                "rc2": [("R", "in", "m", R), ("C", "m", "0", C), ("R", "m", "out", R), ("C", "out", "0", C)],
+                "lcSeries": [("R", "in", "m", R), ("L", "m", "out", Lh), ("C", "out", "0", C)],
+                "lcParallel": [("R", "in", "out", R), ("L", "out", "0", Lh), ("C", "out", "0", C)],
+                "bandPass": [("C", "in", "m", C), ("L", "m", "out", Lh), ("R", "out", "0", R)],
+            }[mode]
+            for i, (k, a, bb, v) in enumerate(parts):
+                L.append(f"{k}{i + 1} {a} {bb} {v}")
+        probes = ["in", "out"] + (["m"] if mode in ("nonInv", "inv", "integrator", "differentiator") else [])
+        L += [f".options reltol={reltol} abstol=1e-15 vntol=1e-10 chgtol=1e-18",
+              ".control", f"tran {step:.6g} {t_stop:.9g} {t_from:.9g} {tmax:.6g}",
+              f"wrdata {out} " + " ".join(f"v({p})" for p in probes), ".endc", ".end"]
+        return "\n".join(L) + "\n", probes
+
+    def spice(self):
+        T = self.period()
+        mode = self.b["mode"]
+        span = min(self.record(), 9 * T)
+        # The settled state where the circuit reaches it before the panel's tick, else the
+        # panel's tick itself.
+        t_stop = max(self.settle(), 4 * T) + span + T
+        # Noise is a function of the tick, never periodic.
+        if t_stop > self.ms / 1000 or (mode in ("comparator", "schmitt") and NOISE[self.b["noisei"]] > 0):
+            t_stop = self.ms / 1000
+        t_from = max(0, t_stop - span)
+        step = T / 2000
+        tmax = T / 1000
+        if mode in ("comparator", "schmitt"):
+            step, tmax = T / 8000, T / 4000
+        # At most some four million points: a long run of a fast wave is stepped coarser.
+        tmax = max(tmax, (t_stop - 0) / 4e6)
+        step = min(step, tmax)
+        with tempfile.TemporaryDirectory() as d:
+            out = os.path.join(d, "w.dat")
+            # A kink of the source can leave ngspice's step too small at the tightest
+            # tolerance: it is run again at a looser one.
+            for reltol in (1e-7, 1e-6):
+                cir, probes = self.netlist(t_stop, t_from, step, tmax, out, reltol)
+                with open(os.path.join(d, "c.cir"), "w") as f:
+                    f.write(cir)
+                subprocess.run(["ngspice", "-b", os.path.join(d, "c.cir")], capture_output=True, timeout=900)
+                if os.path.exists(out):
+                    break
+            cols = {p: [] for p in probes}
+            ts = []
+            with open(out) as f:
+                for line in f:
+                    x = line.split()
+                    ts.append(float(x[0]))
+                    for i, p in enumerate(probes):
+                        cols[p].append(float(x[2 * i + 1]))
+        return Wave(ts, cols, T, ts[-1] - self.record())
+
+
+def seg_fourier(t1, t2, v1, v2, w):
+    """The integral of the line from (t1, v1) to (t2, v2) times e^(−jωt)."""
+    h = t2 - t1
+    th = w * h
+    if abs(th) < 1e-3:
+        # a = ∫(1 − s)·e^(−jθs), b = ∫s·e^(−jθs) over 0..1, to θ².
+        a, b = 0.5 - 1j * th / 6 - th * th / 24, 0.5 - 1j * th / 3 - th * th / 8
+    else:
+        e = cmath.exp(-1j * th)
+        b = (1j * e / th) + (e - 1) / (th * th)
+        a = (1 - e) / (1j * th) - b
+    return h * cmath.exp(-1j * w * t1) * (v1 * a + v2 * b)
+
+
+class Wave:
+    """ngspice's waveform at its own time points, read over the spans each readout reads of
+    the bench's record (which starts at S)."""
+
+    def __init__(self, ts, cols, T, S):
+        self.t, self.v, self.T = ts, cols, T
+        self.E = ts[-1]
+        self.S = max(S, ts[0])
+
+    def index(self, t):
+        return max(0, bisect.bisect_right(self.t, t) - 1)
+
+    def at(self, p, t):
+        k = min(self.index(t), len(self.t) - 2)
+        t1, t2 = self.t[k], self.t[k + 1]
+        f = (t - t1) / (t2 - t1) if t2 > t1 else 0
+        return self.v[p][k] * (1 - f) + self.v[p][k + 1] * f
+
+    def fundamental(self, p, periods):
+        w = 2 * math.pi / self.T
+        a = self.E - periods * self.T
+        k0 = self.index(a)
+        vs, ts = self.v[p], self.t
+        s = seg_fourier(a, ts[k0 + 1], self.at(p, a), vs[k0 + 1], w)
+        for k in range(k0 + 1, len(ts) - 1):
+            if ts[k + 1] > ts[k]:
+                s += seg_fourier(ts[k], ts[k + 1], vs[k], vs[k + 1], w)
+        return s
+
+    def gain(self):
+        P = min(4, math.floor((self.E - self.S) / self.T))
+        if P < 1:
+            return None, None
+        o, i = self.fundamental("out", P), self.fundamental("in", P)
+        r = o / i
+        ph = math.degrees(cmath.phase(r))
+        if ph <= -180:
+            ph += 360
+        return abs(r), ph
+
+    def range(self, p, frm):
+        i0 = self.index(max(frm, self.S))
+        xs = self.v[p][i0:]
+        return max(xs), min(xs)
+
+    def thresholds(self):
+        E, S, T = self.E, self.S, self.T
+        frm, sum_from = S, S
+        if E - S > 2 * T:
+            frm = S + T
+            sum_from = E - min(2, math.floor((E - S) / T) - 1) * T
+        out, inn, ts = self.v["out"], self.v["in"], self.t
+        hi, lo = self.range("out", frm)
+        if hi - lo < 1:
+            return None, None
+        m = 0.02 * (hi - lo)
+        upL, dnL = lo + m, hi - m
+        ups, dns = [], []
+        for i in range(self.index(sum_from) + 1, len(out)):
+            a, b = out[i - 1], out[i]
+            for lev, lst, rising in ((upL, ups, True), (dnL, dns, False)):
+                if (rising and a < lev <= b) or (not rising and a > lev >= b):
+                    x = (lev - a) / (b - a)
+                    lst.append(inn[i - 1] + x * (inn[i] - inn[i - 1]))
+        up = sum(ups) / len(ups) if ups else None
+        dn = sum(dns) / len(dns) if dns else None
+        return up, dn
+
+    def flips(self):
+        out = self.v["out"]
+        i0 = self.index(max(self.S, self.E - self.T))
+        return sum(1 for i in range(i0 + 1, len(out)) if out[i] > 0 and not out[i - 1] > 0)
+
+    def slope(self, C):
+        T = self.T
+        d = T / 40
+        P = min(6, math.floor((self.E - self.S - 2 * d) / T))
+        if P < 1:
+            return None, None
+        frm = self.E - d - P * T
+        out, ts = self.v["out"], self.t
+        meas, exp, n = 0, 0, 0
+        for i in range(self.index(frm) + 1, len(out)):
+            if (out[i] < 0) != (out[i - 1] < 0) and ts[i] > ts[i - 1]:
+                x = out[i - 1] / (out[i - 1] - out[i])
+                tc = ts[i - 1] + x * (ts[i] - ts[i - 1])
+                if tc <= frm or tc > self.E - d:
+                    continue
+                meas += abs(self.at("out", tc + d) - self.at("out", tc - d)) / (2 * d)
+                exp += abs(self.at("in", tc)) / (10e3 * C)
+                n += 1
+        return (meas / n, exp / n) if n else (None, None)
+
+
+# --------------------------------------------------------------------------------------
+# The panel
+
+PREFIX = {"": 1, "m": 1e-3, "µ": 1e-6, "n": 1e-9, "p": 1e-12, "k": 1e3, "M": 1e6}
+NUM = r"(-?\d+(?:\.(\d+))?)"
+
+
+class Shown:
+    """A figure as shown: its value and the size of a unit of its last digit."""
+
+    def __init__(self, text, prefix=""):
+        self.text = text
+        m = re.fullmatch(NUM, text)
+        dec = len(m.group(2)) if m.group(2) else 0
+        self.scale = PREFIX[prefix]
+        self.value = float(text) * self.scale
+        self.unit = 10.0 ** -dec * self.scale
+
+
+def volts(s):
+    m = re.fullmatch(NUM + r" ?(m|µ|n|p|k|M)?V", s.strip())
+    return Shown(m.group(1), m.group(3) or "")
+
+
+def panel(cli, case):
+    cmd = [cli, "panel", "--lang", "en", "--stand", "analog", "--example", case.example, "--ms", str(case.ms)]
+    for s in case.sets():
+        cmd += ["--set", s]
+    r = subprocess.run(cmd, capture_output=True, text=True)
+    if r.returncode != 0:
+        raise RuntimeError(f"{' '.join(cmd)}: {r.stderr}")
+    lines = []
+    for ln in r.stdout.splitlines():
+        f = ln.split("\t")
+        if f[0] == "line":
+            lines.append(f)
+    return lines
+
+
+def compare(case, lines, w, verbose):
+    """(label, shown, spice, units off) for every measured figure."""
+    rows = []
+
+    def add(label, shown, ref):
+        if shown is None or ref is None:
+            return
+        rows.append((label, shown.text, ref, abs(shown.value - ref) / shown.unit))
+
+    mode = case.b["mode"]
+    for f in lines:
+        label, value, note = f[1], f[2], f[3]
+        if label == "Gain" and note.startswith("measured"):
+            m = re.fullmatch(r"measured " + NUM + r" \(" + NUM + "°\)", note)
+            g, ph = w.gain()
+            if g is None:
+                continue
+            sign = -1 if abs(ph) > 90 else 1
+            add("gain", Shown(m.group(1)), sign * g)
+            add("phase", Shown(m.group(3)), ph)
+        elif label == "OUT / IN" and value != "—":
+            m = re.fullmatch("×" + NUM + "  " + NUM + "°", value)
+            g, ph = w.gain()
+            if g is None:
+                continue
+            add("OUT/IN", Shown(m.group(1)), g)
+            add("OUT/IN phase", Shown(m.group(3)), ph)
+        elif label.startswith("V−"):
+            hi, lo = w.range("m", w.E - 8 * w.T)
+            add("V−", volts(value.replace("± ", "")), max(abs(hi), abs(lo)))
+        elif label == "Thresholds up / down" and note == "measured":
+            a, b = value.split(" / ")
+            up, dn = w.thresholds()
+            add("threshold up", volts(a), up)
+            add("threshold down", volts(b), dn)
+        elif label == "Upward flips per period":
+            n = w.flips()
+            rows.append(("flips", value, n, 0 if int(value) == n else 99))
+        elif label == "Output slope" and value != "—":
+            meas, _ = w.slope(CI[case.b["ci"]])
+            m = re.fullmatch(NUM + " V/ms", value)
+            add("slope", Shown(m.group(1), "k"), meas)
+        elif label == "OUT" and value != "—":
+            a, b = value.split(" … ")
+            hi, lo = w.range("out", w.E - 8 * w.T)
+            add("OUT low", volts(a), lo)
+            add("OUT high", volts(b), hi)
+    return rows
+
+
+def random_case(rng):
+    ex = rng.choice(sorted(SETUPS))
+    mode = SETUPS[ex][0]["mode"]
+    b, g = {}, {}
+    if mode in ("nonInv", "inv"):
+        b["rfi"] = rng.randrange(5)
+    if mode in FILTERS:
+        b["fRi"] = rng.randrange(13)
+        b["fCi"] = rng.randrange(4)
+        b["fLi"] = rng.randrange(3)
+    if mode in ("integrator", "differentiator"):
+        b["ci"] = rng.randrange(3)
+    if mode == "schmitt":
+        b["r2i"] = rng.randrange(3)
+    if mode in ("comparator", "schmitt"):
+        b["noisei"] = rng.randrange(3)
+    if mode not in FILTERS:
+        b["supply"] = rng.choice([5, 12, 15])
+        b["railToRail"] = rng.random() < 0.7
+    g["wave"] = rng.choice(["sine", "square", "ramp"])
+    g["freq"] = round(10 ** rng.uniform(1.3, 5), 1)
+    g["amp"] = round(rng.uniform(0.2, 6), 2)
+    return Case(ex, b, g)
+
+
+DECISIVE = [
+    Case("an_inv", gen={"freq": 20000}),
+    Case("an_noninv", gen={"freq": 30000}),
+    Case("an_inv", bench={"rfi": 4}, gen={"freq": 5000}),
+    Case("an_schmitt", bench={"noisei": 0}, gen={"freq": 500}),
+    Case("an_rc_high"),
+    Case("an_lc_ring"),
+]
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--cli", default="build/out/voltaria-cli")
+    ap.add_argument("--random", type=int, default=0)
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--examples", action="store_true", help="every example at its own settings")
+    ap.add_argument("-v", action="store_true")
+    a = ap.parse_args()
+    cases = list(DECISIVE)
+    if a.examples:
+        cases = [Case(ex) for ex in sorted(SETUPS)] + cases
+    rng = random.Random(a.seed)
+    cases += [random_case(rng) for _ in range(a.random)]
+    bad = 0
+    for c in cases:
+        try:
+            lines = panel(a.cli, c)
+            w = c.spice()
+            rows = compare(c, lines, w, a.v)
+        except Exception as e:  # noqa: BLE001
+            print(f"ERROR {c.name()}: {e}")
+            bad += 1
+            continue
+        worst = max((r[3] for r in rows), default=0)
+        flag = "OFF" if worst > 1 else "ok "
+        if worst > 1 or a.v:
+            print(f"{flag} {c.name()}")
+            for r in rows:
+                print(f"      {r[0]:15s} shown {r[1]:>10s}  ngspice {r[2]:.6g}  ({r[3]:.2f} units)")
+        bad += worst > 1
+        sys.stdout.flush()
+    print(f"{len(cases) - bad} of {len(cases)} within one unit of the last digit")
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
