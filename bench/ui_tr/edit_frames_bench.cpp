@@ -19,14 +19,11 @@
 #include "sandbox/session/session.h"
 #include "sandbox/session/stand_frame.h"
 #include "ui/sandbox/sandbox_screen.h"
+#include "frame_timing.h"
 
 namespace {
 
-double cpuMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
+using namespace frame_timing;
 
 struct Edit {
   const char *id;
@@ -56,18 +53,6 @@ const Edit kEdits[] = {
     {"tr_npn_sat", 6, "set", "trBench.rb", "100000"},
 };
 
-void paintPending() { QCoreApplication::sendPostedEvents(); }
-
-bool showExposed(QWidget &s) {
-  s.resize(1280, 720);
-  s.show();
-  QElapsedTimer wait;
-  wait.start();
-  while (!(s.windowHandle() && s.windowHandle()->isExposed()) && wait.elapsed() < 5000)
-    QCoreApplication::processEvents();
-  return s.windowHandle() && s.windowHandle()->isExposed();
-}
-
 void editFrames(benchmark::State &state, const Edit &e) {
   for (auto _ : state) {
     base::MemoryPrefStore prefs;
@@ -78,18 +63,7 @@ void editFrames(benchmark::State &state, const Edit &e) {
     s.session().frameClock = &sandbox::SandboxSession::wallClockUs;
     paintPending();
     int64_t clock = 0;
-    auto frame = [&](double &board, double &refresh) {
-      const double a = cpuMs();
-      s.session().onTick(clock += 16'667);
-      const double b = cpuMs();
-      s.showFrame();
-      paintPending();
-      const double c = cpuMs();
-      board = b - a;
-      refresh = c - b;
-    };
-    double board = 0, refresh = 0;
-    for (int f = 0; f < 40; ++f) frame(board, refresh);
+    for (int f = 0; f < 40; ++f) timeFrame(s, clock);
     const std::string kind = e.kind;
     if (kind == "set") {
       if (auto err = sandbox::frame::set(s.session(), e.path, e.value)) {
@@ -116,28 +90,7 @@ void editFrames(benchmark::State &state, const Edit &e) {
       else s.session().setSpeed(6);
     }
     paintPending();
-    const char *n = std::getenv("FRAMES_N");
-    const int count = n ? std::max(1, std::atoi(n)) : 90;
-    double worst = 0, worstBoard = 0, sumBoard = 0, sumRefresh = 0;
-    int worstAt = 0, lagged = 0;
-    for (int f = 0; f < count; ++f) {
-      frame(board, refresh);
-      lagged += s.session().lagging;
-      sumBoard += board;
-      sumRefresh += refresh;
-      if (std::getenv("FRAMES_LOG")) std::fprintf(stderr, "%d board %.2f refresh %.2f\n", f, board, refresh);
-      if (board + refresh > worst) {
-        worst = board + refresh;
-        worstAt = f;
-      }
-      worstBoard = std::max(worstBoard, board);
-    }
-    state.counters["board_ms"] = sumBoard / count;
-    state.counters["refresh_ms"] = sumRefresh / count;
-    state.counters["worst_ms"] = worst;
-    state.counters["worst_frame"] = worstAt;
-    state.counters["worst_board_ms"] = worstBoard;
-    state.counters["lagged_frames"] = lagged;
+    timeFrames(state, s, clock, framesWanted());
   }
 }
 

@@ -21,8 +21,11 @@
 #include "sandbox/examples/examples.h"
 #include "sandbox/session/stand_frame.h"
 #include "ui/sandbox/sandbox_screen.h"
+#include "frame_timing.h"
 
 namespace {
+
+using namespace frame_timing;
 
 // The heaviest examples of each stand by the catalogue's headless run, and one light one each.
 const char *const kHeaviest[] = {"tr_ce",      "tr_ce_q",      "tr_classb",  "tr_schmitt", "tt_diff",
@@ -80,27 +83,6 @@ const Setting kSettings[] = {
     {"tt_diff", {{"gen1.freq", "21690.8"}}},
 };
 constexpr int kSettingCount = sizeof(kSettings) / sizeof(kSettings[0]);
-
-// The screen's own timers stay out of it: only the posted events run (layout requests,
-// update requests and the paint they bring).
-void paintPending() { QCoreApplication::sendPostedEvents(); }
-
-// Shows the screen at the window's size and waits (at most 5 s) until it is on screen.
-bool showExposed(QWidget &s) {
-  s.resize(1280, 720);
-  s.show();
-  QElapsedTimer wait;
-  wait.start();
-  while (!(s.windowHandle() && s.windowHandle()->isExposed()) && wait.elapsed() < 5000)
-    QCoreApplication::processEvents();
-  return s.windowHandle() && s.windowHandle()->isExposed();
-}
-
-// The screen's half of a frame, apart so that a profiler can count it alone.
-[[gnu::noinline]] void showAndPaint(ui::sb::SandboxScreen &s) {
-  s.showFrame();
-  paintPending();
-}
 
 void runFrames(benchmark::State &state, const std::string &id, const Setting *setting) {
   base::MemoryPrefStore prefs;
@@ -165,13 +147,6 @@ void BM_StandSetting(benchmark::State &state) {
 }
 BENCHMARK(BM_StandSetting)->DenseRange(0, kSettingCount - 1)->Unit(benchmark::kMillisecond);
 
-// This thread's CPU time in ms.
-double cpuMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
 // Every catalogue example from Run in the window's timed frames at ×1 or ×10, 90 frames, each
 // split into the board's share (the session's frame: program, benches, scope sweep) and the
 // screen's refresh with the repaint it asks for, in CPU time. The budget is 20 ms a frame
@@ -187,31 +162,7 @@ void exampleFrames(benchmark::State &state, const std::string &id, int speed) {
     s.session().frameClock = &sandbox::SandboxSession::wallClockUs;
     paintPending();
     int64_t clock = 0;
-    double board = 0, refresh = 0, worst = 0, worstRefresh = 0;
-    int frames = 0, worstAt = 0, lagged = 0;
-    // FRAMES_N=<n> times a longer run than the 90 frames (1.5 s) measured by default.
-    const char *n = std::getenv("FRAMES_N");
-    const int count = n ? std::max(1, std::atoi(n)) : 90;
-    for (; frames < count; ++frames) {
-      const double a = cpuMs();
-      s.session().onTick(clock += 16'667);
-      const double b = cpuMs();
-      lagged += s.session().lagging;
-      showAndPaint(s);
-      const double c = cpuMs();
-      board += b - a;
-      refresh += c - b;
-      if (std::getenv("FRAMES_LOG")) std::fprintf(stderr, "%d board %.2f refresh %.2f\n", frames, b - a, c - b);
-      if (c - a > worst) worstAt = frames;
-      worst = std::max(worst, c - a);
-      worstRefresh = std::max(worstRefresh, c - b);
-    }
-    state.counters["board_ms"] = board / frames;
-    state.counters["refresh_ms"] = refresh / frames;
-    state.counters["worst_ms"] = worst;
-    state.counters["worst_frame"] = worstAt;
-    state.counters["worst_refresh_ms"] = worstRefresh;
-    state.counters["lagged_frames"] = lagged;
+    timeFrames(state, s, clock, framesWanted());
   }
 }
 

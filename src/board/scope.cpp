@@ -35,6 +35,44 @@ double tauTicks(double riseNs) { return riseNs / 2.2 * 0.072; }
 // a rise meets the bottom, the middle, then the top; a fall the reverse.
 int bandOrder(int which, bool rising) { return rising ? which : 2 - which; }
 
+// A crossing of one of a band's three levels: 0 bottom, 1 middle, 2 top.
+struct BandEv {
+  double t;
+  int which;
+  bool rising;
+};
+
+bool bandBefore(const BandEv &a, const BandEv &b) {
+  if (a.t != b.t) return a.t < b.t;
+  return bandOrder(a.which, a.rising) < bandOrder(b.which, b.rising);
+}
+
+// Walks a band's crossings in time order and gives its edges. From inside the band at the
+// window's start, an edge counts when it passed the middle within the window (a sweep that
+// starts on its trigger's edge).
+struct BandWalk {
+  int state;  // high, low, inside: 1, -1, 0
+  double mid = 0;  // the last middle crossing since the last edge, when `seen`
+  bool seen = false;
+  BandWalk(double v0, double level, double half) : state(v0 >= level + half ? 1 : v0 < level - half ? -1 : 0) {}
+  void take(const BandEv &e, Crossings &out) {
+    if (e.which == 1) {
+      mid = e.t;
+      seen = true;
+      return;
+    }
+    if (e.which == 2 && e.rising && state != 1) {
+      if (state == -1 || seen) out.push_back({seen ? mid : e.t, true});
+      state = 1;
+      seen = false;
+    } else if (e.which == 0 && !e.rising && state != -1) {
+      if (state == 1 || seen) out.push_back({seen ? mid : e.t, false});
+      state = -1;
+      seen = false;
+    }
+  }
+};
+
 // Display noise: a small generator per sweep, seeded apart from every other sweep.
 class Noise {
  public:
@@ -213,17 +251,9 @@ Crossings DigSrc::edges(double t0, double t1, double level, double half) const {
   // and those come at or after it, so sorting each edge's own few gives that order; each
   // level stops at crossings() cap as there.
   const double levels[3] = {level - half, level, level + half};
-  const double v0 = volts(t0);
-  int state = v0 >= level + half ? 1 : v0 < level - half ? -1 : 0;  // high, low, inside
-  double mid = 0;
-  bool seen = false;
+  BandWalk walk(volts(t0), level, half);
   Crossings out;
   if (log.times.empty()) return out;
-  struct Ev {
-    double t;
-    int which;
-    bool rising;
-  };
   const double back = 20 * tauTicks(riseNs(0, bw));
   long k = std::max(edgeAtOrBefore(t0 - back), 0L);
   const long n = static_cast<long>(log.times.size());
@@ -236,7 +266,7 @@ Crossings DigSrc::edges(double t0, double t1, double level, double half) const {
     const double vk = rising ? kHigh : 0.0;
     const double next = k + 1 < n ? start(k + 1) : std::numeric_limits<double>::infinity();
     const double s = from(k, 0);
-    Ev ev[3];
+    BandEv ev[3];
     int m = 0;
     for (int w = 0; w < 3; ++w) {
       if (taken[w] >= kCap) continue;
@@ -244,31 +274,12 @@ Crossings DigSrc::edges(double t0, double t1, double level, double half) const {
       if (!c || !(*c >= t0 && *c <= t1)) continue;
       ++taken[w];
       // In place by time, then by the order the edge meets the levels at one instant.
-      Ev e{*c, w, rising};
+      const BandEv e{*c, w, rising};
       int j = m++;
-      for (; j > 0 && (ev[j - 1].t > e.t || (ev[j - 1].t == e.t && bandOrder(ev[j - 1].which, ev[j - 1].rising) >
-                                                                        bandOrder(e.which, e.rising)));
-           --j)
-        ev[j] = ev[j - 1];
+      for (; j > 0 && bandBefore(e, ev[j - 1]); --j) ev[j] = ev[j - 1];
       ev[j] = e;
     }
-    for (int j = 0; j < m; ++j) {
-      const Ev &e = ev[j];
-      if (e.which == 1) {
-        mid = e.t;
-        seen = true;
-        continue;
-      }
-      if (e.which == 2 && e.rising && state != 1) {
-        if (state == -1 || seen) out.push_back({seen ? mid : e.t, true});
-        state = 1;
-        seen = false;
-      } else if (e.which == 0 && !e.rising && state != -1) {
-        if (state == 1 || seen) out.push_back({seen ? mid : e.t, false});
-        state = -1;
-        seen = false;
-      }
-    }
+    for (int j = 0; j < m; ++j) walk.take(ev[j], out);
     tk = next;
   }
   return out;
@@ -449,42 +460,14 @@ std::optional<double> FnSrc::lastCross(bool rising, double t0, double t1, double
 
 
 Crossings Src::edges(double t0, double t1, double level, double half) const {
-  struct Ev {
-    double t;
-    int which;  // 0 bottom, 1 middle, 2 top
-    bool rising;
-  };
-  std::vector<Ev> ev;
+  std::vector<BandEv> ev;
   const double levels[3] = {level - half, level, level + half};
   for (int w = 0; w < 3; ++w)
     for (const Crossing &c : crossings(t0, t1, levels[w])) ev.push_back({c.t, w, c.rising});
-  std::stable_sort(ev.begin(), ev.end(), [](const Ev &a, const Ev &b) {
-    if (a.t != b.t) return a.t < b.t;
-    return bandOrder(a.which, a.rising) < bandOrder(b.which, b.rising);
-  });
-  double v0 = volts(t0);
-  int state = v0 >= level + half ? 1 : v0 < level - half ? -1 : 0;  // high, low, inside
-  double mid = 0;  // the last middle crossing since the last edge, when `seen`
-  bool seen = false;
+  std::stable_sort(ev.begin(), ev.end(), bandBefore);
+  BandWalk walk(volts(t0), level, half);
   Crossings out;
-  for (const Ev &e : ev) {
-    if (e.which == 1) {
-      mid = e.t;
-      seen = true;
-      continue;
-    }
-    // From inside the band at the window's start, an edge counts when it passed the middle
-    // within the window (a sweep that starts on its trigger's edge).
-    if (e.which == 2 && e.rising && state != 1) {
-      if (state == -1 || seen) out.push_back({seen ? mid : e.t, true});
-      state = 1;
-      seen = false;
-    } else if (e.which == 0 && !e.rising && state != -1) {
-      if (state == 1 || seen) out.push_back({seen ? mid : e.t, false});
-      state = -1;
-      seen = false;
-    }
-  }
+  for (const BandEv &e : ev) walk.take(e, out);
   return out;
 }
 

@@ -1,0 +1,98 @@
+// What the window's frame benchmarks share: the screen shown and painted as the window does
+// it, and a run of frames timed in thread CPU, each split into the board's share and the
+// screen's refresh.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QWindow>
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "sandbox/session/session.h"
+#include "ui/sandbox/sandbox_screen.h"
+
+namespace frame_timing {
+
+// This thread's CPU time in ms.
+inline double cpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// The screen's own timers stay out of it: only the posted events run (layout requests,
+// update requests and the paint they bring).
+inline void paintPending() { QCoreApplication::sendPostedEvents(); }
+
+// Shows the screen at the window's size and waits (at most 5 s) until it is on screen.
+inline bool showExposed(QWidget &s) {
+  s.resize(1280, 720);
+  s.show();
+  QElapsedTimer wait;
+  wait.start();
+  while (!(s.windowHandle() && s.windowHandle()->isExposed()) && wait.elapsed() < 5000)
+    QCoreApplication::processEvents();
+  return s.windowHandle() && s.windowHandle()->isExposed();
+}
+
+// The screen's half of a frame, apart so that a profiler can count it alone.
+[[gnu::noinline]] inline void showAndPaint(ui::sb::SandboxScreen &s) {
+  s.showFrame();
+  paintPending();
+}
+
+// How many frames a run times: FRAMES_N, or 90 (1.5 s).
+inline int framesWanted() {
+  const char *n = std::getenv("FRAMES_N");
+  return n ? std::max(1, std::atoi(n)) : 90;
+}
+
+// One frame of the window at 60 Hz on `clock`: the board's share and the refresh, in ms.
+struct Frame {
+  double board = 0, refresh = 0;
+};
+inline Frame timeFrame(ui::sb::SandboxScreen &s, int64_t &clock) {
+  const double a = cpuMs();
+  s.session().onTick(clock += 16'667);
+  const double b = cpuMs();
+  showAndPaint(s);
+  const double c = cpuMs();
+  return {b - a, c - b};
+}
+
+// Times `count` frames into the state's counters: the mean board share and refresh, the
+// dearest frame (worst_ms, at worst_frame) and the dearest board share and refresh apart,
+// and the frames that fell behind real time. FRAMES_LOG prints each frame to stderr.
+inline void timeFrames(benchmark::State &state, ui::sb::SandboxScreen &s, int64_t &clock, int count) {
+  double board = 0, refresh = 0, worst = 0, worstBoard = 0, worstRefresh = 0;
+  int worstAt = 0, lagged = 0;
+  const bool log = std::getenv("FRAMES_LOG") != nullptr;
+  for (int f = 0; f < count; ++f) {
+    const Frame t = timeFrame(s, clock);
+    lagged += s.session().lagging;
+    board += t.board;
+    refresh += t.refresh;
+    if (log) std::fprintf(stderr, "%d board %.2f refresh %.2f\n", f, t.board, t.refresh);
+    if (t.board + t.refresh > worst) {
+      worst = t.board + t.refresh;
+      worstAt = f;
+    }
+    worstBoard = std::max(worstBoard, t.board);
+    worstRefresh = std::max(worstRefresh, t.refresh);
+  }
+  state.counters["board_ms"] = board / count;
+  state.counters["refresh_ms"] = refresh / count;
+  state.counters["worst_ms"] = worst;
+  state.counters["worst_frame"] = worstAt;
+  state.counters["worst_board_ms"] = worstBoard;
+  state.counters["worst_refresh_ms"] = worstRefresh;
+  state.counters["lagged_frames"] = lagged;
+}
+
+}  // namespace frame_timing
