@@ -253,15 +253,20 @@ class Case:
                 subprocess.run(["ngspice", "-b", os.path.join(d, "c.cir")], capture_output=True, timeout=900)
                 if os.path.exists(out):
                     break
-            cols = {p: [] for p in probes}
-            ts = []
-            with open(out) as f:
-                for line in f:
-                    x = line.split()
-                    ts.append(float(x[0]))
-                    for i, p in enumerate(probes):
-                        cols[p].append(float(x[2 * i + 1]))
+            ts, cols = read_wrdata(out, probes)
         return Wave(ts, cols, T, ts[-1] - self.record())
+
+
+def read_wrdata(path, probes):
+    """The times and each probe's column of an ngspice wrdata file (time, value pairs)."""
+    ts, cols = [], {p: [] for p in probes}
+    with open(path) as f:
+        for line in f:
+            x = line.split()
+            ts.append(float(x[0]))
+            for i, p in enumerate(probes):
+                cols[p].append(float(x[2 * i + 1]))
+    return ts, cols
 
 
 def seg_fourier(t1, t2, v1, v2, w):

@@ -16,7 +16,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from check import Wave  # noqa: E402
+from check import Wave, read_wrdata  # noqa: E402
 
 AST_R = [22e3, 47e3, 100e3]
 AST_C = [22e-9, 47e-9, 100e-9, 220e-9]
@@ -65,14 +65,7 @@ def run(net, tstop, tfrom, tmax, probes):
         with open(os.path.join(d, "c.cir"), "w") as f:
             f.write(cir)
         subprocess.run(["ngspice", "-b", os.path.join(d, "c.cir")], capture_output=True, timeout=1800)
-        ts, cols = [], {p: [] for p in probes}
-        with open(out) as f:
-            for line in f:
-                x = line.split()
-                ts.append(float(x[0]))
-                for i, p in enumerate(probes):
-                    cols[p].append(float(x[2 * i + 1]))
-    return ts, cols
+        return read_wrdata(out, probes)
 
 
 def panel(cli, example, sets, ms):
