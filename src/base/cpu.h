@@ -1,5 +1,8 @@
 #pragma once
-// Processor state that the simulation's speed depends on.
+// Processor state that the simulation's speed depends on, and the CPU time it spends.
+
+#include <cstdint>
+#include <ctime>
 
 namespace base {
 
@@ -12,6 +15,15 @@ inline void clearUpperVectorState() {
   static const bool avx = __builtin_cpu_supports("avx");
   if (avx) asm volatile("vzeroupper" ::: "memory");
 #endif
+}
+
+// This thread's CPU time in ns (the process's where the system has no thread clock).
+inline int64_t threadCpuNs() {
+#ifdef CLOCK_THREAD_CPUTIME_ID
+  timespec ts{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) == 0) return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+#endif
+  return int64_t(double(std::clock()) / CLOCKS_PER_SEC * 1e9);
 }
 
 }  // namespace base

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "base/cpu.h"
 #include "base/numtext.h"
 #include "board/periph_terminal.h"
 #include "sandbox/session/session.h"
@@ -26,14 +27,6 @@ sandbox::SandboxSession &PrRun::session() const { return *state->session; }
 
 namespace {
 thread_local CheckScope *tlScope = nullptr;
-
-int64_t threadCpuNs() {
-#ifdef CLOCK_THREAD_CPUTIME_ID
-  timespec ts{};
-  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) == 0) return int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-#endif
-  return int64_t(double(std::clock()) / CLOCKS_PER_SEC * 1e9);
-}
 
 // The work a machine has done: instructions it ran, not the turns it passed over, and
 // the interrupts it entered.
@@ -72,7 +65,7 @@ CheckScope::CheckScope(std::function<void(const CheckProgress &)> listener, int6
     : listener_(std::move(listener)),
       limit_(work),
       cpuLimitNs_(cpuMs * 1'000'000),
-      cpuFrom_(threadCpuNs()),
+      cpuFrom_(base::threadCpuNs()),
       outer_(tlScope) {
   tlScope = this;
 }
@@ -86,18 +79,18 @@ bool CheckScope::draw(int64_t work) {
   if (progress_.work > limit_) return false;
   // The clock is asked now and then: it costs a system call.
   if (++draws_ % 16 != 0) return true;
-  return threadCpuNs() - cpuFrom_ - listenerNs_ <= cpuLimitNs_;
+  return base::threadCpuNs() - cpuFrom_ - listenerNs_ <= cpuLimitNs_;
 }
 
 void CheckScope::stepDone(int64_t ms) {
   progress_.boardMs += ms;
   if (!listener_) return;
-  const int64_t t0 = threadCpuNs();
+  const int64_t t0 = base::threadCpuNs();
   // Whatever the listener runs (the window's own frames) is no part of this check.
   tlScope = outer_;
   listener_(progress_);
   tlScope = this;
-  listenerNs_ += threadCpuNs() - t0;
+  listenerNs_ += base::threadCpuNs() - t0;
 }
 
 PrVerdict PrRun::verdict() const { return {false, errorRu.value_or(""), errorEn.value_or("")}; }

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <ctime>
 
 #include "analog/tr_switch_sim.h"
 #include "base/cpu.h"
@@ -263,8 +262,8 @@ void SandboxSession::start() {
   // A new run measures the scope's sweeps and the screen's refreshes afresh; a bench change
   // keeps them, as it changes neither.
   sweepUs_ = 0;
-  sweepCount_ = 0;
-  screenCount_ = 0;
+  sweeps_.clear();
+  screens_.clear();
 }
 
 void SandboxSession::pause() {
@@ -316,10 +315,7 @@ void SandboxSession::onTick(int64_t elapsedUs) {
   if (lastElapsed != 0) dt = std::min(static_cast<double>(elapsedUs - lastElapsed) / 1000.0, double(kMaxFrameMs));
   if (dt < 0) dt = 0;  // a clock that went back moves nothing
   // What the screen spent since the last frame ended: its refresh and the paint after it.
-  if (cpuClock && screenFrom_) {
-    screenUs_[screenCount_ % kScreenKept] = std::max<int64_t>(cpuClock() - *screenFrom_, 0);
-    ++screenCount_;
-  }
+  if (cpuClock && screenFrom_) screens_.put(std::max<int64_t>(cpuClock() - *screenFrom_, 0));
   lastElapsed = elapsedUs;
   targetCycles += dt * kSpeedFactors[static_cast<size_t>(speed)] * static_cast<double>(kTicksPerMs);
   // Board time never reaches "never".
@@ -341,7 +337,7 @@ void SandboxSession::onTick(int64_t elapsedUs) {
   acquire();
   if (frameClock) {
     sweepUs_ = std::max<int64_t>(frameClock() - sweepFrom, 0);
-    sweeps_[sweepCount_++ % kScreenKept] = sweepUs_;
+    sweeps_.put(sweepUs_);
   }
   collect(*machine);
   duty = smooth(board->sampleDuty());
@@ -351,16 +347,11 @@ void SandboxSession::onTick(int64_t elapsedUs) {
 
 int64_t SandboxSession::screenUs() const {
   if (!cpuClock) return 0;
-  if (screenCount_ == 0) return kScreenGuessUs;
-  const size_t n = std::min(screenCount_, kScreenKept);
-  return std::min(*std::max_element(screenUs_.begin(), screenUs_.begin() + static_cast<std::ptrdiff_t>(n)), kScreenMostUs);
+  if (screens_.empty()) return kScreenGuessUs;
+  return std::min(screens_.peak(), kScreenMostUs);
 }
 
-int64_t SandboxSession::threadCpuUs() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return int64_t(ts.tv_sec) * 1'000'000 + ts.tv_nsec / 1'000;
-}
+int64_t SandboxSession::threadCpuUs() { return base::threadCpuNs() / 1'000; }
 
 bool SandboxSession::runTimed(int64_t target) {
   const int64_t from = frameClock(), at = machine->cycles;
@@ -375,10 +366,7 @@ bool SandboxSession::runTimed(int64_t target) {
   // first after Run does: it is taken to cost at least the guess. A scope that sweeps only
   // every other frame or so costs the dearest of its recent sweeps too.
   const int64_t screen = fresh_ ? std::max(screenUs(), kScreenGuessUs) : screenUs();
-  const int64_t sweep =
-      sweepCount_ == 0 ? 0
-                       : *std::max_element(sweeps_.begin(),
-                                           sweeps_.begin() + static_cast<std::ptrdiff_t>(std::min(sweepCount_, kScreenKept)));
+  const int64_t sweep = sweeps_.peak();
   const int64_t allowed = cpuClock && kSpeedFactors[static_cast<size_t>(speed)] > 1.0
                               ? std::max(frameTimeUs - sweep - screen - kScreenMarginUs, frameTimeUs / 4)
                               : whole;

@@ -4,6 +4,7 @@
 // the run loop that advances it once per displayed frame, the message list and the
 // editor text kept per stand. No widgets: the screen feeds it frames and edits and
 // draws what it holds.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -59,6 +60,19 @@ inline constexpr int64_t kScreenGuessUs = 10'000;
 // from it: a hiccup (a relayout, a dialog) must not starve the board for long.
 inline constexpr size_t kScreenKept = 8;
 inline constexpr int64_t kScreenMostUs = 10'000;
+// The last kScreenKept costs of one kind a run's frames measured, and the dearest of them
+// (0 while there are none).
+struct RecentPeak {
+  std::array<int64_t, kScreenKept> kept{};
+  size_t count = 0;
+  void put(int64_t us) { kept[count++ % kScreenKept] = us; }
+  void clear() { count = 0; }
+  bool empty() const { return count == 0; }
+  int64_t peak() const {
+    return empty() ? 0
+                   : *std::max_element(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(std::min(count, kScreenKept)));
+  }
+};
 // The frame's margin beside the board's share and the screen's, in µs: what the estimate of the
 // screen's refresh may be short by.
 inline constexpr int64_t kScreenMarginUs = 3'000;
@@ -270,14 +284,12 @@ class SandboxSession {
   double peakUsPerTick_ = 0;  // the dearest tick of a slice in the last timed frame, when it ran out of time
   double edgesPerTick_ = 0;  // PA8's edges a tick in the last timed slice, when a circuit follows it
   int64_t sweepUs_ = 0;    // what the last timed frame's scope sweep took
-  std::array<int64_t, kScreenKept> sweeps_{};  // and the ones before it in this run, sweepCount_ so far
-  size_t sweepCount_ = 0;
+  RecentPeak sweeps_;      // and the ones before it in this run
   LagHold lagHold_;
-  // The screen's last refreshes between frames of this run (µs of CPU), the next place to
-  // write, and where the last frame ended on cpuClock (none: no frame since the run started
-  // or the bench changed, so the gap is not a refresh).
-  std::array<int64_t, kScreenKept> screenUs_{};
-  size_t screenCount_ = 0;
+  // The screen's last refreshes between frames of this run (µs of CPU), and where the last
+  // frame ended on cpuClock (none: no frame since the run started or the bench changed, so
+  // the gap is not a refresh).
+  RecentPeak screens_;
   std::optional<int64_t> screenFrom_;
   // What the screen's next refresh is taken to cost: the dearest of the last kept, at most
   // kScreenMostUs; 0 without cpuClock.
