@@ -1427,7 +1427,7 @@ void AnalogBench::record(int64_t k) {
 }
 
 double AnalogBench::recStart() const {
-  return t0 + static_cast<double>(std::max<int64_t>(0, count - 32768)) * dt;
+  return t0 + static_cast<double>(firstKept()) * dt;
 }
 
 const double *AnalogBench::ringOf(int id) const {

@@ -322,11 +322,14 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   double sineAt(int64_t k);
   // Probe id's ring, or null.
   const double *ringOf(int id) const;
+  // The oldest sample the rings still hold, and sample k of a ring (firstKept() ≤ k < count).
+  int64_t firstKept() const { return std::max<int64_t>(0, count - 32768); }
+  static double ringAt(const double *ring, int64_t k) { return ring[static_cast<size_t>(k & 32767)]; }
   // The record's value at t in a ring, as voltsAt reads it (count > 0).
   double sampleAt(const double *ring, double t) const {
-    auto s = [ring](int64_t j) { return ring[static_cast<size_t>(j & 32767)]; };
+    auto s = [ring](int64_t j) { return ringAt(ring, j); };
     const double x = (t - t0) / dt;
-    const int64_t lo = std::max<int64_t>(0, count - 32768);
+    const int64_t lo = firstKept();
     if (!(x > static_cast<double>(lo))) return s(lo);
     if (x >= static_cast<double>(count - 1)) return s(count - 1);
     // x > lo ≥ 0 here: truncation is floor.

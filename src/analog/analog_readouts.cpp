@@ -246,9 +246,9 @@ double AnalogBench::strainShare() const {
   // Over the periods signal() reads, or the record where it holds fewer: an output that moves
   // at 0.3 of the slew rate has its input stage well off its straight stretch. (A rail is
   // reached smoothly, through the output's soft limit, and places nothing at a step.)
-  const int64_t first = std::max<int64_t>(0, count - 32768);
+  const int64_t first = firstKept();
   const int64_t k0 = std::max<int64_t>(first, count - 1 - static_cast<int64_t>(std::ceil(4 * T / dt)));
-  auto s = [out](int64_t j) { return out[static_cast<size_t>(j & 32767)]; };
+  auto s = [out](int64_t j) { return ringAt(out, j); };
   const double most = 0.3 * tr_amp::kOpAmp.slew * dt / 72e6;
   for (int64_t k = k0 + 1; k < count; ++k)
     if (std::fabs(s(k) - s(k - 1)) >= most) return share;
@@ -292,11 +292,11 @@ AnSignal AnalogBench::signal() const {
   const auto [A, B] = lineShares(th);
   const double a = E - P * T;
   // Sample k0 is the last at or before a (a ≥ S: P periods fit in the record).
-  const int64_t first = std::max<int64_t>(0, count - 32768);
+  const int64_t first = firstKept();
   const int64_t k0 = std::clamp<int64_t>(static_cast<int64_t>(std::floor((a - t0) / dt)), first, count - 2);
   const double *rin = ringOf(200), *rout = ringOf(203);
   if (!rin || !rout) return {};
-  auto s = [](const double *ring, int64_t j) { return ring[static_cast<size_t>(j & 32767)]; };
+  const auto s = ringAt;
   // Whole segments from sample k0 + 1 to the end, walked back from E with the phasor
   // e^(−jω(t − E)) turned one step at a time and set exactly every 256 steps.
   C in(0, 0), out(0, 0);
@@ -350,9 +350,9 @@ void AnalogBench::walk(const double *ring, double from, std::initializer_list<do
   // Each sample's side of every level (two bits a level: 01 surely above, 10 surely below;
   // 0 for the whole sample where it is too close to one to tell), and the run of samples
   // on the same sides that ends at the newest one looked at.
-  const int64_t first = std::max<int64_t>(0, count - 32768), lastK = count - 1;
+  const int64_t first = firstKept(), lastK = count - 1;
   auto sideOf = [&](int64_t i) {
-    const double v = ring[static_cast<size_t>(i & 32767)];
+    const double v = ringAt(ring, i);
     unsigned code = 0, shift = 0;
     for (const double L : levels) {
       const double e = 1e-12 * (1 + std::fabs(v) + std::fabs(L));
@@ -423,9 +423,9 @@ double AnalogBench::rangeStep(int id, double seconds) const {
   if (count < 2 || !ring) return 0;
   const double E = recEnd();
   const double from = std::max(recStart(), E - seconds * kTicks);
-  const int64_t first = std::max<int64_t>(0, count - 32768);
+  const int64_t first = firstKept();
   const int64_t k0 = std::clamp<int64_t>(static_cast<int64_t>(std::ceil((from - t0) / dt - 1e-9)), first, count - 1);
-  auto s = [ring](int64_t j) { return ring[static_cast<size_t>(j & 32767)]; };
+  auto s = [ring](int64_t j) { return ringAt(ring, j); };
   int64_t kHi = k0, kLo = k0;
   for (int64_t k = k0 + 1; k < count; ++k) {
     if (s(k) > s(kHi)) kHi = k;
