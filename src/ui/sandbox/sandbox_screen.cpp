@@ -1682,13 +1682,7 @@ void SandboxScreen::refreshMessages() {
     if (k >= 0 && tileKeys_[size_t(k)].empty()) k = -1;
   std::vector<QWidget *> tiles = kit::carried(was, old);
   while (QLayoutItem *it = msgTiles_->takeAt(0)) delete it;
-  {
-    std::vector<bool> kept(old.size(), false);
-    for (int k : was)
-      if (k >= 0) kept[size_t(k)] = true;
-    for (size_t k = 0; k < old.size(); ++k)
-      if (!kept[k]) delete old[k];
-  }
+  kit::dropUnkept(was, old);
   const L10n l10n(lang_);
   const bool dark = editor_->dark();
   // After a theme change the tiles start in the old colours and move to the new ones.
