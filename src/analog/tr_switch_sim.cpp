@@ -547,6 +547,8 @@ void TrSwitchSim::advance(const EdgeLog *log, double x) { advanceTo(log, x, fals
 void TrSwitchSim::follow(const EdgeLog *log, double x) { advanceTo(log, x, true); }
 
 void TrSwitchSim::keepTo(const EdgeLog *log, double x) {
+  // Changed settings restart the circuit at the next sync: the old one is not walked on.
+  if (revisionSeen != bench.revision) return;
   takeBack();
   if (t < x) walk(log, x, true, true);
 }

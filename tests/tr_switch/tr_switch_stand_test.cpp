@@ -383,3 +383,300 @@ TEST_F(TrSwitchStand, ClicksThatEndOnTheSameSettingsShowTheRunFromRun) {
     }
   }
 }
+
+// A chip clicked between the window's frames restarts the circuit at the click, whether or
+// not anything reads the circuit before the next frame: at ×1 and ×10 the frame after it shows
+// the circuit run from the click, as one whose panel was read at the click, and not one that
+// starts at the frame's end with nothing run (cutoff, no power).
+TEST_F(TrSwitchStand, AClickRestartsTheCircuitAtTheClick) {
+  constexpr int64_t kMs = kTicksPerMs;
+  auto lines = [](SandboxSession &s) {
+    std::vector<std::string> out;
+    for (const PanelItem &p : frame::panel(s, false))
+      if (p.path.empty()) out.push_back(p.label + "\t" + p.value + "\t" + p.note);
+    return out;
+  };
+  for (int speed : {3, 6}) {
+    std::vector<std::string> seen[2];
+    double restartAt[2] = {};
+    for (int readAtClick = 0; readAtClick < 2; ++readAtClick) {
+      SCOPED_TRACE(testing::Message() << "speed " << speed << " read " << readAtClick);
+      auto s = standWith("tr_relay_bare");
+      s->edit(timPwm(239, 120));
+      ASSERT_TRUE(s->buildProgram());
+      s->frameClock = [] { return int64_t{0}; };
+      s->start();
+      s->setSpeed(speed);
+      int64_t clock = 0;
+      while (s->board->time < 150 * kMs) s->onTick(clock += 16'667);
+      ASSERT_FALSE(frame::set(*s, "trBench.clamp", "zener"));
+      if (readAtClick) lines(*s);
+      s->benchChanged();
+      const TrSwitchSim &sim = TrSwitchSim::of(*s->board);
+      restartAt[readAtClick] = sim.steps == 0 ? sim.t : -1;
+      s->onTick(clock += 16'667);
+      EXPECT_GT(sim.steps, 1000);
+      seen[readAtClick] = lines(*s);
+    }
+    EXPECT_EQ(restartAt[0], restartAt[1]);
+    EXPECT_EQ(seen[0], seen[1]);
+  }
+}
+
+namespace {
+
+// TIM1's PWM with a prescaler; after `afterMs` (0: never) the program moves to arr2/ccr2.
+std::string timPwm2(int psc, int arr, int ccr, int afterMs = 0, int arr2 = 0, int ccr2 = 0) {
+  std::string c = "#include \"stm32f10x.h\"\nint main(void) {\n  SystemClock_Config();\n"
+                  "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_TIM1EN;\n  GPIOA->CRH = (GPIOA->CRH & ~0xFu) | 0xBu;\n"
+                  "  TIM1->PSC = " + std::to_string(psc) + ";\n  TIM1->ARR = " + std::to_string(arr) +
+                  ";\n  TIM1->CCR1 = " + std::to_string(ccr) +
+                  ";\n  TIM1->CCMR1 = TIM_CCMR1_OC1M_2 | TIM_CCMR1_OC1M_1;\n"
+                  "  TIM1->EGR = TIM_EGR_UG;\n  TIM1->CCER = TIM_CCER_CC1E;\n  TIM1->BDTR = TIM_BDTR_MOE;\n  TIM1->CR1 = TIM_CR1_CEN;\n";
+  if (afterMs > 0)
+    c += "  delay_ms(" + std::to_string(afterMs) + ");\n  TIM1->ARR = " + std::to_string(arr2) + ";\n  TIM1->CCR1 = " +
+         std::to_string(ccr2) + ";\n";
+  return c + "  while (1) __WFI();\n}\n";
+}
+
+}  // namespace
+
+// Stop and Run, or another example loaded and this one back, set the board back to tick 0:
+// the circuit starts there from rest, as on a new board, and runs the run from Run step for
+// step (a motor under a 200 kHz PWM started at the first frame's end instead ran 1.4 % faster
+// five seconds on).
+TEST_F(TrSwitchStand, StopAndRunStartTheCircuitAsRunDoes) {
+  constexpr int64_t kMs = kTicksPerMs;
+  struct Case {
+    const char *example;
+    std::string code;
+  } cases[] = {{"tr_motor_10k", timPwm2(0, 359, 180)}, {"tr_relay_bare", timPwm(239, 120)}, {"tr_npn_sat", ""}};
+  for (const Case &k : cases) {
+    const std::string code = k.code.empty() ? findExample(k.example)->code(false) : k.code;
+    std::vector<std::string> seen[3];
+    int64_t steps[3] = {}, replayed[3] = {};
+    for (int way = 0; way < 3; ++way) {
+      SCOPED_TRACE(testing::Message() << k.example << " way " << way);
+      auto s = standWith(k.example);
+      s->edit(code);
+      ASSERT_TRUE(s->buildProgram());
+      if (way > 0) {
+        runTo(*s, 77 * kMs + 4321, 16 * kMs);
+        if (way == 1) {
+          s->stop();
+        } else {
+          s->loadExample(*findExample("tr_mos_std"));
+          s->loadExample(*findExample(k.example));
+          s->edit(code);
+        }
+        ASSERT_TRUE(s->buildProgram());
+      }
+      runTo(*s, 300 * kMs, 16 * kMs);
+      const TrSwitchSim &sim = TrSwitchSim::of(*s->board);
+      steps[way] = sim.steps;
+      replayed[way] = sim.replayed;
+      for (const PanelItem &p : frame::panel(*s, false))
+        if (p.path.empty()) seen[way].push_back(p.label + "\t" + p.value + "\t" + p.note);
+    }
+    for (int way = 1; way < 3; ++way) {
+      EXPECT_EQ(steps[way], steps[0]) << k.example << " " << way;
+      EXPECT_EQ(replayed[way], replayed[0]) << k.example << " " << way;
+      EXPECT_EQ(seen[way], seen[0]) << k.example << " " << way;
+    }
+  }
+}
+
+// A wide audit of click sequences (not run by default): prints every sequence whose settled
+// panel differs from the run from Run or costs more.
+TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
+  struct Case {
+    const char *example;
+    std::string code;
+    std::vector<std::pair<std::string, std::string>> sets;
+    const char *field, *away;
+    int64_t untilMs;
+  };
+  const int64_t motorMs = getenv("AUDIT_MOTOR_MS") ? atoi(getenv("AUDIT_MOTOR_MS")) : 2200;
+  std::vector<Case> cases = {
+      {"tr_relay_bare", timPwm2(0, 239, 120), {}, "clamp", "diode", 400},
+      {"tr_relay_bare", timPwm2(0, 23, 12), {}, "clamp", "diode", 400},
+      {"tr_relay_bare", timPwm2(0, 71, 1), {}, "clamp", "zener", 400},
+      {"tr_relay_bare", timPwm2(0, 71, 71), {}, "clamp", "zener", 400},
+      {"tr_relay_bare", timPwm2(719, 9999, 5000), {}, "clamp", "diode", 400},
+      {"tr_relay_bare", timPwm2(0, 4999, 4998), {{"rg", "10"}}, "clamp", "diode", 400},
+      {"tr_relay_diode", timPwm2(0, 1110, 3), {}, "rg", "10000", 400},
+      {"tr_relay_diode", timPwm2(0, 35, 18), {{"rg", "10000"}}, "clamp", "none", 400},
+      {"tr_relay_diode", timPwm2(0, 65535, 65000), {{"clamp", "zener"}}, "rg", "10", 400},
+      {"tr_relay_diode", timPwm2(0, 479, 240, 150, 1439, 700), {}, "clamp", "none", 400},
+      {"tr_motor_1k", "", {{"clamp", "zener"}}, "rg", "10", motorMs},
+      {"tr_motor_1k", timPwm2(71, 999, 1), {}, "clamp", "none", motorMs},
+      {"tr_motor_1k", timPwm2(71, 999, 999), {}, "rg", "10000", motorMs},
+      {"tr_motor_1k", timPwm2(0, 7199, 0), {}, "rg", "100", 1200},
+      {"tr_motor_10k", timPwm2(0, 359, 180), {}, "clamp", "zener", motorMs},
+      {"tr_motor_10k", timPwm2(0, 7199, 3600, 300, 3599, 3000), {}, "rg", "10", motorMs},
+      {"tr_motor_10k", timPwm2(0, 71, 36), {{"rg", "100"}}, "clamp", "none", motorMs},
+      {"tr_mos_std", timPwm2(0, 23, 11), {}, "rg", "10000", 400},
+      {"tr_mos_logic", timPwm2(0, 11, 6), {{"rg", "10"}}, "logicLevel", "false", 400},
+      {"tr_miller", "", {}, "rg", "100", 400},
+      {"tr_miller", timPwm2(0, 1439, 1438), {}, "rg", "10", 400},
+      {"tr_npn_sat", timPwm2(0, 143, 1), {{"beta", "400"}}, "rb", "100000", 400},
+      {"tr_npn_active", "", {{"beta", "50"}}, "rb", "4700", 400},
+      {"tr_npn_sat", timPwm2(0, 35, 30), {{"rb", "10000"}, {"beta", "200"}}, "beta", "50", 400},
+      {"tr_high_npn", timPwm2(0, 71, 36), {}, "npnDriver", "false", 400},
+      {"tr_high_direct", "", {}, "npnDriver", "true", 400},
+      {"tr_od_shift", timPwm2(0, 35, 18), {{"rPull", "100000"}}, "rPull", "1000", 400},
+      {"tr_od_shift", timPwm2(0, 65535, 1), {{"rPull", "1000"}}, "rPull", "10000", 400},
+  };
+  constexpr int64_t kMs = kTicksPerMs;
+  auto lines = [](SandboxSession &s) {
+    std::vector<std::string> out;
+    for (const PanelItem &p : frame::panel(s, false))
+      if (p.path.empty()) out.push_back(p.label + "\t" + p.value + "\t" + p.note);
+    return out;
+  };
+  auto settle = [](SandboxSession &s, const Case &k) {
+    for (const auto &[f, v] : k.sets) ASSERT_FALSE(frame::set(s, std::string("trBench.") + f, v));
+  };
+  auto timed = [](SandboxSession &s, int64_t until, std::vector<std::pair<int64_t, int>> speeds) {
+    s.frameClock = [] { return int64_t{0}; };
+    s.start();
+    int64_t clock = 0;
+    size_t i = 0;
+    while (s.board->time < until) {
+      if (i < speeds.size() && s.board->time >= speeds[i].first) s.setSpeed(speeds[i++].second);
+      s.onTick(clock += 16'667);
+    }
+    s.running = false;
+    s.frameClock = nullptr;
+  };
+  const char *seqNames[] = {"run",          "x10->x1",     "x1->x10->x1", "chip@x10timed", "stop/run@odd",
+                            "stand&back",   "example&back", "two sessions", "frame::run",  "chip late",
+                            "away twice",   "x10 all"};
+  int bad = 0, total = 0;
+  const int only = getenv("AUDIT_CASE") ? atoi(getenv("AUDIT_CASE")) : -1;
+  for (size_t ci = 0; ci < cases.size(); ++ci) {
+    if (only >= 0 && int(ci) != only) continue;
+    const Case &k = cases[ci];
+    const std::string code = k.code.empty() ? findExample(k.example)->code(false) : k.code;
+    std::vector<std::string> fromRun;
+    double runCost = 0;
+    for (int seq = 0; seq < 12; ++seq) {
+      auto s = standWith(k.example);
+      std::unique_ptr<SandboxSession> other;
+      settle(*s, k);
+      s->edit(code);
+      ASSERT_TRUE(s->buildProgram());
+      const std::string path = std::string("trBench.") + k.field;
+      std::string was;
+      for (const auto &[p, v] : frame::cfg(*s))
+        if (p == path) was = v;
+      const int64_t end = k.untilMs * kMs, away = 90 * kMs + seq * 7919 + 13;
+      const int64_t late = (k.untilMs > 1000 ? k.untilMs - 700 : 250) * kMs;
+      switch (seq) {
+        case 1: timed(*s, away + 200 * kMs, {{0, 6}, {away, 3}}); break;
+        case 2: timed(*s, away + 200 * kMs, {{0, 3}, {away / 2, 6}, {away, 3}}); break;
+        case 3: {
+          s->frameClock = [] { return int64_t{0}; };
+          s->start();
+          s->setSpeed(6);
+          int64_t clock = 0;
+          while (s->board->time < away) s->onTick(clock += 16'667);
+          ASSERT_FALSE(frame::set(*s, path, k.away));
+          s->benchChanged();
+          s->onTick(clock += 16'667);
+          ASSERT_FALSE(frame::set(*s, path, was));
+          s->benchChanged();
+          while (s->board->time < away + 150 * kMs) s->onTick(clock += 16'667);
+          s->running = false;
+          s->frameClock = nullptr;
+          break;
+        }
+        case 4:
+          runTo(*s, away, 16 * kMs);
+          s->stop();
+          ASSERT_TRUE(s->buildProgram());
+          break;
+        case 5:
+          runTo(*s, away, 16 * kMs);
+          s->setStand(Stand::scope);
+          s->setStand(Stand::trSwitch, findExample(k.example));
+          settle(*s, k);
+          s->edit(code);
+          ASSERT_TRUE(s->buildProgram());
+          break;
+        case 6:
+          runTo(*s, away, 16 * kMs);
+          s->loadExample(*findExample(std::string(k.example) == "tr_mos_std" ? "tr_relay_bare" : "tr_mos_std"));
+          ASSERT_TRUE(s->buildProgram());
+          runTo(*s, 20 * kMs, 16 * kMs);
+          s->loadExample(*findExample(k.example));
+          settle(*s, k);
+          s->edit(code);
+          ASSERT_TRUE(s->buildProgram());
+          break;
+        case 7:
+          other = standWith(k.example);
+          settle(*other, k);
+          other->edit(code);
+          ASSERT_TRUE(other->buildProgram());
+          for (int64_t t = 16 * kMs; t < away; t += 16 * kMs) {
+            runTo(*s, t, 16 * kMs);
+            runTo(*other, t, 16 * kMs);
+          }
+          ASSERT_FALSE(frame::set(*other, path, k.away));
+          runTo(*other, away + 50 * kMs, 16 * kMs);
+          break;
+        case 8: break;
+        case 9:
+          runTo(*s, end - late + 3333, 16 * kMs);
+          ASSERT_FALSE(frame::set(*s, path, k.away));
+          runTo(*s, end - late + 9999, 16 * kMs);
+          ASSERT_FALSE(frame::set(*s, path, was));
+          break;
+        case 10:
+          runTo(*s, away, 16 * kMs);
+          ASSERT_FALSE(frame::set(*s, path, k.away));
+          ASSERT_FALSE(frame::set(*s, path, was));
+          runTo(*s, away + 1, 16 * kMs);
+          ASSERT_FALSE(frame::set(*s, path, k.away));
+          runTo(*s, away + 30 * kMs, 16 * kMs);
+          ASSERT_FALSE(frame::set(*s, path, was));
+          break;
+        case 11: timed(*s, end - 150 * kMs, {{0, 6}}); break;
+      }
+      int64_t solved0 = 0;
+      if (seq == 8) {
+        frame::run(*s, std::nullopt, k.untilMs - 100);
+        const TrSwitchSim &sim = TrSwitchSim::of(*s->board);
+        solved0 = sim.steps - sim.replayed;
+        frame::run(*s, std::nullopt, k.untilMs);
+      } else {
+        runTo(*s, end - 100 * kMs, 16 * kMs);
+        const TrSwitchSim &sim = TrSwitchSim::of(*s->board);
+        solved0 = sim.steps - sim.replayed;
+        runTo(*s, end, 16 * kMs);
+      }
+      const TrSwitchSim &sim = TrSwitchSim::of(*s->board);
+      const double cost = double(sim.steps - sim.replayed - solved0);
+      const auto l = lines(*s);
+      if (seq == 0) {
+        fromRun = l;
+        runCost = cost;
+        continue;
+      }
+      ++total;
+      const bool same = l == fromRun, cheap = cost <= 1.5 * runCost + 1000;
+      if (!same || !cheap) {
+        ++bad;
+        std::fflush(stdout);
+        std::printf("case %zu %s %s seq %s: cost %.0f vs %.0f\n", ci, k.example, k.field, seqNames[seq], cost, runCost);
+        for (size_t i = 0; i < std::max(l.size(), fromRun.size()); ++i) {
+          const std::string a = i < l.size() ? l[i] : "", b = i < fromRun.size() ? fromRun[i] : "";
+          if (a != b) std::printf("   got  %s\n   run  %s\n", a.c_str(), b.c_str());
+        }
+      }
+    }
+  }
+  std::printf("%d of %d sequences differ\n", bad, total);
+}
+

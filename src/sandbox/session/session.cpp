@@ -58,6 +58,12 @@ bool blank(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
 }
 
+// A board set back to tick 0 restarts the switch circuit there, as a new board's circuit
+// starts: left to its next sync, it would start from rest wherever the first frame ends.
+void restartSwitch(Board &board, tr_switch::TrBench &bench) {
+  if (board.stand == Stand::trSwitch) tr_switch::TrSwitchSim::of(board, bench).sync(board);
+}
+
 const SandboxExample *firstOf(Stand stand) {
   for (const SandboxExample &e : catalogue())
     if (e.stand == stand) return &e;
@@ -178,6 +184,7 @@ bool SandboxSession::loadExample(const SandboxExample &example) {
   if (!blank(code_) && !isUnchangedExample(stand(), code_)) undo_ = Undo{stand(), code_, exampleId};
   halt();
   board->reset();
+  restartSwitch(*board, trBench);
   resetDuty();
   messages.clear();
   code_ = example.code(ru);
@@ -220,6 +227,7 @@ bool SandboxSession::buildProgram() {
   machine.reset();
   lab4.machine(nullptr, *board);
   board->reset();
+  restartSwitch(*board, trBench);
   scope.clear();
   messages.clear();
   try {
@@ -304,6 +312,7 @@ void SandboxSession::reset() {
 void SandboxSession::stop() {
   halt();
   board->reset();
+  restartSwitch(*board, trBench);
   scope.clear();
   resetDuty();
 }
@@ -564,6 +573,9 @@ void SandboxSession::benchChanged() {
   // In the window's running frames a circuit that starts afresh runs its window up in the
   // frames that follow, the board waiting for it there: the change solves the DC point only.
   if (PacedRecord *rec = pacedBench(); rec && running && frameClock) beginRestart(*rec);
+  // The switch circuit starts again at the change, as a panel that reads it then does; a
+  // scope that already swept at this board time does not ask it.
+  if (board->stand == Stand::trSwitch) tr_switch::TrSwitchSim::of(*board, trBench).sync(*board);
   acquire();
 }
 
