@@ -183,7 +183,15 @@ double TwoTr::fineStep() const {
 }
 
 bool TwoTr::aboveBandwidth() const {
-  return mode == TwoTrMode::diffPair && beyondStep(gen.channels[0], nominalStep());
+  if (mode != TwoTrMode::diffPair) return false;
+  const GenChannel &c = gen.channels[0];
+  const double step = nominalStep();
+  if (beyondStep(c, step)) return true;
+  // A square's or a pulse's shorter level, high or low, spans the steps a pulse must: one that
+  // falls between the samples leaves the record without the wave, which is no missing signal.
+  if (!c.on || (c.wave != GenWave::square && c.wave != GenWave::pulse)) return false;
+  const double high = std::clamp(c.wave == GenWave::square ? c.duty / 100 : c.width * c.freq, 0.0001, 0.9999);
+  return std::min(high, 1 - high) * c.periodT() < kPulseSteps * step;
 }
 
 double TwoTr::periodT() const {
@@ -353,7 +361,9 @@ void TwoTr::restart(double t) {
   mean_ = ch.on ? ch.offset * (ch.highZ ? 1.0 : 2.0) * (mode == TwoTrMode::diffPair ? att : 1.0) : 0.0;
   double w = std::max({6 * P, 14 * (scope ? scope->divT() : 72000.0), 360000.0});
   w = std::min(w, 32766 * dt);
-  t0 = std::max(0.0, t - w);
+  // On the run's own grid from tick 0, so that a restart reads the source where a run from
+  // Run does (a pulse's short dip falls between the samples of one grid and on those of another).
+  t0 = std::max(0.0, std::floor((t - w) / dt + 1e-9) * dt);
 
   // The old net goes first, and with it everything that pointed into it.
   rec_.clear();

@@ -5,7 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <random>
+#include <sstream>
 
 #include "analog/resolve.h"
 #include "base/numtext.h"
@@ -453,6 +457,15 @@ TEST(TwoTr, AboveTheBandwidthHoldsTheSource) {
        [](GenChannel &g) { g.mode = GenMode::sweep, g.sweepStart = 1e3, g.sweepStop = 100e3; }, false},
       {"FM 10 kHz ± 300 kHz",
        [](GenChannel &g) { g.freq = 10e3, g.mode = GenMode::mod, g.modType = ModType::fm, g.fmDev = 300e3; }, true},
+      // A square's or a pulse's shorter level, high or low, under two steps falls between the
+      // samples: the record would hold no wave at all ("needs a signal" with CH1 on).
+      {"square 20 kHz 1 %", [](GenChannel &g) { g.wave = GenWave::square, g.freq = 20e3, g.duty = 1; }, true},
+      {"square 20 kHz 99.5 %", [](GenChannel &g) { g.wave = GenWave::square, g.freq = 20e3, g.duty = 99.5; }, true},
+      {"square 20 kHz 2 %, 2 steps", [](GenChannel &g) { g.wave = GenWave::square, g.freq = 20e3, g.duty = 2; },
+       false},
+      {"pulse 1 kHz 0.995 ms", [](GenChannel &g) { g.wave = GenWave::pulse, g.width = 0.995e-3; }, true},
+      {"pulse 1 kHz 0.99 ms, 2 steps low", [](GenChannel &g) { g.wave = GenWave::pulse, g.width = 0.99e-3; }, false},
+      {"pulse 1 kHz wider than its period", [](GenChannel &g) { g.wave = GenWave::pulse, g.width = 2e-3; }, true},
   };
   for (const Case &c : cases) {
     Rig r("tt_diff");
@@ -476,6 +489,33 @@ TEST(TwoTr, AboveTheBandwidthHoldsTheSource) {
     EXPECT_FALSE(r.two.aboveBandwidth()) << c.what;
     r.two.advance(21 * kMs);
     for (double t : {20.3 * kMs, 20.71 * kMs}) EXPECT_EQ(r.two.srcAt(t), g.openVolts(t)) << c.what;  // not its mean
+  }
+}
+
+// A restart samples on the run's own grid from tick 0, wherever it lands: its samples are
+// those of a run from Run at the same ticks, not readings between them.
+TEST(TwoTr, RestartSamplesOnTheRunsGrid) {
+  for (double t : {400 * kMs + 12345, 250 * kMs + 7, 333 * kMs + 35.5}) {
+    Rig run("tt_diff"), jump("tt_diff");
+    for (Rig *r : {&run, &jump}) {
+      r->gen.channels[0].freq = 1234;
+      r->gen.channels[0].amp = 6;
+    }
+    for (double x = kMs; x < t; x += kMs) run.two.advance(x);
+    run.two.advance(t);
+    jump.two.advance(t);
+    ASSERT_EQ(run.two.dt, jump.two.dt) << t;
+    ASSERT_GT(jump.two.t0, 0) << t;
+    EXPECT_EQ(run.two.restarts, 1) << t;
+    EXPECT_EQ(jump.two.restarts, 1) << t;
+    const double k = jump.two.t0 / jump.two.dt;
+    EXPECT_NEAR(k, std::round(k), 1e-6) << t;
+    double off = 0;
+    for (int64_t i = jump.two.count - 400; i < jump.two.count; ++i) {
+      const double ti = jump.two.t0 + static_cast<double>(i) * jump.two.dt;
+      off = std::max(off, std::fabs(jump.two.voltsAt(204, ti) - run.two.voltsAt(204, ti)));
+    }
+    EXPECT_LT(off, 1e-6) << t;
   }
 }
 
@@ -747,4 +787,160 @@ TEST(TwoTrStand, AstableFrequencyIsTheCircuitsToItsLastDigit) {
     const double unit = dot == std::string::npos ? 1 : std::pow(10.0, -static_cast<double>(blank - dot - 1));
     EXPECT_LE(std::fabs(std::stod(value) - k.spice), unit) << value;
   }
+}
+
+namespace {
+
+// The panel's lines (label, value, note) of a two-transistor session brought to `end` ms in
+// one of seven framings: 16 ms frames (the headless tool), ×10 (160 ms), one call, asked every
+// millisecond (the circuit run on without a restart), ×1 → ×10 → ×1, and the window's timed
+// frames at ×1 and at ×10.
+std::vector<std::string> twoFramedLines(const std::string &id, const std::vector<std::pair<std::string, std::string>> &sets,
+                                        int64_t endMs, int framing) {
+  auto s = prepared(id, sets);
+  if (!s) return {};
+  const std::string code = findExample(id)->code(false);
+  const int64_t end = endMs * static_cast<int64_t>(kMs);
+  auto hooks = [&] {
+    for (const frame::StandHooks &h : frame::standHooks())
+      if (std::find(h.stands.begin(), h.stands.end(), s->stand()) != h.stands.end() && h.frame) h.frame(*s);
+  };
+  auto runTo = [&](int64_t to, int64_t cadence) {
+    while (s->board->time < to) {
+      const int64_t e = std::min(to, (s->board->time / cadence + 1) * cadence);
+      while (s->machine && s->board->time < e)
+        s->machine->runUntil(std::min(e, s->board->time + kCallTicks), std::numeric_limits<int64_t>::max());
+      if (!s->machine) s->board->advanceTo(e);
+      hooks();
+    }
+  };
+  const int64_t ms = static_cast<int64_t>(kMs);
+  if (framing == 0) {
+    frame::run(*s, code, endMs);
+  } else {
+    s->edit(code);
+    if (!s->buildProgram()) return {};
+    hooks();
+    switch (framing) {
+      case 1: runTo(end, 160 * ms); break;
+      case 2: runTo(end, end); break;
+      case 3: runTo(end, ms); break;
+      case 4:
+        runTo(end / 3, 16 * ms);
+        runTo(2 * end / 3, 160 * ms);
+        runTo(end, 16 * ms);
+        break;
+      case 5:
+      case 6: {
+        s->frameClock = [] { return int64_t{0}; };
+        s->start();
+        s->setSpeed(framing == 5 ? 3 : 6);
+        int64_t clock = 0;
+        // The last frame lands on the end.
+        while (s->board->time < end) {
+          const int64_t left = end - s->board->time, frameTicks = (framing == 5 ? 1 : 10) * 16'667 * 72;
+          if (left < frameTicks) break;
+          s->onTick(clock += 16'667);
+        }
+        s->running = false;
+        s->frameClock = nullptr;
+        runTo(end, end);
+        break;
+      }
+    }
+  }
+  std::vector<std::string> out;
+  if (std::getenv("SWEEP_DEBUG"))
+    std::printf("framing %d time %lld count %lld t0 %.0f dt %.3f restarts %lld on %d\n", framing,
+                (long long)s->board->time, (long long)s->two.count, s->two.t0, s->two.dt, (long long)s->two.restarts,
+                int(s->gen.channels[0].on));
+  if (std::getenv("SWEEP_DEBUG")) {
+    const TwoTrSignal r = s->two.analyze();
+    double lo = 1e9, hi = -1e9;
+    const double end = s->two.t0 + double(s->two.count - 1) * s->two.dt;
+    for (double t = end - 10000; t < end; t += 7) lo = std::min(lo, s->two.srcAt(t)), hi = std::max(hi, s->two.srcAt(t));
+    std::printf("  above %d cut %d steps %.2f g1 %d src %.4g..%.4g oldest %.0f end %.0f\n", r.aboveBandwidth, r.gainCut,
+                r.periodSteps, bool(r.gainC1), lo, hi, s->two.oldestT(), end);
+  }
+  for (const PanelItem &p : frame::panel(*s, false))
+    if (p.path.empty() && p.kind != PanelKind::muted) out.push_back(p.label + "\t" + p.value + "\t" + p.note);
+  return out;
+}
+
+}  // namespace
+
+// A wide sweep of random settings over every two-transistor example, the knobs' extremes
+// among them, each framed seven ways and every panel line compared. Minutes long: run it by
+// hand with --gtest_also_run_disabled_tests; SWEEP_N cases (100) from SWEEP_SEED (1).
+TEST(TwoTrStand, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
+  const int n = std::getenv("SWEEP_N") ? std::atoi(std::getenv("SWEEP_N")) : 100;
+  const unsigned seed = std::getenv("SWEEP_SEED") ? static_cast<unsigned>(std::atoi(std::getenv("SWEEP_SEED"))) : 1;
+  std::mt19937 rng(seed);
+  auto pick = [&rng](int k) { return std::uniform_int_distribution<int>(0, k - 1)(rng); };
+  auto uni = [&rng](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+  const std::vector<SandboxExample> list = examplesFor(Stand::twoTr);
+  int differ = 0;
+  for (int i = 0; i < n; ++i) {
+    const std::string id = list[static_cast<size_t>(pick(static_cast<int>(list.size())))].id;
+    std::vector<std::pair<std::string, std::string>> sets;
+    auto put = [&](const char *k, std::string v) { sets.emplace_back(k, std::move(v)); };
+    if (pick(4) != 0) {
+      put("two.single", pick(2) ? "true" : "false");
+      put("two.rbIdx", std::to_string(pick(3)));
+      put("two.rlIdx", std::to_string(pick(4)));
+      put("two.drive", std::array<const char *, 3>{"diff", "common", "single"}[static_cast<size_t>(pick(3))]);
+      put("two.tailSource", pick(2) ? "true" : "false");
+      put("two.att", std::array<const char *, 3>{"1", "0.1", "0.01"}[static_cast<size_t>(pick(3))]);
+      put("two.astR", std::to_string(pick(3)));
+      put("two.astC", std::to_string(pick(4)));
+      put("two.astVcc", std::array<const char *, 3>{"5", "9", "12"}[static_cast<size_t>(pick(3))]);
+      put("two.npnDriver", pick(2) ? "true" : "false");
+      put("two.rsIdx", std::to_string(pick(4)));
+      put("two.vt2", pick(2) ? "true" : "false");
+    }
+    if (pick(3) != 0) {
+      put("gen1.wave", std::array<const char *, 4>{"sine", "square", "ramp", "pulse"}[static_cast<size_t>(pick(4))]);
+      const double f = pick(6) == 0 ? std::array<double, 4>{1, 2, 500000, 1e6}[static_cast<size_t>(pick(4))]
+                                     : std::round(std::pow(10.0, uni(0.5, 5.5)) * 10) / 10;
+      put("gen1.freq", base::shortest(f));
+      const double amp = pick(6) == 0 ? std::array<double, 3>{0, 0.01, 20}[static_cast<size_t>(pick(3))]
+                                       : std::round(uni(0.05, 12) * 100) / 100;
+      put("gen1.amp", base::shortest(amp));
+      if (pick(3) == 0) put("gen1.offset", base::shortest(std::round(uni(-3, 6) * 100) / 100));
+      if (pick(3) == 0) put("gen1.duty", base::shortest(std::round(uni(1, 99))));
+    }
+    int64_t endMs = 200 + pick(1300);
+    std::string idUsed = id;
+    if (const char *only = std::getenv("SWEEP_SETS")) {
+      // "id end k=v k=v ...": one setting by hand.
+      std::istringstream in(only);
+      in >> idUsed >> endMs;
+      sets.clear();
+      for (std::string kv; in >> kv;) sets.emplace_back(kv.substr(0, kv.find('=')), kv.substr(kv.find('=') + 1));
+    }
+    std::ostringstream what;
+    what << idUsed << " end " << endMs;
+    for (const auto &[k, v] : sets) what << " " << k << "=" << v;
+    std::vector<std::vector<std::string>> seen;
+    for (int framing = 0; framing < 7; ++framing) seen.push_back(twoFramedLines(idUsed, sets, endMs, framing));
+    bool same = !seen[0].empty();
+    if (!same) std::cout << "case " << i << ": " << what.str() << " gives no panel\n";
+    for (size_t f = 1; f < seen.size(); ++f)
+      if (seen[f] != seen[0]) {
+        if (same) std::cout << "case " << i << ": " << what.str() << "\n";
+        same = false;
+        for (size_t k = 0; k < std::max(seen[f].size(), seen[0].size()); ++k) {
+          const std::string a = k < seen[0].size() ? seen[0][k] : "", b = k < seen[f].size() ? seen[f][k] : "";
+          if (a != b) std::cout << "  framing " << f << ": " << b << "  (tool: " << a << ")\n";
+        }
+      }
+    if (std::getenv("SWEEP_SHOW")) {
+      std::cout << "case " << i << ": " << what.str() << "\n";
+      for (const std::string &l : seen[0]) std::cout << "    " << l << "\n";
+    }
+    differ += same ? 0 : 1;
+    std::cout.flush();
+  }
+  std::cout << differ << " of " << n << " settings differ between framings\n";
+  EXPECT_EQ(differ, 0);
 }

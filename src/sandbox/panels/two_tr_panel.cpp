@@ -274,7 +274,11 @@ std::vector<Row> panelRows(TwoTr &b, sandbox::Scope &scope, int64_t boardTime, b
       const std::string hz = s("Гц", "Hz");
       // A tenth of a hertz only where the steps place it.
       const int d = b.astableFreqRes() <= 0.1 ? 1 : 0;
-      line(t.ttFreq(), f ? num(d, ru, *f) + " " + hz : "—", astableNote(ru, f, f0), Role::accent);
+      // The formula's share is the shown figure's: read off the unrounded one, its last digit
+      // would claim more than the figure shows, and change with the record's span.
+      std::optional<double> shown;
+      if (f) shown = std::round(*f * (d ? 10.0 : 1.0)) / (d ? 10.0 : 1.0);
+      line(t.ttFreq(), f ? num(d, ru, *f) + " " + hz : "—", astableNote(ru, shown, f0), Role::accent);
       // One note line either way, so that the panel keeps its rows when the frequency shows.
       const std::string measuredHow = s("измерено по переходам коллектора C1 через Uпит/2",
                                         "measured from C1's crossings of Vcc/2");
