@@ -486,8 +486,13 @@ TEST_F(TrSwitchStand, StopAndRunStartTheCircuitAsRunDoes) {
   }
 }
 
-// A wide audit of click sequences (not run by default): prints every sequence whose settled
-// panel differs from the run from Run or costs more.
+// A wide audit of click sequences (not run by default): every switch example at PWMs from
+// 10 Hz to 6 MHz, duties of one tick to all but one, every chip, each setting reached in eleven
+// ways (×10 → ×1, ×1 → ×10 → ×1, a chip clicked at ×10 in timed frames, Stop and Run at an
+// odd tick, another stand and back, another example and back, a second session edited beside
+// it, the headless frames, a chip turned late, twice, ×10 throughout). It prints every
+// sequence whose settled panel differs from the run from Run or costs more than 1.5 times its
+// solved steps. AUDIT_CASE runs one setting; AUDIT_MOTOR_MS sets the motors' run (2200 ms).
 TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
   struct Case {
     const char *example;
@@ -498,16 +503,16 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
   };
   const int64_t motorMs = getenv("AUDIT_MOTOR_MS") ? atoi(getenv("AUDIT_MOTOR_MS")) : 2200;
   std::vector<Case> cases = {
-      {"tr_relay_bare", timPwm2(0, 239, 120), {}, "clamp", "diode", 400},
-      {"tr_relay_bare", timPwm2(0, 23, 12), {}, "clamp", "diode", 400},
-      {"tr_relay_bare", timPwm2(0, 71, 1), {}, "clamp", "zener", 400},
-      {"tr_relay_bare", timPwm2(0, 71, 71), {}, "clamp", "zener", 400},
-      {"tr_relay_bare", timPwm2(719, 9999, 5000), {}, "clamp", "diode", 400},
-      {"tr_relay_bare", timPwm2(0, 4999, 4998), {{"rg", "10"}}, "clamp", "diode", 400},
-      {"tr_relay_diode", timPwm2(0, 1110, 3), {}, "rg", "10000", 400},
-      {"tr_relay_diode", timPwm2(0, 35, 18), {{"rg", "10000"}}, "clamp", "none", 400},
-      {"tr_relay_diode", timPwm2(0, 65535, 65000), {{"clamp", "zener"}}, "rg", "10", 400},
-      {"tr_relay_diode", timPwm2(0, 479, 240, 150, 1439, 700), {}, "clamp", "none", 400},
+      {"tr_relay_bare", timPwm2(0, 239, 120), {}, "clamp", "diode", 700},
+      {"tr_relay_bare", timPwm2(0, 23, 12), {}, "clamp", "diode", 700},
+      {"tr_relay_bare", timPwm2(0, 71, 1), {}, "clamp", "zener", 700},
+      {"tr_relay_bare", timPwm2(0, 71, 71), {}, "clamp", "zener", 700},
+      {"tr_relay_bare", timPwm2(719, 9999, 5000), {}, "clamp", "diode", 700},
+      {"tr_relay_bare", timPwm2(0, 4999, 4998), {{"rg", "10"}}, "clamp", "diode", 700},
+      {"tr_relay_diode", timPwm2(0, 1110, 3), {}, "rg", "10000", 700},
+      {"tr_relay_diode", timPwm2(0, 35, 18), {{"rg", "10000"}}, "clamp", "none", 700},
+      {"tr_relay_diode", timPwm2(0, 65535, 65000), {{"clamp", "zener"}}, "rg", "10", 700},
+      {"tr_relay_diode", timPwm2(0, 479, 240, 150, 1439, 700), {}, "clamp", "none", 700},
       {"tr_motor_1k", "", {{"clamp", "zener"}}, "rg", "10", motorMs},
       {"tr_motor_1k", timPwm2(71, 999, 1), {}, "clamp", "none", motorMs},
       {"tr_motor_1k", timPwm2(71, 999, 999), {}, "rg", "10000", motorMs},
@@ -515,17 +520,17 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
       {"tr_motor_10k", timPwm2(0, 359, 180), {}, "clamp", "zener", motorMs},
       {"tr_motor_10k", timPwm2(0, 7199, 3600, 300, 3599, 3000), {}, "rg", "10", motorMs},
       {"tr_motor_10k", timPwm2(0, 71, 36), {{"rg", "100"}}, "clamp", "none", motorMs},
-      {"tr_mos_std", timPwm2(0, 23, 11), {}, "rg", "10000", 400},
-      {"tr_mos_logic", timPwm2(0, 11, 6), {{"rg", "10"}}, "logicLevel", "false", 400},
-      {"tr_miller", "", {}, "rg", "100", 400},
-      {"tr_miller", timPwm2(0, 1439, 1438), {}, "rg", "10", 400},
-      {"tr_npn_sat", timPwm2(0, 143, 1), {{"beta", "400"}}, "rb", "100000", 400},
-      {"tr_npn_active", "", {{"beta", "50"}}, "rb", "4700", 400},
-      {"tr_npn_sat", timPwm2(0, 35, 30), {{"rb", "10000"}, {"beta", "200"}}, "beta", "50", 400},
-      {"tr_high_npn", timPwm2(0, 71, 36), {}, "npnDriver", "false", 400},
-      {"tr_high_direct", "", {}, "npnDriver", "true", 400},
-      {"tr_od_shift", timPwm2(0, 35, 18), {{"rPull", "100000"}}, "rPull", "1000", 400},
-      {"tr_od_shift", timPwm2(0, 65535, 1), {{"rPull", "1000"}}, "rPull", "10000", 400},
+      {"tr_mos_std", timPwm2(0, 23, 11), {}, "rg", "10000", 700},
+      {"tr_mos_logic", timPwm2(0, 11, 6), {{"rg", "10"}}, "logicLevel", "false", 700},
+      {"tr_miller", "", {}, "rg", "100", 700},
+      {"tr_miller", timPwm2(0, 1439, 1438), {}, "rg", "10", 700},
+      {"tr_npn_sat", timPwm2(0, 143, 1), {{"beta", "400"}}, "rb", "100000", 700},
+      {"tr_npn_active", "", {{"beta", "50"}}, "rb", "4700", 700},
+      {"tr_npn_sat", timPwm2(0, 35, 30), {{"rb", "10000"}, {"beta", "200"}}, "beta", "50", 700},
+      {"tr_high_npn", timPwm2(0, 71, 36), {}, "npnDriver", "false", 700},
+      {"tr_high_direct", "", {}, "npnDriver", "true", 700},
+      {"tr_od_shift", timPwm2(0, 35, 18), {{"rPull", "100000"}}, "rPull", "1000", 700},
+      {"tr_od_shift", timPwm2(0, 65535, 1), {{"rPull", "1000"}}, "rPull", "10000", 700},
   };
   constexpr int64_t kMs = kTicksPerMs;
   auto lines = [](SandboxSession &s) {
@@ -680,3 +685,27 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
   std::printf("%d of %d sequences differ\n", bad, total);
 }
 
+
+// The fast path against every step solved (not run by default): a TIM1 PWM (ARR, CCR) on an
+// example's circuit (EX), its panel figures every 250 ms up to UNTIL ms, replayed and plain.
+// ONLYREPLAY skips the plain run, BULKOFF takes whole periods one by one.
+TEST_F(TrSwitchStand, DISABLED_PlainAgainstReplay) {
+  constexpr int64_t kMs = kTicksPerMs;
+  const int64_t T = (getenv("UNTIL") ? atoi(getenv("UNTIL")) : 1000) * kMs;
+  const int arr = getenv("ARR") ? atoi(getenv("ARR")) : 7199, ccr = getenv("CCR") ? atoi(getenv("CCR")) : 3600;
+  for (int plain = 0; plain < 2; ++plain) {
+    auto s = standWith(getenv("EX") ? getenv("EX") : "tr_motor_10k");
+    s->edit(timPwm2(0, arr, ccr));
+    ASSERT_TRUE(s->buildProgram());
+    TrSwitchSim &sim = TrSwitchSim::of(*s->board);
+    if (plain) sim.replay = sim.bulkPeriods = false;
+    if (!plain && getenv("BULKOFF")) sim.bulkPeriods = false;
+    if (getenv("ONLYREPLAY") && plain) continue;
+    for (int64_t t = 250 * kMs; t <= T; t += 250 * kMs) {
+      runTo(*s, t, 16 * kMs);
+      const TrStats st = sim.stats();
+      std::printf("%s t %lld p %.5g i %.5g pk %.5g vpk %.5g speed %.6g\n", plain ? "plain " : "replay", (long long)(t / kMs),
+                  st.pAvg, st.iAvg, st.iPeak, st.vPeak, sim.circuit->motorSpeed());
+    }
+  }
+}

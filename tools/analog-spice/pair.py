@@ -5,11 +5,15 @@ element equations (Ebers–Moll with the Early factor as behavioural sources, ba
 capacitors stepped finely by ngspice), run to their settled state and read as the panel
 reads them. A figure further from ngspice's than one unit of its last shown digit is reported.
 
-  tools/analog-spice/pair.py [--cli build/out/voltaria-cli] [-v]
+  tools/analog-spice/pair.py [--cli build/out/voltaria-cli] [-v] [--diff-only] [--random N [--seed S] [--random-only]]
+
+--random N adds N differential-pair settings drawn at random (every drive and tail, the three
+attenuators, 20 Hz to 200 kHz, 0.05 to 20 Vpp, run lengths of 300 to 1500 ms).
 """
 import argparse
 import math
 import os
+import random
 import re
 import subprocess
 import sys
@@ -171,17 +175,29 @@ def main():
     ap.add_argument("--cli", default="build/out/voltaria-cli")
     ap.add_argument("-v", action="store_true")
     ap.add_argument("--diff-only", action="store_true")
+    ap.add_argument("--random", type=int, default=0)
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--random-only", action="store_true", help="the random settings alone")
     a = ap.parse_args()
     results = []
-    for r_i in ([] if a.diff_only else range(3)):
+    fixed = not a.random_only
+    for r_i in (range(3) if fixed and not a.diff_only else []):
         for c_i in range(4):
             for vcc in (5, 9, 12):
                 results.append(astable(a.cli, r_i, c_i, vcc, 1500, a.v))
-    for drive in ("diff", "common", "single"):
+    for drive in ("diff", "common", "single") if fixed else ():
         for tail in (False, True):
             for att, amp in ((0.01, 2), (0.01, 6), (1, 0.2)):
                 for freq in (100, 1000, 5000, 20000):
                     results.append(diff_pair(a.cli, drive, tail, att, "sine", freq, amp, 400, a.v))
+    rng = random.Random(a.seed)
+    for _ in range(a.random):
+        drive = rng.choice(("diff", "common", "single"))
+        tail = rng.random() < 0.5
+        att = rng.choice((1, 0.1, 0.01))
+        freq = round(10 ** rng.uniform(1.3, 5.3), 1)
+        amp = round(10 ** rng.uniform(math.log10(0.05), math.log10(20)), 2)
+        results.append(diff_pair(a.cli, drive, tail, att, "sine", freq, amp, rng.randint(300, 1500), a.v))
     print(f"{sum(results)} of {len(results)} within one unit of the last digit")
     return 0 if all(results) else 1
 
