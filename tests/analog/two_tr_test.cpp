@@ -850,18 +850,6 @@ std::vector<std::string> twoFramedLines(const std::string &id, const std::vector
     }
   }
   std::vector<std::string> out;
-  if (std::getenv("SWEEP_DEBUG"))
-    std::printf("framing %d time %lld count %lld t0 %.0f dt %.3f restarts %lld on %d\n", framing,
-                (long long)s->board->time, (long long)s->two.count, s->two.t0, s->two.dt, (long long)s->two.restarts,
-                int(s->gen.channels[0].on));
-  if (std::getenv("SWEEP_DEBUG")) {
-    const TwoTrSignal r = s->two.analyze();
-    double lo = 1e9, hi = -1e9;
-    const double end = s->two.t0 + double(s->two.count - 1) * s->two.dt;
-    for (double t = end - 10000; t < end; t += 7) lo = std::min(lo, s->two.srcAt(t)), hi = std::max(hi, s->two.srcAt(t));
-    std::printf("  above %d cut %d steps %.2f g1 %d src %.4g..%.4g oldest %.0f end %.0f\n", r.aboveBandwidth, r.gainCut,
-                r.periodSteps, bool(r.gainC1), lo, hi, s->two.oldestT(), end);
-  }
   for (const PanelItem &p : frame::panel(*s, false))
     if (p.path.empty() && p.kind != PanelKind::muted) out.push_back(p.label + "\t" + p.value + "\t" + p.note);
   return out;
@@ -871,7 +859,8 @@ std::vector<std::string> twoFramedLines(const std::string &id, const std::vector
 
 // A wide sweep of random settings over every two-transistor example, the knobs' extremes
 // among them, each framed seven ways and every panel line compared. Minutes long: run it by
-// hand with --gtest_also_run_disabled_tests; SWEEP_N cases (100) from SWEEP_SEED (1).
+// hand with --gtest_also_run_disabled_tests; SWEEP_N cases (100) from SWEEP_SEED (1), or the
+// one setting SWEEP_SETS ("id ms path=value ..."); SWEEP_SHOW prints each setting's lines.
 TEST(TwoTrStand, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
   const int n = std::getenv("SWEEP_N") ? std::atoi(std::getenv("SWEEP_N")) : 100;
   const unsigned seed = std::getenv("SWEEP_SEED") ? static_cast<unsigned>(std::atoi(std::getenv("SWEEP_SEED"))) : 1;
