@@ -331,10 +331,8 @@ TEST(SandboxSession, FrameTimeBudgetHoldsWhenTheBoardTurnsDearMidFrame) {
 // The screen's refresh between frames, on the CPU clock the screen gives: faster than real
 // time, a frame that runs out of time leaves the refresh its room, so that the frame all told
 // fits; the room follows the dearest recent refresh, and a hiccup takes at most kScreenMostUs
-// from the board for kScreenKept frames. The refresh after the first frame of a run or after
-// a bench change lays the screen out once: it stands for the screen only until an ordinary
-// refresh is measured. At ×1 a board that keeps pace in the whole frame keeps it, however
-// dear the refresh.
+// from the board for kScreenKept frames. At ×1 a board that keeps pace in the whole frame
+// keeps it, however dear the refresh.
 TEST(SandboxSession, FrameTimeLeavesTheScreenItsRefresh) {
   struct Case {
     const char *name;
@@ -346,8 +344,7 @@ TEST(SandboxSession, FrameTimeLeavesTheScreenItsRefresh) {
   const Case cases[] = {
       {"x10 dear", 6, 0.1, {6'000}, true},
       {"x10 dear, refresh swings", 6, 0.1, {2'000, 7'000, 3'000, 2'000, 6'500, 2'000}, true},
-      {"x10 hiccup", 6, 0.1, {1'000, 1'000, 1'000, 40'000, 1'000}, true},
-      {"x10 dear first layout", 6, 0.1, {9'000, 2'000, 2'500, 2'000}, true},
+      {"x10 hiccup", 6, 0.1, {40'000, 1'000}, true},
       {"x1 keeps pace", 3, 0.0125, {8'000}, false},
       {"x10 cheap", 6, 0.0005, {8'000}, false},
   };
@@ -378,16 +375,10 @@ TEST(SandboxSession, FrameTimeLeavesTheScreenItsRefresh) {
         EXPECT_GE(s.machine->cycles, static_cast<int64_t>(std::floor(due))) << f;
         continue;
       }
-      // The dearest of the refreshes the board's share looked back over: the last kScreenKept refreshes measured, but for the layout ones after frames 0 and
-      // 12, which stand only while no other is measured (the change's own gap, after frame
-      // 11, is not measured).
-      auto refreshOf = [&](int k) { return c.refresh[std::min(size_t(k), c.refresh.size() - 1)]; };
-      std::vector<int> kept;
-      for (int k = 0; k < f; ++k)
-        if (k != 0 && k != 11 && k != 12) kept.push_back(k);
-      if (kept.size() > kScreenKept) kept.erase(kept.begin(), kept.end() - int(kScreenKept));
-      int64_t seen = kept.empty() ? refreshOf(0) : 0;
-      for (int k : kept) seen = std::max(seen, refreshOf(k));
+      // The dearest of the refreshes the board's share looked back over.
+      int64_t seen = 0;
+      for (int k = std::max(0, f - int(kScreenKept)); k < f; ++k)
+        seen = std::max(seen, c.refresh[std::min(size_t(k), c.refresh.size() - 1)]);
       seen = std::min(seen, kScreenMostUs);
       if (changed) seen = std::max(seen, kScreenGuessUs);
       EXPECT_LE(spent + seen, s.frameTimeUs - kScreenMarginUs + s.frameTimeUs / 20) << f;

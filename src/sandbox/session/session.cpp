@@ -272,7 +272,6 @@ void SandboxSession::start() {
   sweepUs_ = 0;
   sweeps_.clear();
   screens_.clear();
-  layoutUs_.reset();
 }
 
 void SandboxSession::pause() {
@@ -325,12 +324,7 @@ void SandboxSession::onTick(int64_t elapsedUs) {
   if (lastElapsed != 0) dt = std::min(static_cast<double>(elapsedUs - lastElapsed) / 1000.0, double(kMaxFrameMs));
   if (dt < 0) dt = 0;  // a clock that went back moves nothing
   // What the screen spent since the last frame ended: its refresh and the paint after it.
-  if (cpuClock && screenFrom_) {
-    const int64_t us = std::max<int64_t>(cpuClock() - *screenFrom_, 0);
-    if (layoutNext_) layoutUs_ = us;
-    else screens_.put(us);
-    layoutNext_ = false;
-  }
+  if (cpuClock && screenFrom_) screens_.put(std::max<int64_t>(cpuClock() - *screenFrom_, 0));
   lastElapsed = elapsedUs;
   targetCycles += dt * kSpeedFactors[static_cast<size_t>(speed)] * static_cast<double>(kTicksPerMs);
   // Board time never reaches "never".
@@ -362,7 +356,7 @@ void SandboxSession::onTick(int64_t elapsedUs) {
 
 int64_t SandboxSession::screenUs() const {
   if (!cpuClock) return 0;
-  if (screens_.empty()) return std::min(layoutUs_.value_or(kScreenGuessUs), kScreenMostUs);
+  if (screens_.empty()) return kScreenGuessUs;
   return std::min(screens_.peak(), kScreenMostUs);
 }
 
@@ -395,7 +389,6 @@ bool SandboxSession::runTimed(int64_t target) {
   bool first = true;
   const bool fresh = fresh_;
   fresh_ = false;
-  layoutNext_ = fresh;
   // A frame that ran out of time sizes its slices at the dearest a tick has cost in its last
   // frame's slices too: a circuit whose cost swings (a fast PWM between replays and solves)
   // would overrun the frame at its mean.

@@ -291,12 +291,6 @@ class SandboxSession {
   // the gap is not a refresh).
   RecentPeak screens_;
   std::optional<int64_t> screenFrom_;
-  // The refresh after a fresh frame lays out what the start or the change brought, once: it
-  // stands for the screen only until an ordinary refresh is measured, and never takes the
-  // board's share for the frames after that (a motor starting from rest at ×10 is dearest
-  // exactly then).
-  bool layoutNext_ = false;
-  std::optional<int64_t> layoutUs_;
   // What the screen's next refresh is taken to cost: the dearest of the last kept, at most
   // kScreenMostUs; 0 without cpuClock.
   int64_t screenUs() const;
