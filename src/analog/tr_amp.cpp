@@ -353,6 +353,9 @@ void TrAmp::advanceIf(double t, bool same) {
 }
 
 void TrAmp::restart(double t) {
+  // The same settings, only far on: a timed frame that outran the record (×10 at a fine
+  // step), which cannot afford a long period's settling.
+  const bool farOn = net && !dirty && count > 0 && sigSame();
   ++restarts;
   dirty = false;
   sig = genSig();
@@ -428,7 +431,7 @@ void TrAmp::restart(double t) {
   // Past the run's start a run from Run has long left the bias point of a mean input: its
   // coupling capacitors have settled to the wave, which a clipped one pumps away from that
   // point. The window starts from that settled state.
-  if (t0 > 0 && dcOk) settlePeriodic();
+  if (t0 > 0 && dcOk) settlePeriodic(!farOn);
   havePrev_ = 0;
   // A source that repeats every whole number of samples, into a net whose only memory is
   // its capacitors' last voltages: once a period repeats the one before, so do the rest.
@@ -472,14 +475,14 @@ void TrAmp::restart(double t) {
   run(std::min(t, reach));
 }
 
-bool TrAmp::settlePeriodic() {
+bool TrAmp::settlePeriodic(bool slow) {
   const GenChannel &c = gen.channels[0];
   if (held_ || !c.on || plainStart) return false;
   if (mode != TrAmpMode::ce && mode != TrAmpMode::follower && mode != TrAmpMode::mosfet) return false;
   const double repeat = repeatT(c);
   const double perSteps = repeat / dt;
   if (!(repeat > 0) || std::fabs(perSteps - std::round(perSteps)) > 1e-9 || perSteps < 1 || perSteps > kMostSettlePer)
-    return false;
+    return slow && settleLong();
   const auto per = static_cast<int64_t>(std::round(perSteps));
   const double a = t0 - static_cast<double>(per) * dt;
   if (a < 0) return false;
@@ -582,6 +585,166 @@ bool TrAmp::settlePeriodic() {
   if (!atBest) {
     vStart = bestEnd;
     period(best, y);
+  }
+  passes += N.passes - passesBefore;
+  stepsGivenUp += N.givenUp - upBefore;
+  ++settled;
+  return true;
+}
+
+double slowRepeatT(const GenChannel &c) {
+  if (!c.on || c.wave == GenWave::noise) return 0;
+  constexpr double kTps = 7.2e7;
+  const double P = kTps / std::max(c.freq, 0.001);
+  switch (c.mode) {
+    case GenMode::cont: return c.periodT();
+    case GenMode::burst:
+      if (c.burstType != BurstType::nCycle || c.burstSource != BurstSource::internal) return 0;
+      return std::max(c.burstPeriod * kTps, c.burstCycles * P);
+    case GenMode::sweep: return std::max(c.sweepTime, 0.001) * kTps;
+    case GenMode::mod: {
+      if (!(c.modFreq > 0) || !std::isfinite(c.modFreq)) return 0;
+      const double cycles = c.freq / c.modFreq;
+      for (int m = 1; m <= kSlowModPeriods; ++m) {
+        const double x = m * cycles;
+        if (std::fabs(x - std::round(x)) < 1e-9 && x >= 1) return m * kTps / c.modFreq;
+      }
+      return 0;
+    }
+  }
+  return 0;
+}
+
+bool TrAmp::settleLong() {
+  const GenChannel &c = gen.channels[0];
+  const double repeat = slowRepeatT(c);
+  if (!(repeat > 0)) return false;
+  const auto per = static_cast<int64_t>(std::llround(repeat / dt));
+  if (per < 1 || per > kMostSettleLong) return false;
+  TrNet &N = *net;
+  std::vector<tr_amp::Cap *> caps;
+  for (tr_amp::Dyn *d : N.dyns) {
+    auto *cap = dynamic_cast<tr_amp::Cap *>(d);
+    if (!cap) return false;
+    caps.push_back(cap);
+  }
+  const size_t n = caps.size();
+  if (n == 0) return false;
+  const int64_t passesBefore = N.passes, upBefore = N.givenUp;
+  auto setCaps = [&](const std::vector<double> &x) {
+    for (size_t i = 0; i < n; ++i) caps[i]->vPrev = caps[i]->vPrev2 = caps[i]->vHist = x[i];
+  };
+  auto capsNow = [&](std::vector<double> &y) {
+    y.resize(n);
+    for (size_t i = 0; i < n; ++i) y[i] = caps[i]->vPrev;
+  };
+  auto runSteps = [&](double from, int64_t k0, int64_t k1) {
+    for (int64_t k = k0; k < k1; ++k) N.step(from + static_cast<double>(k) * dt, from + static_cast<double>(k + 1) * dt);
+    settleSteps += k1 - k0;
+  };
+  // Less than a whole period since Run: a run from Run is still in its power-up, and is run
+  // as it stands, from the bias point at tick 0 (the net is at the DC point of a mean input).
+  const auto sinceRun = static_cast<int64_t>(std::llround(t0 / dt));
+  if (sinceRun <= per) {
+    runSteps(0, 0, sinceRun);
+    passes += N.passes - passesBefore;
+    stepsGivenUp += N.givenUp - upBefore;
+    ++settled;
+    return true;
+  }
+  const double a = t0 - static_cast<double>(per) * dt;
+  // The source repeats every per steps, too many to take the period's derivative by a run
+  // per capacitor: the capacitors' response over a short stretch of it, raised to the
+  // period's share of stretches, starts Newton (the coupling capacitors are the slow states,
+  // and what the fast ones do in between scarcely changes how their deviations decay), and
+  // Broyden's update carries it on from each period's own change.
+  std::vector<double> vStart = N.v;
+  const int64_t S = std::min<int64_t>(per, kSettleStretch);
+  std::vector<double> x(n), y, yp, F(n), Fold(n), sx(n), dx(n);
+  capsNow(x);
+  std::vector<double> Ms(n * n);
+  {
+    std::vector<double> y0;
+    setCaps(x);
+    N.v = vStart;
+    runSteps(a, 0, S);
+    capsNow(y0);
+    for (size_t j = 0; j < n; ++j) {
+      std::vector<double> xp = x;
+      const double d = 1e-4;
+      xp[j] += d;
+      setCaps(xp);
+      N.v = vStart;
+      runSteps(a, 0, S);
+      capsNow(yp);
+      for (size_t i = 0; i < n; ++i) Ms[i * n + j] = (yp[i] - y0[i]) / d;
+    }
+  }
+  auto mul = [n](const std::vector<double> &A, const std::vector<double> &B) {
+    std::vector<double> C(n * n, 0.0);
+    for (size_t i = 0; i < n; ++i)
+      for (size_t k = 0; k < n; ++k)
+        for (size_t j = 0; j < n; ++j) C[i * n + j] += A[i * n + k] * B[k * n + j];
+    return C;
+  };
+  std::vector<double> J(n * n, 0.0);
+  for (size_t i = 0; i < n; ++i) J[i * n + i] = 1;
+  for (auto q = static_cast<uint64_t>(std::llround(static_cast<double>(per) / static_cast<double>(S))); q > 0; q >>= 1) {
+    if (q & 1) J = mul(J, Ms);
+    Ms = mul(Ms, Ms);
+  }
+  for (size_t i = 0; i < n; ++i) J[i * n + i] -= 1;
+  std::vector<double> best, bestEnd;
+  double bestMiss = INFINITY;
+  bool atBest = false, moved = false;
+  for (int it = 0; it < kSettleLongRuns; ++it) {
+    setCaps(x);
+    N.v = vStart;
+    runSteps(a, 0, per);
+    capsNow(y);
+    double miss = 0;
+    for (size_t i = 0; i < n; ++i) {
+      F[i] = y[i] - x[i];
+      miss = std::max(miss, std::fabs(F[i]));
+    }
+    atBest = miss < bestMiss;
+    if (atBest) {
+      bestMiss = miss;
+      best = x;
+      bestEnd = N.v;
+      if (miss < kSettleLongMiss) break;
+    } else {
+      break;
+    }
+    if (moved) {
+      double ss = 0;
+      for (size_t k = 0; k < n; ++k) ss += sx[k] * sx[k];
+      if (ss > 0)
+        for (size_t r = 0; r < n; ++r) {
+          double js = 0;
+          for (size_t k = 0; k < n; ++k) js += J[r * n + k] * sx[k];
+          const double u = (F[r] - Fold[r] - js) / ss;
+          for (size_t k = 0; k < n; ++k) J[r * n + k] += u * sx[k];
+        }
+    }
+    vStart = N.v;
+    for (size_t i = 0; i < n; ++i) dx[i] = -F[i];
+    if (!solveSmall(J, dx, 1e-14)) break;
+    double most = 0;
+    for (double e : dx) most = std::max(most, std::fabs(e));
+    const double scale = most > vcc ? vcc / most : 1.0;
+    for (size_t i = 0; i < n; ++i) {
+      sx[i] = scale * dx[i];
+      x[i] += sx[i];
+    }
+    Fold = F;
+    moved = true;
+    atBest = false;
+  }
+  if (!atBest) {
+    setCaps(best);
+    N.v = bestEnd;
+    runSteps(a, 0, per);
   }
   passes += N.passes - passesBefore;
   stepsGivenUp += N.givenUp - upBefore;

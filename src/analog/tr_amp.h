@@ -85,6 +85,11 @@ bool beyondStep(const GenChannel &c, double step);
 // it does not repeat (off, noise, bursts, sweeps).
 inline constexpr int kModPeriods = 16;
 double repeatT(const GenChannel &c);
+// How often channel c's output repeats, in ticks, counting the slow repeats repeatT leaves
+// out: an internal burst's period, a sweep's time, a modulation whose carrier makes whole
+// cycles within kSlowModPeriods of its periods; 0 for noise, gated or manual bursts.
+inline constexpr int kSlowModPeriods = 64;
+double slowRepeatT(const GenChannel &c);
 
 // The bias divider's lower resistor: at the default setting, at setting 1 and at 0.
 struct BiasRange {
@@ -253,9 +258,19 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   // The net at t0 as a run from Run leaves it once its coupling capacitors have settled to
   // a wave that repeats: their voltages that one period of it brings back where they were,
   // by Newton over a period's run. False, the net at its DC point, where the stage has no
-  // coupling capacitors or the source does not repeat within kMostSettlePer steps.
-  bool settlePeriodic();
+  // coupling capacitors or the source does not repeat within kMostSettlePer steps (within
+  // kMostSettleLong where slow, by settleLong).
+  bool settlePeriodic(bool slow);
   static constexpr double kMostSettlePer = 4096;
+  // The same for a source that repeats only every kMostSettlePer to kMostSettleLong steps
+  // (slowRepeatT), where slow: Newton over the long period from a derivative taken over a
+  // stretch of kSettleStretch steps, at most kSettleLongRuns runs of the period. Within the
+  // first period after Run, the run from Run itself.
+  bool settleLong();
+  static constexpr int64_t kMostSettleLong = 65536;
+  static constexpr int64_t kSettleStretch = 1024;
+  static constexpr int kSettleLongRuns = 6;
+  static constexpr double kSettleLongMiss = 1e-6;
   static constexpr int kSettleIters = 8;
   static constexpr double kSettleMiss = 1e-9;
   void run(double t);

@@ -599,6 +599,9 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
   struct Case {
     const char *id;
     std::function<void(TrAmp &, GenChannel &)> setup;
+    // Also the scope's traces over the screen; the end, ms.
+    bool traces = false;
+    int64_t endMs = 1200;
   } cases[] = {
       {"tr_ce", [](TrAmp &, GenChannel &) {}},
       {"tr_ce", [](TrAmp &, GenChannel &c) { c.amp = 2; }},
@@ -617,8 +620,57 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
       {"tr_classb", [](TrAmp &, GenChannel &) {}},
       {"tr_classab", [](TrAmp &, GenChannel &) {}},
       {"tr_schmitt", [](TrAmp &, GenChannel &) {}},
+      // Sources that repeat only every 10k–40k steps: bursts, a sweep, slow modulations, a
+      // sine of 2 Hz (whose window reaches back to Run until 1.6 s). The 1 kΩ load settles
+      // the output capacitor within 35 ms, so the run from Run has settled by the end too.
+      {"tr_ce_clip", [](TrAmp &a, GenChannel &c) { c.mode = GenMode::burst; a.setHeavyLoad(true); }, true},
+      {"tr_ce_q",
+       [](TrAmp &a, GenChannel &c) {
+         c.mode = GenMode::burst;
+         c.burstCycles = 3;
+         c.burstPeriod = 0.05;
+         a.setHeavyLoad(true);
+       },
+       true},
+      {"tr_ce_noce",
+       [](TrAmp &a, GenChannel &c) {
+         c.mode = GenMode::mod;
+         c.modType = ModType::pwm;
+         c.wave = GenWave::pulse;
+         c.modFreq = 4;
+         c.amp = 4;
+         a.setHeavyLoad(true);
+       },
+       true},
+      {"tr_ce_clip",
+       [](TrAmp &a, GenChannel &c) {
+         c.mode = GenMode::mod;
+         c.modType = ModType::am;
+         c.modFreq = 10;
+         a.setHeavyLoad(true);
+       },
+       true},
+      {"tr_follower",
+       [](TrAmp &a, GenChannel &c) {
+         c.mode = GenMode::sweep;
+         c.freq = c.sweepStart = 100;
+         c.sweepStop = 300;
+         c.sweepTime = 0.2;
+         c.amp = 8;
+         a.setHeavyLoad(true);
+       },
+       true},
+      {"tr_follower",
+       [](TrAmp &a, GenChannel &c) {
+         c.mode = GenMode::mod;
+         c.modType = ModType::fm;
+         c.modFreq = 10;
+         c.amp = 8;
+         a.setHeavyLoad(true);
+       },
+       true},
+      {"tr_ce_clip", [](TrAmp &a, GenChannel &c) { c.freq = 2; a.setHeavyLoad(true); }, true, 2500},
   };
-  const int64_t end = 72000 * 1200;
   auto lines = [](AmpRig &r) {
     std::vector<std::string> out;
     for (const Row &row : r.panel().rows)
@@ -627,7 +679,9 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.id);
+    const int64_t end = 72000 * k.endMs;
     std::vector<std::vector<std::string>> seen;
+    std::vector<std::vector<double>> traces;
     for (int framing = 0; framing < 6; ++framing) {
       AmpRig r;
       auto settings = [&] {
@@ -658,7 +712,21 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
       }
       r.board.time = end;
       seen.push_back(lines(r));
+      if (!k.traces) continue;
+      // Every probe's trace over the screen, as the sweep reads it.
+      std::vector<double> tr;
+      for (const int id : r.amp.probes()) {
+        auto signal = r.amp.nodeSignal(r.board, id);
+        ASSERT_TRUE(signal);
+        for (int i = 0; i <= 200; ++i) tr.push_back(signal(static_cast<double>(end) - 10 * r.scope.divT() * i / 200));
+      }
+      traces.push_back(tr);
     }
     for (size_t f = 1; f < seen.size(); ++f) EXPECT_EQ(seen[f], seen[0]) << "framing " << f;
+    for (size_t f = 1; f < traces.size(); ++f) {
+      double most = 0;
+      for (size_t i = 0; i < traces[f].size(); ++i) most = std::max(most, std::fabs(traces[f][i] - traces[0][i]));
+      EXPECT_LT(most, 1e-3) << "framing " << f;
+    }
   }
 }
