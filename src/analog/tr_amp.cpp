@@ -356,6 +356,8 @@ void TrAmp::restart(double t) {
   // The same settings, only far on: a timed frame that outran the record (×10 at a fine
   // step), which cannot afford a long period's settling.
   const bool farOn = net && !dirty && count > 0 && sigSame();
+  // The settled orbit a long period's settling kept serves restarts on the same settings.
+  if (!farOn) orbit_ = {};
   ++restarts;
   dirty = false;
   sig = genSig();
@@ -431,7 +433,7 @@ void TrAmp::restart(double t) {
   // Past the run's start a run from Run has long left the bias point of a mean input: its
   // coupling capacitors have settled to the wave, which a clipped one pumps away from that
   // point. The window starts from that settled state.
-  if (t0 > 0 && dcOk) settlePeriodic(!farOn);
+  if (t0 > 0 && dcOk) settlePeriodic();
   havePrev_ = 0;
   // A source that repeats every whole number of samples, into a net whose only memory is
   // its capacitors' last voltages: once a period repeats the one before, so do the rest.
@@ -475,14 +477,14 @@ void TrAmp::restart(double t) {
   run(std::min(t, reach));
 }
 
-bool TrAmp::settlePeriodic(bool slow) {
+bool TrAmp::settlePeriodic() {
   const GenChannel &c = gen.channels[0];
   if (held_ || !c.on || plainStart) return false;
   if (mode != TrAmpMode::ce && mode != TrAmpMode::follower && mode != TrAmpMode::mosfet) return false;
   const double repeat = repeatT(c);
   const double perSteps = repeat / dt;
   if (!(repeat > 0) || std::fabs(perSteps - std::round(perSteps)) > 1e-9 || perSteps < 1 || perSteps > kMostSettlePer)
-    return slow && settleLong();
+    return settleLong();
   const auto per = static_cast<int64_t>(std::round(perSteps));
   const double a = t0 - static_cast<double>(per) * dt;
   if (a < 0) return false;
@@ -638,13 +640,24 @@ bool TrAmp::settleLong() {
     y.resize(n);
     for (size_t i = 0; i < n; ++i) y[i] = caps[i]->vPrev;
   };
+  // The net's states along the last period run, every kOrbitEvery steps: the orbit, once
+  // that run is the one that ends at t0.
+  std::vector<double> along;
+  bool keep = false;
   auto runSteps = [&](double from, int64_t k0, int64_t k1) {
-    for (int64_t k = k0; k < k1; ++k) N.step(from + static_cast<double>(k) * dt, from + static_cast<double>(k + 1) * dt);
+    for (int64_t k = k0; k < k1; ++k) {
+      if (keep && k % kOrbitEvery == 0) saveState(along);
+      N.step(from + static_cast<double>(k) * dt, from + static_cast<double>(k + 1) * dt);
+    }
     settleSteps += k1 - k0;
   };
   // Less than a whole period since Run: a run from Run is still in its power-up, and is run
   // as it stands, from the bias point at tick 0 (the net is at the DC point of a mean input).
   const auto sinceRun = static_cast<int64_t>(std::llround(t0 / dt));
+  if (replayOrbit(per)) {
+    ++settled;
+    return true;
+  }
   if (sinceRun <= per) {
     runSteps(0, 0, sinceRun);
     passes += N.passes - passesBefore;
@@ -697,9 +710,11 @@ bool TrAmp::settleLong() {
   std::vector<double> best, bestEnd;
   double bestMiss = INFINITY;
   bool atBest = false, moved = false;
+  keep = true;
   for (int it = 0; it < kSettleLongRuns; ++it) {
     setCaps(x);
     N.v = vStart;
+    along.clear();
     runSteps(a, 0, per);
     capsNow(y);
     double miss = 0;
@@ -744,11 +759,66 @@ bool TrAmp::settleLong() {
   if (!atBest) {
     setCaps(best);
     N.v = bestEnd;
+    along.clear();
     runSteps(a, 0, per);
+  }
+  // Whole steps a period: the orbit repeats on the run's grid, and later restarts on these
+  // settings (a timed frame that outran the record) start from it.
+  if (std::fabs(repeat / dt - static_cast<double>(per)) < 1e-9) {
+    orbit_.states = std::move(along);
+    orbit_.per = per;
+    orbit_.a = a;
+    orbit_.dt = dt;
+    orbit_.gen = c;
   }
   passes += N.passes - passesBefore;
   stepsGivenUp += N.givenUp - upBefore;
   ++settled;
+  return true;
+}
+
+size_t TrAmp::stateWidth() const { return net->v.size() + 3 * net->dyns.size(); }
+
+void TrAmp::saveState(std::vector<double> &out) const {
+  out.insert(out.end(), net->v.begin(), net->v.end());
+  for (tr_amp::Dyn *d : net->dyns) {
+    const auto *cap = static_cast<const tr_amp::Cap *>(d);
+    out.push_back(cap->vPrev);
+    out.push_back(cap->vPrev2);
+    out.push_back(cap->vHist);
+  }
+}
+
+void TrAmp::loadState(const double *in) {
+  std::copy(in, in + net->v.size(), net->v.begin());
+  in += net->v.size();
+  for (tr_amp::Dyn *d : net->dyns) {
+    auto *cap = static_cast<tr_amp::Cap *>(d);
+    cap->vPrev = in[0];
+    cap->vPrev2 = in[1];
+    cap->vHist = in[2];
+    in += 3;
+  }
+}
+
+bool TrAmp::replayOrbit(int64_t per) {
+  const Orbit &o = orbit_;
+  if (o.states.empty() || o.per != per || o.dt != dt || !sameSource(o.gen, gen.channels[0])) return false;
+  const size_t width = stateWidth();
+  const double steps = (t0 - o.a) / dt;
+  if (std::fabs(steps - std::round(steps)) > 1e-6) return false;
+  int64_t p = static_cast<int64_t>(std::llround(steps)) % per;
+  if (p < 0) p += per;
+  const int64_t j = p / kOrbitEvery;
+  if (static_cast<size_t>(j + 1) * width > o.states.size()) return false;
+  loadState(&o.states[static_cast<size_t>(j) * width]);
+  const int64_t left = p - j * kOrbitEvery;
+  const double from = t0 - static_cast<double>(left) * dt;
+  const int64_t passesBefore = net->passes, upBefore = net->givenUp;
+  for (int64_t k = 0; k < left; ++k) net->step(from + static_cast<double>(k) * dt, from + static_cast<double>(k + 1) * dt);
+  settleSteps += left;
+  passes += net->passes - passesBefore;
+  stepsGivenUp += net->givenUp - upBefore;
   return true;
 }
 
@@ -880,10 +950,11 @@ int64_t TrAmp::phaseOf(int64_t k) {
   return phase_;
 }
 
-bool TrAmp::srcSame() const {
-  // The settings openVolts reads for a source that repeats (running on, or modulated);
-  // the burst's run state never enters it.
-  const GenChannel &c = gen.channels[0], &o = srcGen_;
+bool TrAmp::srcSame() const { return sameSource(gen.channels[0], srcGen_); }
+
+bool sameSource(const GenChannel &c, const GenChannel &o) {
+  // The settings openVolts reads for a source that repeats (running on, modulated, swept or
+  // in internal bursts); the burst's run state never enters it.
   return c.on == o.on && c.wave == o.wave && c.freq == o.freq && c.amp == o.amp && c.offset == o.offset &&
          c.duty == o.duty && c.width == o.width && c.symmetry == o.symmetry && c.phase == o.phase &&
          c.phaseOffset == o.phaseOffset && c.highZ == o.highZ && c.mode == o.mode && c.modType == o.modType &&

@@ -90,6 +90,8 @@ double repeatT(const GenChannel &c);
 // cycles within kSlowModPeriods of its periods; 0 for noise, gated or manual bursts.
 inline constexpr int kSlowModPeriods = 64;
 double slowRepeatT(const GenChannel &c);
+// Whether two channels have the settings a repeating source's output depends on alike.
+bool sameSource(const GenChannel &c, const GenChannel &o);
 
 // The bias divider's lower resistor: at the default setting, at setting 1 and at 0.
 struct BiasRange {
@@ -259,18 +261,33 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   // a wave that repeats: their voltages that one period of it brings back where they were,
   // by Newton over a period's run. False, the net at its DC point, where the stage has no
   // coupling capacitors or the source does not repeat within kMostSettlePer steps (within
-  // kMostSettleLong where slow, by settleLong).
-  bool settlePeriodic(bool slow);
+  // kMostSettleLong, by settleLong).
+  bool settlePeriodic();
   static constexpr double kMostSettlePer = 4096;
   // The same for a source that repeats only every kMostSettlePer to kMostSettleLong steps
-  // (slowRepeatT), where slow: Newton over the long period from a derivative taken over a
-  // stretch of kSettleStretch steps, at most kSettleLongRuns runs of the period. Within the
-  // first period after Run, the run from Run itself.
+  // (slowRepeatT): Newton over the long period from a derivative taken over a stretch of
+  // kSettleStretch steps, at most kSettleLongRuns runs of the period. Within the first
+  // period after Run, the run from Run itself; on the settings of the orbit kept, from it.
   bool settleLong();
   static constexpr int64_t kMostSettleLong = 65536;
   static constexpr int64_t kSettleStretch = 1024;
   static constexpr int kSettleLongRuns = 6;
   static constexpr double kSettleLongMiss = 1e-6;
+  // The settled orbit of the last long settling, the net's whole state every kOrbitEvery
+  // steps of the period from tick a; kept while restarts find the settings unchanged.
+  struct Orbit {
+    std::vector<double> states;
+    int64_t per = 0;
+    double a = 0, dt = 0;
+    GenChannel gen;
+  } orbit_;
+  static constexpr int64_t kOrbitEvery = 64;
+  // The net at t0 from the orbit kept, for a period of per steps; false where it does not
+  // serve (another period, step or source).
+  bool replayOrbit(int64_t per);
+  size_t stateWidth() const;
+  void saveState(std::vector<double> &out) const;
+  void loadState(const double *in);
   static constexpr int kSettleIters = 8;
   static constexpr double kSettleMiss = 1e-9;
   void run(double t);

@@ -623,7 +623,7 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
       // Sources that repeat only every 10k–40k steps: bursts, a sweep, slow modulations, a
       // sine of 2 Hz (whose window reaches back to Run until 1.6 s). The 1 kΩ load settles
       // the output capacitor within 35 ms, so the run from Run has settled by the end too.
-      {"tr_ce_clip", [](TrAmp &a, GenChannel &c) { c.mode = GenMode::burst; a.setHeavyLoad(true); }, true},
+      {"tr_ce_clip", [](TrAmp &a, GenChannel &c) { c.mode = GenMode::burst; a.setHeavyLoad(true); }, true, 800},
       {"tr_ce_q",
        [](TrAmp &a, GenChannel &c) {
          c.mode = GenMode::burst;
@@ -631,7 +631,7 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
          c.burstPeriod = 0.05;
          a.setHeavyLoad(true);
        },
-       true},
+       true, 800},
       {"tr_ce_noce",
        [](TrAmp &a, GenChannel &c) {
          c.mode = GenMode::mod;
@@ -641,7 +641,7 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
          c.amp = 4;
          a.setHeavyLoad(true);
        },
-       true},
+       true, 800},
       {"tr_ce_clip",
        [](TrAmp &a, GenChannel &c) {
          c.mode = GenMode::mod;
@@ -649,7 +649,7 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
          c.modFreq = 10;
          a.setHeavyLoad(true);
        },
-       true},
+       true, 800},
       {"tr_follower",
        [](TrAmp &a, GenChannel &c) {
          c.mode = GenMode::sweep;
@@ -659,7 +659,7 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
          c.amp = 8;
          a.setHeavyLoad(true);
        },
-       true},
+       true, 800},
       {"tr_follower",
        [](TrAmp &a, GenChannel &c) {
          c.mode = GenMode::mod;
@@ -668,8 +668,18 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
          c.amp = 8;
          a.setHeavyLoad(true);
        },
-       true},
+       true, 800},
       {"tr_ce_clip", [](TrAmp &a, GenChannel &c) { c.freq = 2; a.setHeavyLoad(true); }, true, 2500},
+      // A 3 kHz carrier: 96,000 steps a ×10 frame outrun the record, and each such frame
+      // starts again from the settled orbit the first one found.
+      {"tr_ce_clip",
+       [](TrAmp &a, GenChannel &c) {
+         c.mode = GenMode::burst;
+         c.freq = 3000;
+         c.burstCycles = 15;
+         a.setHeavyLoad(true);
+       },
+       true, 800},
   };
   auto lines = [](AmpRig &r) {
     std::vector<std::string> out;
