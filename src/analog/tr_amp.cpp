@@ -644,10 +644,32 @@ bool TrAmp::settleLong() {
   // that run is the one that ends at t0.
   std::vector<double> along;
   bool keep = false;
+  // Each run steps as the record does: Newton over the transistors' nodes from the curve
+  // through the last three solutions, where the source follows that curve; the whole
+  // system's Newton where that fails.
+  const auto src = static_cast<size_t>(srcNode());
+  std::vector<double> last, prev, older;
   auto runSteps = [&](double from, int64_t k0, int64_t k1) {
+    int have = 0;
     for (int64_t k = k0; k < k1; ++k) {
       if (keep && k % kOrbitEvery == 0) saveState(along);
-      N.step(from + static_cast<double>(k) * dt, from + static_cast<double>(k + 1) * dt);
+      const double ta = from + static_cast<double>(k) * dt, tc = from + static_cast<double>(k + 1) * dt;
+      last = N.v;
+      if (have >= 1) {
+        const double sp = have >= 2 ? 3 * last[src] - 3 * prev[src] + older[src] : 2 * last[src] - prev[src];
+        if (std::fabs(sp - srcAt(tc)) <= kCurveMiss)
+          for (const int u : N.unk) {
+            const auto i = static_cast<size_t>(u);
+            N.v[i] = have >= 2 ? 3 * last[i] - 3 * prev[i] + older[i] : 2 * last[i] - prev[i];
+          }
+      }
+      if (!N.tryStepReduced(ta, tc) && !N.tryStep(ta, tc, INFINITY, 6)) {
+        N.v = last;
+        N.step(ta, tc);
+      }
+      older.swap(prev);
+      prev.swap(last);
+      have = std::min(have + 1, 2);
     }
     settleSteps += k1 - k0;
   };
