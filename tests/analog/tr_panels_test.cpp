@@ -593,8 +593,9 @@ TEST(TransistorTexts, EveryModeInBothLanguages) {
 
 // The amplifier's panel lines are the circuit's whatever the framing: asked every 16 ms (×1),
 // every 160 ms (×10), once at the end, run on in pieces that never restart from the power-up,
-// ×1 → ×10 → ×1, and switched to these settings mid-run. The coupling capacitors take up to a
-// second to settle, and a clipped wave pumps them away from the bias point of a mean input.
+// ×1 → ×10 → ×1, switched to these settings mid-run, and edited mid-run then undone. The
+// coupling capacitors take up to a second to settle, and a clipped wave pumps them away from
+// the bias point of a mean input.
 TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
   struct Case {
     const char *id;
@@ -692,7 +693,7 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
     const int64_t end = 72000 * k.endMs;
     std::vector<std::vector<std::string>> seen;
     std::vector<std::vector<double>> traces;
-    for (int framing = 0; framing < 6; ++framing) {
+    for (int framing = 0; framing < 7; ++framing) {
       AmpRig r;
       auto settings = [&] {
         scopePresets().at(k.id).apply(r.scope, r.gen);
@@ -710,6 +711,12 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
         for (; t < 72000 * 400; t += 72000 * 16) r.amp.advance(t);
         settings();
         for (; t < end; t += 72000 * 16) r.amp.advance(t);
+      } else if (framing == 6) {
+        // An edit mid-run (the load), undone 200 ms later.
+        for (int64_t t = 72000 * 16; t < end; t += 72000 * 16) {
+          if (t == 72000 * 304 || t == 72000 * 512) r.amp.setHeavyLoad(!r.amp.heavyLoad);
+          r.amp.advance(t);
+        }
       } else if (framing == 3) {
         for (double x = 0; x < static_cast<double>(end); x += 50000 * r.amp.dt) r.amp.advance(static_cast<int64_t>(x));
       } else if (framing == 4) {
