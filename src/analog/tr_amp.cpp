@@ -673,21 +673,24 @@ bool TrAmp::settleLong() {
     }
     settleSteps += k1 - k0;
   };
-  // Less than a whole period since Run: a run from Run is still in its power-up, and is run
-  // as it stands, from the bias point at tick 0 (the net is at the DC point of a mean input).
-  const auto sinceRun = static_cast<int64_t>(std::llround(t0 / dt));
   if (replayOrbit(per)) {
     ++settled;
     return true;
   }
-  if (sinceRun <= per) {
-    runSteps(0, 0, sinceRun);
+  // The period that ends at t0, or where that began before Run, the one after it: with
+  // whole steps a period the orbit is the same at t0 as a period on.
+  const bool whole = std::fabs(repeat / dt - static_cast<double>(per)) < 1e-9;
+  double a = t0 - static_cast<double>(per) * dt;
+  if (a < 0 && whole) a = t0;
+  if (a < 0) {
+    // Less than a whole period since Run, on a period of no whole steps: the run from Run
+    // itself, from the bias point at tick 0 (the net is at the DC point of a mean input).
+    runSteps(0, 0, static_cast<int64_t>(std::llround(t0 / dt)));
     passes += N.passes - passesBefore;
     stepsGivenUp += N.givenUp - upBefore;
     ++settled;
     return true;
   }
-  const double a = t0 - static_cast<double>(per) * dt;
   // The source repeats every per steps, too many to take the period's derivative by a run
   // per capacitor: the capacitors' response over a short stretch of it, raised to the
   // period's share of stretches, starts Newton (the coupling capacitors are the slow states,
@@ -786,7 +789,7 @@ bool TrAmp::settleLong() {
   }
   // Whole steps a period: the orbit repeats on the run's grid, and later restarts on these
   // settings (a timed frame that outran the record) start from it.
-  if (std::fabs(repeat / dt - static_cast<double>(per)) < 1e-9) {
+  if (whole) {
     orbit_.states = std::move(along);
     orbit_.per = per;
     orbit_.a = a;

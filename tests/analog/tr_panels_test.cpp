@@ -603,6 +603,9 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
     // Also the scope's traces over the screen; the end, ms.
     bool traces = false;
     int64_t endMs = 1200;
+    // The run from tick 0 (framing 3) is still in its power-up at the end: the MOSFET's gate
+    // capacitor settles through 600 kΩ, over half a minute.
+    bool gateSettling = false;
   } cases[] = {
       {"tr_ce", [](TrAmp &, GenChannel &) {}},
       {"tr_ce", [](TrAmp &, GenChannel &c) { c.amp = 2; }},
@@ -671,6 +674,16 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
        },
        true, 800},
       {"tr_ce_clip", [](TrAmp &a, GenChannel &c) { c.freq = 2; a.setHeavyLoad(true); }, true, 2500},
+      // Bursts that idle at their bottom: a mean the DC point does not see.
+      {"tr_mos", [](TrAmp &a, GenChannel &c) { c.mode = GenMode::burst; c.amp = 2; a.setHeavyLoad(true); }, true, 800, true},
+      {"tr_mos",
+       [](TrAmp &a, GenChannel &c) {
+         c.mode = GenMode::burst;
+         c.amp = 4;
+         a.setBypass(false);
+         a.setHeavyLoad(true);
+       },
+       true, 800, true},
       // A 3 kHz carrier: 96,000 steps a ×10 frame outrun the record, and each such frame
       // starts again from the settled orbit the first one found.
       {"tr_ce_clip",
@@ -739,8 +752,10 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
       }
       traces.push_back(tr);
     }
-    for (size_t f = 1; f < seen.size(); ++f) EXPECT_EQ(seen[f], seen[0]) << "framing " << f;
+    for (size_t f = 1; f < seen.size(); ++f)
+      if (!(k.gateSettling && f == 3)) EXPECT_EQ(seen[f], seen[0]) << "framing " << f;
     for (size_t f = 1; f < traces.size(); ++f) {
+      if (k.gateSettling && f == 3) continue;
       double most = 0;
       for (size_t i = 0; i < traces[f].size(); ++i) most = std::max(most, std::fabs(traces[f][i] - traces[0][i]));
       EXPECT_LT(most, 1e-3) << "framing " << f;
