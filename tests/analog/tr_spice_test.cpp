@@ -238,7 +238,7 @@ std::map<std::string, std::vector<double>> runSpiceTran(const std::string &body,
 }  // namespace
 
 // Sines of 1–2 Hz, asked in one call long after Run: the bench starts its record at the
-// stage's settled state, whose gain and phase are the circuit's to their shown digits
+// stage's settled state, whose gain, phase and THD are the circuit's to their shown digits
 // against a transient run in ngspice long enough for every capacitor to settle.
 TEST(TrAmpSpice, SlowSineGainAndPhaseMatch) {
   if (!haveSpice()) GTEST_SKIP() << "ngspice is not installed";
@@ -250,7 +250,7 @@ TEST(TrAmpSpice, SlowSineGainAndPhaseMatch) {
   } cases[] = {
       {"ce 2 Hz", TrAmpMode::ce, 2, 0.6, 0.1, -1, false},
       {"ce 1 Hz bias 0.3", TrAmpMode::ce, 1, 1.0, 0.1, 0.3, false},
-      {"follower 1.5 Hz", TrAmpMode::follower, 1.5, 4, 1, -1, false},
+      {"follower 1.25 Hz", TrAmpMode::follower, 1.25, 4, 1, -1, false},
   };
   for (const Slow &k : cases) {
     SCOPED_TRACE(k.name);
@@ -303,6 +303,7 @@ TEST(TrAmpSpice, SlowSineGainAndPhaseMatch) {
     const auto &vi = v.at("in"), &vo = v.at("out");
     // The fundamental over the last two periods.
     const auto per = static_cast<size_t>(std::llround(1 / k.freq / step));
+    ASSERT_NEAR(static_cast<double>(per) * step * k.freq, 1, 1e-9);  // whole samples a period
     ASSERT_GT(vi.size(), 2 * per + 1);
     double ci = 0, si = 0, co = 0, so = 0;
     const size_t from = vi.size() - 1 - 2 * per;
@@ -316,6 +317,19 @@ TEST(TrAmpSpice, SlowSineGainAndPhaseMatch) {
       co += xo * std::cos(ang);
       so -= xo * std::sin(ang);
     }
+    // The output's harmonics 2–8 against its fundamental, as THD takes them.
+    double harm = 0;
+    for (int h = 2; h <= 8; ++h) {
+      double c2 = 0, s2 = 0;
+      for (size_t i = 0; i < 2 * per; ++i) {
+        const double ang = h * 2 * M_PI * (static_cast<double>(i) + 0.5) / static_cast<double>(per);
+        const double xo = (vo[from + i] + vo[from + i + 1]) / 2;
+        c2 += xo * std::cos(ang);
+        s2 -= xo * std::sin(ang);
+      }
+      harm += c2 * c2 + s2 * s2;
+    }
+    const double thd = 100 * std::sqrt(harm) / std::hypot(co, so);
     const double gain = std::hypot(co, so) / std::hypot(ci, si);
     double phase = (std::atan2(so, co) - std::atan2(si, ci)) * 180 / M_PI;
     while (phase > 180) phase -= 360;
@@ -324,6 +338,9 @@ TEST(TrAmpSpice, SlowSineGainAndPhaseMatch) {
     const double unit = std::pow(10.0, -ampGainDecimals(gain));
     EXPECT_NEAR(*r.gain, gain, unit / 2) << "spice " << gain;
     EXPECT_NEAR(*r.phase, phase, 0.5) << "spice " << phase;
-    if (std::getenv("SHOW_SPICE")) std::printf("%s bench %.5f %.3f spice %.5f %.3f\n", k.name, *r.gain, *r.phase, gain, phase);
+    ASSERT_TRUE(r.thd);
+    EXPECT_NEAR(*r.thd, thd, std::pow(10.0, -thdDecimals(thd)) / 2) << "spice " << thd;
+    if (std::getenv("SHOW_SPICE"))
+      std::printf("%s bench %.5f %.3f %.4f spice %.5f %.3f %.4f\n", k.name, *r.gain, *r.phase, r.thd.value_or(-1), gain, phase, thd);
   }
 }
