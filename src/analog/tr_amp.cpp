@@ -358,6 +358,12 @@ void TrAmp::restart(double t) {
   const bool farOn = net && !dirty && count > 0 && sigSame();
   // The settled orbit a long period's settling kept serves restarts on the same settings.
   if (!farOn) orbit_ = {};
+  // Noise never repeats: on the same settings, its capacitors go on from where the record
+  // left them (their noise-driven wander and a clipped stage's pump), not from the bias point.
+  std::vector<double> carried;
+  if (farOn && gen.channels[0].on && gen.channels[0].wave == GenWave::noise && !plainStart)
+    for (tr_amp::Dyn *d : net->dyns)
+      if (auto *cap = dynamic_cast<tr_amp::Cap *>(d)) carried.push_back(cap->vPrev);
   ++restarts;
   dirty = false;
   sig = genSig();
@@ -434,6 +440,9 @@ void TrAmp::restart(double t) {
   // coupling capacitors have settled to the wave, which a clipped one pumps away from that
   // point. The window starts from that settled state.
   if (t0 > 0 && dcOk) settlePeriodic();
+  if (t0 > 0 && dcOk && !carried.empty() && carried.size() == net->dyns.size())
+    for (size_t i = 0; i < carried.size(); ++i)
+      if (auto *cap = dynamic_cast<tr_amp::Cap *>(net->dyns[i])) cap->vPrev = cap->vPrev2 = cap->vHist = carried[i];
   havePrev_ = 0;
   // A source that repeats every whole number of samples, into a net whose only memory is
   // its capacitors' last voltages: once a period repeats the one before, so do the rest.

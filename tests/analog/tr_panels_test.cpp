@@ -762,3 +762,35 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
     }
   }
 }
+
+// Noise never repeats, so a ×10 frame that outruns the record (160 ms at its 0.5 µs step)
+// restarts; the coupling capacitors go on from where the record left them, as in the run at
+// ×1 (within 1.2 mV, the noise's own wander), not from the bias point (5.6 mV off on the
+// clipped stage's traces).
+TEST(TrAmpPanel, NoiseAtTimes10GoesOnFromTheRecord) {
+  const int64_t end = 72000 * 480;
+  std::vector<std::vector<double>> traces;
+  for (const int64_t every : {int64_t{72000 * 16}, int64_t{72000 * 160}}) {
+    AmpRig r;
+    scopePresets().at("tr_ce_clip").apply(r.scope, r.gen);
+    TrAmpPreset::preset(r.amp, std::string("tr_ce_clip"));
+    r.gen.channels[0].wave = GenWave::noise;
+    r.amp.setHeavyLoad(true);
+    r.amp.attach(r.board, r.scope);
+    for (int64_t t = every; t <= end; t += every) r.amp.advance(t);
+    r.board.time = end;
+    if (every > 72000 * 16) {
+      EXPECT_GE(r.amp.restarts, 3);
+    }
+    std::vector<double> tr;
+    for (const int id : r.amp.probes()) {
+      auto signal = r.amp.nodeSignal(r.board, id);
+      ASSERT_TRUE(signal);
+      for (int i = 0; i <= 200; ++i) tr.push_back(signal(static_cast<double>(end) - 10 * r.scope.divT() * i / 200));
+    }
+    traces.push_back(tr);
+  }
+  double most = 0;
+  for (size_t i = 0; i < traces[0].size(); ++i) most = std::max(most, std::fabs(traces[1][i] - traces[0][i]));
+  EXPECT_LT(most, 2e-3);
+}
