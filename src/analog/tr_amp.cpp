@@ -361,7 +361,8 @@ void TrAmp::restart(double t) {
   // Noise never repeats: on the same settings, its capacitors go on from where the record
   // left them (their noise-driven wander and a clipped stage's pump), not from the bias point.
   std::vector<double> carried;
-  if (farOn && gen.channels[0].on && gen.channels[0].wave == GenWave::noise && !plainStart)
+  const bool coupled = mode == TrAmpMode::ce || mode == TrAmpMode::follower || mode == TrAmpMode::mosfet;
+  if (farOn && coupled && gen.channels[0].on && gen.channels[0].wave == GenWave::noise && !plainStart)
     for (tr_amp::Dyn *d : net->dyns)
       if (auto *cap = dynamic_cast<tr_amp::Cap *>(d)) carried.push_back(cap->vPrev);
   ++restarts;
