@@ -273,7 +273,7 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   static constexpr int64_t kMostSettleLong = 65536;
   static constexpr int64_t kSettleStretch = 1024;
   static constexpr int kSettleLongRuns = 6;
-  static constexpr double kSettleLongMiss = 1e-6;
+  static constexpr double kSettleLongMiss = 5e-6;
   // The settled orbit of the last long settling, the net's whole state every kOrbitEvery
   // steps of the period from tick a; kept while restarts find the settings unchanged.
   struct Orbit {
