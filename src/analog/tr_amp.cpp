@@ -632,7 +632,8 @@ bool TrAmp::settleLong() {
   const double repeat = slowRepeatT(c);
   if (!(repeat > 0)) return false;
   const auto per = static_cast<int64_t>(std::llround(repeat / dt));
-  if (per < 1 || per > kMostSettleLong) return false;
+  // A timed frame (the sandbox paces the record) affords a few runs of a shorter period.
+  if (per < 1 || per > (paced() ? kMostSettleTimed : kMostSettleLong)) return false;
   TrNet &N = *net;
   std::vector<tr_amp::Cap *> caps;
   for (tr_amp::Dyn *d : N.dyns) {

@@ -265,12 +265,13 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   bool settlePeriodic();
   static constexpr double kMostSettlePer = 4096;
   // The same for a source that repeats only every kMostSettlePer to kMostSettleLong steps
-  // (slowRepeatT): Newton over the long period from a derivative taken over a stretch of
+  // (kMostSettleTimed in the sandbox's timed frames; slowRepeatT): Newton over the long period from a derivative taken over a stretch of
   // kSettleStretch steps, at most kSettleLongRuns runs of the period (within the first
   // period after Run, over the next one where a period is whole steps, or else the run from
   // Run itself); on the settings of the orbit kept, from it.
   bool settleLong();
-  static constexpr int64_t kMostSettleLong = 65536;
+  static constexpr int64_t kMostSettleLong = 262144;
+  static constexpr int64_t kMostSettleTimed = 65536;
   static constexpr int64_t kSettleStretch = 1024;
   static constexpr int kSettleLongRuns = 6;
   static constexpr double kSettleLongMiss = 5e-6;

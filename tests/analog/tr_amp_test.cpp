@@ -1317,3 +1317,40 @@ TEST(TrAmpSolver, LongSettledStartRepeatsItsPeriod) {
     EXPECT_LT(worst, 1e-5) << k.id;
   }
 }
+
+// A restart in the sandbox's timed frames (the record paced) settles a slow source only where
+// its period is short enough for a few runs of it to fit a frame; headless, up to 262,144
+// steps. Either way the record after the restart is the one its start leads to.
+TEST(TrAmpSolver, TimedRestartSettlesWhatAFrameAffords) {
+  struct Case {
+    double sweepTime;  // s: 50,000 or 80,000 steps a period at 1 kHz's step
+    bool timedSettles;
+  } cases[] = {{0.25, true}, {0.4, false}};
+  for (const Case &k : cases) {
+    for (const bool timed : {false, true}) {
+      SignalGen g;
+      sine(g, 1e3, 0.6, 0);
+      g.channels[0].mode = GenMode::sweep;
+      g.channels[0].sweepTime = k.sweepTime;
+      TrAmp a(g);
+      TrAmpPreset::preset(a, std::string("tr_ce"));
+      const int64_t t = 72000 * 2000;
+      if (timed) {
+        // As the session's frame takes it: the restart alone, then its window in pieces.
+        a.reach = -INFINITY;
+        a.advance(t);
+        EXPECT_EQ(a.count, 1) << k.sweepTime;
+        for (double r = a.nextSampleT(); a.nextSampleT() <= static_cast<double>(t); r += 4096 * a.dt) {
+          a.reach = std::min(r, static_cast<double>(t));
+          a.advance(t);
+        }
+        a.reach = INFINITY;
+      } else {
+        a.advance(t);
+      }
+      EXPECT_EQ(a.restarts, 1);
+      EXPECT_EQ(a.settled, !timed || k.timedSettles ? 1 : 0) << k.sweepTime << " " << timed;
+      EXPECT_GE(a.nextSampleT(), static_cast<double>(t));
+    }
+  }
+}

@@ -624,7 +624,7 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
       {"tr_classb", [](TrAmp &, GenChannel &) {}},
       {"tr_classab", [](TrAmp &, GenChannel &) {}},
       {"tr_schmitt", [](TrAmp &, GenChannel &) {}},
-      // Sources that repeat only every 10k–40k steps: bursts, a sweep, slow modulations, a
+      // Sources that repeat only every 3k–80k steps: bursts, sweeps, slow modulations, a
       // sine of 2 Hz (whose window reaches back to Run until 1.6 s). The 1 kΩ load settles
       // the output capacitor within 35 ms, so the run from Run has settled by the end too.
       {"tr_ce_clip", [](TrAmp &a, GenChannel &c) { c.mode = GenMode::burst; a.setHeavyLoad(true); }, true, 800},
@@ -684,6 +684,15 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
          a.setHeavyLoad(true);
        },
        true, 800, true},
+      // A sweep of 100 Hz to 1 kHz in 0.4 s: 80,000 steps a period, more than a timed frame
+      // affords to settle, and settled where none is timed.
+      {"tr_ce_q",
+       [](TrAmp &a, GenChannel &c) {
+         c.mode = GenMode::sweep;
+         c.sweepTime = 0.4;
+         a.setHeavyLoad(true);
+       },
+       true, 800},
       // A 3 kHz carrier: 96,000 steps a ×10 frame outrun the record, and each such frame
       // starts again from the settled orbit the first one found.
       {"tr_ce_clip",
