@@ -271,7 +271,7 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   // Run itself); on the settings of the orbit kept, from it.
   bool settleLong();
   static constexpr int64_t kMostSettleLong = 262144;
-  static constexpr int64_t kMostSettleTimed = 65536;
+  static constexpr int64_t kMostSettleTimed = 32768;
   static constexpr int64_t kSettleStretch = 1024;
   static constexpr int kSettleLongRuns = 6;
   static constexpr double kSettleLongMiss = 5e-6;

@@ -1323,9 +1323,9 @@ TEST(TrAmpSolver, LongSettledStartRepeatsItsPeriod) {
 // steps. Either way the record after the restart is the one its start leads to.
 TEST(TrAmpSolver, TimedRestartSettlesWhatAFrameAffords) {
   struct Case {
-    double sweepTime;  // s: 50,000 or 80,000 steps a period at 1 kHz's step
+    double sweepTime;  // s: 30,000 or 80,000 steps a period at 1 kHz's step
     bool timedSettles;
-  } cases[] = {{0.25, true}, {0.4, false}};
+  } cases[] = {{0.15, true}, {0.4, false}};
   for (const Case &k : cases) {
     for (const bool timed : {false, true}) {
       SignalGen g;
