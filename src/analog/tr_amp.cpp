@@ -353,8 +353,7 @@ void TrAmp::advanceIf(double t, bool same) {
 }
 
 void TrAmp::restart(double t) {
-  // The same settings, only far on: a timed frame that outran the record (×10 at a fine
-  // step), which cannot afford a long period's settling.
+  // The same settings, only far on: a frame that outran the record (×10 at a fine step).
   const bool farOn = net && !dirty && count > 0 && sigSame();
   // The settled orbit a long period's settling kept serves restarts on the same settings.
   if (!farOn) orbit_ = {};

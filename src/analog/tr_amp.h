@@ -265,10 +265,11 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   bool settlePeriodic();
   static constexpr double kMostSettlePer = 4096;
   // The same for a source that repeats only every kMostSettlePer to kMostSettleLong steps
-  // (kMostSettleTimed in the sandbox's timed frames; slowRepeatT): Newton over the long period from a derivative taken over a stretch of
-  // kSettleStretch steps, at most kSettleLongRuns runs of the period (within the first
-  // period after Run, over the next one where a period is whole steps, or else the run from
-  // Run itself); on the settings of the orbit kept, from it.
+  // (slowRepeatT; kMostSettleTimed where the sandbox's timed frames pace the record): Newton
+  // over the long period from a derivative taken over a stretch of kSettleStretch steps, at
+  // most kSettleLongRuns runs of the period (within the first period after Run, over the
+  // next one where a period is whole steps, or else the run from Run itself); on the
+  // settings of the orbit kept, from it.
   bool settleLong();
   static constexpr int64_t kMostSettleLong = 262144;
   static constexpr int64_t kMostSettleTimed = 32768;
