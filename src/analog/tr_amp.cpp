@@ -353,6 +353,17 @@ void TrAmp::advanceIf(double t, bool same) {
 }
 
 void TrAmp::restart(double t) {
+  // The same settings, only far on: a frame that outran the record (×10 at a fine step).
+  const bool farOn = net && !dirty && count > 0 && sigSame();
+  // The settled orbit a long period's settling kept serves restarts on the same settings.
+  if (!farOn) orbit_ = {};
+  // Noise never repeats: on the same settings, its capacitors go on from where the record
+  // left them (their noise-driven wander and a clipped stage's pump), not from the bias point.
+  std::vector<double> carried;
+  const bool coupled = mode == TrAmpMode::ce || mode == TrAmpMode::follower || mode == TrAmpMode::mosfet;
+  if (farOn && coupled && gen.channels[0].on && gen.channels[0].wave == GenWave::noise && !plainStart)
+    for (tr_amp::Dyn *d : net->dyns)
+      if (auto *cap = dynamic_cast<tr_amp::Cap *>(d)) carried.push_back(cap->vPrev);
   ++restarts;
   dirty = false;
   sig = genSig();
@@ -429,6 +440,9 @@ void TrAmp::restart(double t) {
   // coupling capacitors have settled to the wave, which a clipped one pumps away from that
   // point. The window starts from that settled state.
   if (t0 > 0 && dcOk) settlePeriodic();
+  if (t0 > 0 && dcOk && !carried.empty() && carried.size() == net->dyns.size())
+    for (size_t i = 0; i < carried.size(); ++i)
+      if (auto *cap = dynamic_cast<tr_amp::Cap *>(net->dyns[i])) cap->vPrev = cap->vPrev2 = cap->vHist = carried[i];
   havePrev_ = 0;
   // A source that repeats every whole number of samples, into a net whose only memory is
   // its capacitors' last voltages: once a period repeats the one before, so do the rest.
@@ -479,7 +493,7 @@ bool TrAmp::settlePeriodic() {
   const double repeat = repeatT(c);
   const double perSteps = repeat / dt;
   if (!(repeat > 0) || std::fabs(perSteps - std::round(perSteps)) > 1e-9 || perSteps < 1 || perSteps > kMostSettlePer)
-    return false;
+    return settleLong();
   const auto per = static_cast<int64_t>(std::round(perSteps));
   const double a = t0 - static_cast<double>(per) * dt;
   if (a < 0) return false;
@@ -586,6 +600,260 @@ bool TrAmp::settlePeriodic() {
   passes += N.passes - passesBefore;
   stepsGivenUp += N.givenUp - upBefore;
   ++settled;
+  return true;
+}
+
+double slowRepeatT(const GenChannel &c) {
+  if (!c.on || c.wave == GenWave::noise) return 0;
+  constexpr double kTps = 7.2e7;
+  const double P = kTps / std::max(c.freq, 0.001);
+  switch (c.mode) {
+    case GenMode::cont: return c.periodT();
+    case GenMode::burst:
+      if (c.burstType != BurstType::nCycle || c.burstSource != BurstSource::internal) return 0;
+      return std::max(c.burstPeriod * kTps, c.burstCycles * P);
+    case GenMode::sweep: return std::max(c.sweepTime, 0.001) * kTps;
+    case GenMode::mod: {
+      if (!(c.modFreq > 0) || !std::isfinite(c.modFreq)) return 0;
+      const double cycles = c.freq / c.modFreq;
+      for (int m = 1; m <= kSlowModPeriods; ++m) {
+        const double x = m * cycles;
+        if (std::fabs(x - std::round(x)) < 1e-9 && x >= 1) return m * kTps / c.modFreq;
+      }
+      return 0;
+    }
+  }
+  return 0;
+}
+
+bool TrAmp::settleLong() {
+  const GenChannel &c = gen.channels[0];
+  const double repeat = slowRepeatT(c);
+  if (!(repeat > 0)) return false;
+  const auto per = static_cast<int64_t>(std::llround(repeat / dt));
+  // A timed frame (the sandbox paces the record) affords a few runs of a shorter period.
+  if (per < 1 || per > (paced() ? kMostSettleTimed : kMostSettleLong)) return false;
+  TrNet &N = *net;
+  std::vector<tr_amp::Cap *> caps;
+  for (tr_amp::Dyn *d : N.dyns) {
+    auto *cap = dynamic_cast<tr_amp::Cap *>(d);
+    if (!cap) return false;
+    caps.push_back(cap);
+  }
+  const size_t n = caps.size();
+  if (n == 0) return false;
+  const int64_t passesBefore = N.passes, upBefore = N.givenUp;
+  auto setCaps = [&](const std::vector<double> &x) {
+    for (size_t i = 0; i < n; ++i) caps[i]->vPrev = caps[i]->vPrev2 = caps[i]->vHist = x[i];
+  };
+  auto capsNow = [&](std::vector<double> &y) {
+    y.resize(n);
+    for (size_t i = 0; i < n; ++i) y[i] = caps[i]->vPrev;
+  };
+  // The net's states along the last period run, every kOrbitEvery steps: the orbit, once
+  // that run is the one that ends at t0.
+  std::vector<double> along;
+  bool keep = false;
+  // Each run steps as the record does: Newton over the transistors' nodes from the curve
+  // through the last three solutions, where the source follows that curve; the whole
+  // system's Newton where that fails.
+  const auto src = static_cast<size_t>(srcNode());
+  std::vector<double> last, prev, older;
+  auto runSteps = [&](double from, int64_t k0, int64_t k1) {
+    int have = 0;
+    for (int64_t k = k0; k < k1; ++k) {
+      if (keep && k % kOrbitEvery == 0) saveState(along);
+      const double ta = from + static_cast<double>(k) * dt, tc = from + static_cast<double>(k + 1) * dt;
+      last = N.v;
+      if (have >= 1) {
+        const double sp = have >= 2 ? 3 * last[src] - 3 * prev[src] + older[src] : 2 * last[src] - prev[src];
+        if (std::fabs(sp - srcAt(tc)) <= kCurveMiss)
+          for (const int u : N.unk) {
+            const auto i = static_cast<size_t>(u);
+            N.v[i] = have >= 2 ? 3 * last[i] - 3 * prev[i] + older[i] : 2 * last[i] - prev[i];
+          }
+      }
+      if (!N.tryStepReduced(ta, tc) && !N.tryStep(ta, tc, INFINITY, 6)) {
+        N.v = last;
+        N.step(ta, tc);
+      }
+      older.swap(prev);
+      prev.swap(last);
+      have = std::min(have + 1, 2);
+    }
+    settleSteps += k1 - k0;
+  };
+  if (replayOrbit(per)) {
+    ++settled;
+    return true;
+  }
+  // The period that ends at t0, or where that began before Run, the one after it: with
+  // whole steps a period the orbit is the same at t0 as a period on.
+  const bool whole = std::fabs(repeat / dt - static_cast<double>(per)) < 1e-9;
+  double a = t0 - static_cast<double>(per) * dt;
+  if (a < 0 && whole) a = t0;
+  if (a < 0) {
+    // Less than a whole period since Run, on a period of no whole steps: the run from Run
+    // itself, from the bias point at tick 0 (the net is at the DC point of a mean input).
+    runSteps(0, 0, static_cast<int64_t>(std::llround(t0 / dt)));
+    passes += N.passes - passesBefore;
+    stepsGivenUp += N.givenUp - upBefore;
+    ++settled;
+    return true;
+  }
+  // The source repeats every per steps, too many to take the period's derivative by a run
+  // per capacitor: the capacitors' response over a short stretch of it, raised to the
+  // period's share of stretches, starts Newton (the coupling capacitors are the slow states,
+  // and what the fast ones do in between scarcely changes how their deviations decay), and
+  // Broyden's update carries it on from each period's own change.
+  std::vector<double> vStart = N.v;
+  const int64_t S = std::min<int64_t>(per, kSettleStretch);
+  std::vector<double> x(n), y, yp, F(n), Fold(n), sx(n), dx(n);
+  capsNow(x);
+  std::vector<double> Ms(n * n);
+  {
+    std::vector<double> y0;
+    setCaps(x);
+    N.v = vStart;
+    runSteps(a, 0, S);
+    capsNow(y0);
+    for (size_t j = 0; j < n; ++j) {
+      std::vector<double> xp = x;
+      const double d = 1e-4;
+      xp[j] += d;
+      setCaps(xp);
+      N.v = vStart;
+      runSteps(a, 0, S);
+      capsNow(yp);
+      for (size_t i = 0; i < n; ++i) Ms[i * n + j] = (yp[i] - y0[i]) / d;
+    }
+  }
+  auto mul = [n](const std::vector<double> &A, const std::vector<double> &B) {
+    std::vector<double> C(n * n, 0.0);
+    for (size_t i = 0; i < n; ++i)
+      for (size_t k = 0; k < n; ++k)
+        for (size_t j = 0; j < n; ++j) C[i * n + j] += A[i * n + k] * B[k * n + j];
+    return C;
+  };
+  std::vector<double> J(n * n, 0.0);
+  for (size_t i = 0; i < n; ++i) J[i * n + i] = 1;
+  for (auto q = static_cast<uint64_t>(std::llround(static_cast<double>(per) / static_cast<double>(S))); q > 0; q >>= 1) {
+    if (q & 1) J = mul(J, Ms);
+    Ms = mul(Ms, Ms);
+  }
+  for (size_t i = 0; i < n; ++i) J[i * n + i] -= 1;
+  std::vector<double> best, bestEnd;
+  double bestMiss = INFINITY;
+  bool atBest = false, moved = false;
+  keep = true;
+  for (int it = 0; it < kSettleLongRuns; ++it) {
+    setCaps(x);
+    N.v = vStart;
+    along.clear();
+    runSteps(a, 0, per);
+    capsNow(y);
+    double miss = 0;
+    for (size_t i = 0; i < n; ++i) {
+      F[i] = y[i] - x[i];
+      miss = std::max(miss, std::fabs(F[i]));
+    }
+    atBest = miss < bestMiss;
+    if (atBest) {
+      bestMiss = miss;
+      best = x;
+      bestEnd = N.v;
+      if (miss < kSettleLongMiss) break;
+    } else {
+      break;
+    }
+    if (moved) {
+      double ss = 0;
+      for (size_t k = 0; k < n; ++k) ss += sx[k] * sx[k];
+      if (ss > 0)
+        for (size_t r = 0; r < n; ++r) {
+          double js = 0;
+          for (size_t k = 0; k < n; ++k) js += J[r * n + k] * sx[k];
+          const double u = (F[r] - Fold[r] - js) / ss;
+          for (size_t k = 0; k < n; ++k) J[r * n + k] += u * sx[k];
+        }
+    }
+    vStart = N.v;
+    for (size_t i = 0; i < n; ++i) dx[i] = -F[i];
+    if (!solveSmall(J, dx, 1e-14)) break;
+    double most = 0;
+    for (double e : dx) most = std::max(most, std::fabs(e));
+    const double scale = most > vcc ? vcc / most : 1.0;
+    for (size_t i = 0; i < n; ++i) {
+      sx[i] = scale * dx[i];
+      x[i] += sx[i];
+    }
+    Fold = F;
+    moved = true;
+    atBest = false;
+  }
+  if (!atBest) {
+    setCaps(best);
+    N.v = bestEnd;
+    along.clear();
+    runSteps(a, 0, per);
+  }
+  // Whole steps a period: the orbit repeats on the run's grid, and later restarts on these
+  // settings (a timed frame that outran the record) start from it.
+  if (whole) {
+    orbit_.states = std::move(along);
+    orbit_.per = per;
+    orbit_.a = a;
+    orbit_.dt = dt;
+    orbit_.gen = c;
+  }
+  passes += N.passes - passesBefore;
+  stepsGivenUp += N.givenUp - upBefore;
+  ++settled;
+  return true;
+}
+
+size_t TrAmp::stateWidth() const { return net->v.size() + 3 * net->dyns.size(); }
+
+void TrAmp::saveState(std::vector<double> &out) const {
+  out.insert(out.end(), net->v.begin(), net->v.end());
+  for (tr_amp::Dyn *d : net->dyns) {
+    const auto *cap = static_cast<const tr_amp::Cap *>(d);
+    out.push_back(cap->vPrev);
+    out.push_back(cap->vPrev2);
+    out.push_back(cap->vHist);
+  }
+}
+
+void TrAmp::loadState(const double *in) {
+  std::copy(in, in + net->v.size(), net->v.begin());
+  in += net->v.size();
+  for (tr_amp::Dyn *d : net->dyns) {
+    auto *cap = static_cast<tr_amp::Cap *>(d);
+    cap->vPrev = in[0];
+    cap->vPrev2 = in[1];
+    cap->vHist = in[2];
+    in += 3;
+  }
+}
+
+bool TrAmp::replayOrbit(int64_t per) {
+  const Orbit &o = orbit_;
+  if (o.states.empty() || o.per != per || o.dt != dt || !sameSource(o.gen, gen.channels[0])) return false;
+  const size_t width = stateWidth();
+  const double steps = (t0 - o.a) / dt;
+  if (std::fabs(steps - std::round(steps)) > 1e-6) return false;
+  int64_t p = static_cast<int64_t>(std::llround(steps)) % per;
+  if (p < 0) p += per;
+  const int64_t j = p / kOrbitEvery;
+  if (static_cast<size_t>(j + 1) * width > o.states.size()) return false;
+  loadState(&o.states[static_cast<size_t>(j) * width]);
+  const int64_t left = p - j * kOrbitEvery;
+  const double from = t0 - static_cast<double>(left) * dt;
+  const int64_t passesBefore = net->passes, upBefore = net->givenUp;
+  for (int64_t k = 0; k < left; ++k) net->step(from + static_cast<double>(k) * dt, from + static_cast<double>(k + 1) * dt);
+  settleSteps += left;
+  passes += net->passes - passesBefore;
+  stepsGivenUp += net->givenUp - upBefore;
   return true;
 }
 
@@ -717,10 +985,11 @@ int64_t TrAmp::phaseOf(int64_t k) {
   return phase_;
 }
 
-bool TrAmp::srcSame() const {
-  // The settings openVolts reads for a source that repeats (running on, or modulated);
-  // the burst's run state never enters it.
-  const GenChannel &c = gen.channels[0], &o = srcGen_;
+bool TrAmp::srcSame() const { return sameSource(gen.channels[0], srcGen_); }
+
+bool sameSource(const GenChannel &c, const GenChannel &o) {
+  // The settings openVolts reads for a source that repeats (running on, modulated, swept or
+  // in internal bursts); the burst's run state never enters it.
   return c.on == o.on && c.wave == o.wave && c.freq == o.freq && c.amp == o.amp && c.offset == o.offset &&
          c.duty == o.duty && c.width == o.width && c.symmetry == o.symmetry && c.phase == o.phase &&
          c.phaseOffset == o.phaseOffset && c.highZ == o.highZ && c.mode == o.mode && c.modType == o.modType &&

@@ -85,6 +85,13 @@ bool beyondStep(const GenChannel &c, double step);
 // it does not repeat (off, noise, bursts, sweeps).
 inline constexpr int kModPeriods = 16;
 double repeatT(const GenChannel &c);
+// How often channel c's output repeats, in ticks, counting the slow repeats repeatT leaves
+// out: an internal burst's period, a sweep's time, a modulation whose carrier makes whole
+// cycles within kSlowModPeriods of its periods; 0 for noise, gated or manual bursts.
+inline constexpr int kSlowModPeriods = 64;
+double slowRepeatT(const GenChannel &c);
+// Whether two channels have the settings a repeating source's output depends on alike.
+bool sameSource(const GenChannel &c, const GenChannel &o);
 
 // The bias divider's lower resistor: at the default setting, at setting 1 and at 0.
 struct BiasRange {
@@ -253,9 +260,37 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   // The net at t0 as a run from Run leaves it once its coupling capacitors have settled to
   // a wave that repeats: their voltages that one period of it brings back where they were,
   // by Newton over a period's run. False, the net at its DC point, where the stage has no
-  // coupling capacitors or the source does not repeat within kMostSettlePer steps.
+  // coupling capacitors or the source does not repeat within kMostSettlePer steps (within
+  // kMostSettleLong, by settleLong).
   bool settlePeriodic();
   static constexpr double kMostSettlePer = 4096;
+  // The same for a source that repeats only every kMostSettlePer to kMostSettleLong steps
+  // (slowRepeatT; kMostSettleTimed where the sandbox's timed frames pace the record): Newton
+  // over the long period from a derivative taken over a stretch of kSettleStretch steps, at
+  // most kSettleLongRuns runs of the period (within the first period after Run, over the
+  // next one where a period is whole steps, or else the run from Run itself); on the
+  // settings of the orbit kept, from it.
+  bool settleLong();
+  static constexpr int64_t kMostSettleLong = 262144;
+  static constexpr int64_t kMostSettleTimed = 32768;
+  static constexpr int64_t kSettleStretch = 1024;
+  static constexpr int kSettleLongRuns = 6;
+  static constexpr double kSettleLongMiss = 5e-6;
+  // The settled orbit of the last long settling, the net's whole state every kOrbitEvery
+  // steps of the period from tick a; kept while restarts find the settings unchanged.
+  struct Orbit {
+    std::vector<double> states;
+    int64_t per = 0;
+    double a = 0, dt = 0;
+    GenChannel gen;
+  } orbit_;
+  static constexpr int64_t kOrbitEvery = 64;
+  // The net at t0 from the orbit kept, for a period of per steps; false where it does not
+  // serve (another period, step or source).
+  bool replayOrbit(int64_t per);
+  size_t stateWidth() const;
+  void saveState(std::vector<double> &out) const;
+  void loadState(const double *in);
   static constexpr int kSettleIters = 8;
   static constexpr double kSettleMiss = 1e-9;
   void run(double t);

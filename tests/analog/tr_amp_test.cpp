@@ -1189,3 +1189,168 @@ TEST(TrAmpSolver, SettledStartRepeatsItsFirstPeriod) {
     EXPECT_LT(worst, 1e-6) << what;
   }
 }
+
+// How often a source repeats, counting the slow repeats: an internal burst's period (or its
+// cycles where they run longer), a sweep's time, a modulation over the fewest of its periods
+// in which the carrier makes whole cycles; none for noise, gated or manual bursts, or a
+// modulation whose carrier never lines up.
+TEST(TrAmpSolver, SlowRepeats) {
+  struct Case {
+    const char *what;
+    std::function<void(GenChannel &)> set;
+    double ticks;
+  } cases[] = {
+      {"off", [](GenChannel &c) { c.on = false; }, 0},
+      {"sine 1 kHz", [](GenChannel &) {}, 72000},
+      {"sine 2 Hz", [](GenChannel &c) { c.freq = 2; }, 36e6},
+      {"noise", [](GenChannel &c) { c.wave = GenWave::noise; }, 0},
+      {"burst 5 cycles / 100 ms", [](GenChannel &c) { c.mode = GenMode::burst; }, 7.2e6},
+      {"burst cycles beyond the period",
+       [](GenChannel &c) {
+         c.mode = GenMode::burst;
+         c.burstCycles = 200;
+       },
+       14.4e6},
+      {"gated burst",
+       [](GenChannel &c) {
+         c.mode = GenMode::burst;
+         c.burstType = BurstType::gated;
+       },
+       0},
+      {"manual burst",
+       [](GenChannel &c) {
+         c.mode = GenMode::burst;
+         c.burstSource = BurstSource::manual;
+       },
+       0},
+      {"sweep 0.2 s",
+       [](GenChannel &c) {
+         c.mode = GenMode::sweep;
+         c.sweepTime = 0.2;
+       },
+       14.4e6},
+      {"AM 3 Hz on 1 kHz: three periods",
+       [](GenChannel &c) {
+         c.mode = GenMode::mod;
+         c.modFreq = 3;
+       },
+       72e6},
+      {"FM 10 Hz",
+       [](GenChannel &c) {
+         c.mode = GenMode::mod;
+         c.modType = ModType::fm;
+         c.modFreq = 10;
+       },
+       7.2e6},
+      {"PWM 7 Hz on 1 kHz: beyond 64 periods",
+       [](GenChannel &c) {
+         c.mode = GenMode::mod;
+         c.modType = ModType::pwm;
+         c.modFreq = 1000.0 / 142.857;
+       },
+       0},
+  };
+  for (const Case &k : cases) {
+    SignalGen g;
+    sine(g, 1e3, 1, 0);
+    k.set(g.channels[0]);
+    EXPECT_NEAR(slowRepeatT(g.channels[0]), k.ticks, 1e-6 * k.ticks) << k.what;
+  }
+}
+
+// A restart long after Run under a source that repeats only every 1,000–10,000 steps (bursts,
+// a sweep, a slow modulation, a sine of 2 Hz) begins at the stage's settled orbit: run on, the
+// record's second long period repeats its first to well under the last digit.
+TEST(TrAmpSolver, LongSettledStartRepeatsItsPeriod) {
+  struct Case {
+    const char *id;
+    std::function<void(GenChannel &)> set;
+  } cases[] = {
+      {"tr_ce_q",
+       [](GenChannel &c) {
+         c.mode = GenMode::burst;
+         c.burstCycles = 3;
+         c.burstPeriod = 0.05;
+       }},
+      {"tr_ce_clip", [](GenChannel &c) { c.mode = GenMode::burst; c.burstPeriod = 0.04; c.amp = 4; }},
+      {"tr_ce_noce",
+       [](GenChannel &c) {
+         c.mode = GenMode::mod;
+         c.modType = ModType::pwm;
+         c.wave = GenWave::square;
+         c.modFreq = 20;
+         c.amp = 4;
+       }},
+      {"tr_follower",
+       [](GenChannel &c) {
+         c.mode = GenMode::sweep;
+         c.freq = c.sweepStart = 100;
+         c.sweepStop = 300;
+         c.sweepTime = 0.05;
+         c.amp = 8;
+       }},
+      {"tr_mos", [](GenChannel &c) { c.freq = 2; c.amp = 3; }},
+  };
+  for (const Case &k : cases) {
+    SignalGen g;
+    sine(g, 1e3, 0.6, 0);
+    k.set(g.channels[0]);
+    TrAmp a(g);
+    TrAmpPreset::preset(a, std::string(k.id));
+    int64_t t = 72000 * 3000;
+    a.advance(t);
+    ASSERT_EQ(a.settled, 1) << k.id;
+    const auto per = static_cast<int64_t>(std::llround(slowRepeatT(g.channels[0]) / a.dt));
+    ASSERT_GT(per, 1000) << k.id;
+    ASSERT_LT(2 * per, a.ringLen()) << k.id;
+    // On to two periods past the window's start, in ×1 frames.
+    while (a.count < 2 * per + 1) a.advance(t += 72000 * 16);
+    EXPECT_EQ(a.restarts, 1) << k.id;
+    const int64_t from = a.count - 2 * per;
+    double worst = 0;
+    for (int64_t j = from; j < from + per; ++j)
+      for (const TrProbe &p : a.nodes()) {
+        const std::vector<double> &r = a.rings.at(p.id);
+        const auto len = static_cast<int64_t>(r.size());
+        worst = std::max(worst, std::fabs(r[static_cast<size_t>(j & (len - 1))] - r[static_cast<size_t>((j + per) & (len - 1))]));
+      }
+    EXPECT_LT(worst, 1e-5) << k.id;
+  }
+}
+
+// A restart in the sandbox's timed frames (the record paced) settles a slow source only where
+// its period is short enough for a few runs of it to fit a frame; headless, up to 262,144
+// steps. Either way the record after the restart is the one its start leads to.
+TEST(TrAmpSolver, TimedRestartSettlesWhatAFrameAffords) {
+  struct Case {
+    double sweepTime;  // s: 30,000 or 80,000 steps a period at 1 kHz's step
+    bool timedSettles;
+  } cases[] = {{0.15, true}, {0.4, false}};
+  for (const Case &k : cases) {
+    for (const bool timed : {false, true}) {
+      SignalGen g;
+      sine(g, 1e3, 0.6, 0);
+      g.channels[0].mode = GenMode::sweep;
+      g.channels[0].sweepTime = k.sweepTime;
+      TrAmp a(g);
+      TrAmpPreset::preset(a, std::string("tr_ce"));
+      const int64_t t = 72000 * 2000;
+      if (timed) {
+        // As the session's frame takes it: the restart alone, then its window in pieces.
+        a.reach = -INFINITY;
+        a.advance(t);
+        EXPECT_EQ(a.count, 1) << k.sweepTime;
+        for (double r = a.nextSampleT(); a.nextSampleT() <= static_cast<double>(t); r += 4096 * a.dt) {
+          a.reach = std::min(r, static_cast<double>(t));
+          a.advance(t);
+        }
+        a.reach = INFINITY;
+      } else {
+        a.advance(t);
+      }
+      EXPECT_EQ(a.restarts, 1);
+      EXPECT_EQ(a.settled, !timed || k.timedSettles ? 1 : 0) << k.sweepTime << " " << timed;
+      EXPECT_GE(a.nextSampleT(), static_cast<double>(t));
+    }
+  }
+}

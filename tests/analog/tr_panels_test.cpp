@@ -593,12 +593,19 @@ TEST(TransistorTexts, EveryModeInBothLanguages) {
 
 // The amplifier's panel lines are the circuit's whatever the framing: asked every 16 ms (×1),
 // every 160 ms (×10), once at the end, run on in pieces that never restart from the power-up,
-// ×1 → ×10 → ×1, and switched to these settings mid-run. The coupling capacitors take up to a
-// second to settle, and a clipped wave pumps them away from the bias point of a mean input.
+// ×1 → ×10 → ×1, switched to these settings mid-run, and edited mid-run then undone. The
+// coupling capacitors take up to a second to settle, and a clipped wave pumps them away from
+// the bias point of a mean input.
 TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
   struct Case {
     const char *id;
     std::function<void(TrAmp &, GenChannel &)> setup;
+    // Also the scope's traces over the screen; the end, ms.
+    bool traces = false;
+    int64_t endMs = 1200;
+    // The run from tick 0 (framing 3) is still in its power-up at the end: the MOSFET's gate
+    // capacitor settles through 600 kΩ, over half a minute.
+    bool gateSettling = false;
   } cases[] = {
       {"tr_ce", [](TrAmp &, GenChannel &) {}},
       {"tr_ce", [](TrAmp &, GenChannel &c) { c.amp = 2; }},
@@ -617,8 +624,86 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
       {"tr_classb", [](TrAmp &, GenChannel &) {}},
       {"tr_classab", [](TrAmp &, GenChannel &) {}},
       {"tr_schmitt", [](TrAmp &, GenChannel &) {}},
+      // Sources that repeat only every 3k–80k steps: bursts, sweeps, slow modulations, a
+      // sine of 2 Hz (whose window reaches back to Run until 1.6 s). The 1 kΩ load settles
+      // the output capacitor within 35 ms, so the run from Run has settled by the end too.
+      {"tr_ce_clip", [](TrAmp &a, GenChannel &c) { c.mode = GenMode::burst; a.setHeavyLoad(true); }, true, 800},
+      {"tr_ce_q",
+       [](TrAmp &a, GenChannel &c) {
+         c.mode = GenMode::burst;
+         c.burstCycles = 3;
+         c.burstPeriod = 0.05;
+         a.setHeavyLoad(true);
+       },
+       true, 800},
+      {"tr_ce_noce",
+       [](TrAmp &a, GenChannel &c) {
+         c.mode = GenMode::mod;
+         c.modType = ModType::pwm;
+         c.wave = GenWave::pulse;
+         c.modFreq = 4;
+         c.amp = 4;
+         a.setHeavyLoad(true);
+       },
+       true, 800},
+      {"tr_ce_clip",
+       [](TrAmp &a, GenChannel &c) {
+         c.mode = GenMode::mod;
+         c.modType = ModType::am;
+         c.modFreq = 10;
+         a.setHeavyLoad(true);
+       },
+       true, 800},
+      {"tr_follower",
+       [](TrAmp &a, GenChannel &c) {
+         c.mode = GenMode::sweep;
+         c.freq = c.sweepStart = 100;
+         c.sweepStop = 300;
+         c.sweepTime = 0.2;
+         c.amp = 8;
+         a.setHeavyLoad(true);
+       },
+       true, 800},
+      {"tr_follower",
+       [](TrAmp &a, GenChannel &c) {
+         c.mode = GenMode::mod;
+         c.modType = ModType::fm;
+         c.modFreq = 10;
+         c.amp = 8;
+         a.setHeavyLoad(true);
+       },
+       true, 800},
+      {"tr_ce_clip", [](TrAmp &a, GenChannel &c) { c.freq = 2; a.setHeavyLoad(true); }, true, 2500},
+      // Bursts that idle at their bottom: a mean the DC point does not see.
+      {"tr_mos", [](TrAmp &a, GenChannel &c) { c.mode = GenMode::burst; c.amp = 2; a.setHeavyLoad(true); }, true, 800, true},
+      {"tr_mos",
+       [](TrAmp &a, GenChannel &c) {
+         c.mode = GenMode::burst;
+         c.amp = 4;
+         a.setBypass(false);
+         a.setHeavyLoad(true);
+       },
+       true, 800, true},
+      // A sweep of 100 Hz to 1 kHz in 0.4 s: 80,000 steps a period, more than a timed frame
+      // affords to settle, and settled where none is timed.
+      {"tr_ce_q",
+       [](TrAmp &a, GenChannel &c) {
+         c.mode = GenMode::sweep;
+         c.sweepTime = 0.4;
+         a.setHeavyLoad(true);
+       },
+       true, 800},
+      // A 3 kHz carrier: 96,000 steps a ×10 frame outrun the record, and each such frame
+      // starts again from the settled orbit the first one found.
+      {"tr_ce_clip",
+       [](TrAmp &a, GenChannel &c) {
+         c.mode = GenMode::burst;
+         c.freq = 3000;
+         c.burstCycles = 15;
+         a.setHeavyLoad(true);
+       },
+       true, 800},
   };
-  const int64_t end = 72000 * 1200;
   auto lines = [](AmpRig &r) {
     std::vector<std::string> out;
     for (const Row &row : r.panel().rows)
@@ -627,8 +712,10 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.id);
+    const int64_t end = 72000 * k.endMs;
     std::vector<std::vector<std::string>> seen;
-    for (int framing = 0; framing < 6; ++framing) {
+    std::vector<std::vector<double>> traces;
+    for (int framing = 0; framing < 7; ++framing) {
       AmpRig r;
       auto settings = [&] {
         scopePresets().at(k.id).apply(r.scope, r.gen);
@@ -646,6 +733,12 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
         for (; t < 72000 * 400; t += 72000 * 16) r.amp.advance(t);
         settings();
         for (; t < end; t += 72000 * 16) r.amp.advance(t);
+      } else if (framing == 6) {
+        // An edit mid-run (the load), undone 200 ms later.
+        for (int64_t t = 72000 * 16; t < end; t += 72000 * 16) {
+          if (t == 72000 * 304 || t == 72000 * 512) r.amp.setHeavyLoad(!r.amp.heavyLoad);
+          r.amp.advance(t);
+        }
       } else if (framing == 3) {
         for (double x = 0; x < static_cast<double>(end); x += 50000 * r.amp.dt) r.amp.advance(static_cast<int64_t>(x));
       } else if (framing == 4) {
@@ -658,7 +751,55 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
       }
       r.board.time = end;
       seen.push_back(lines(r));
+      if (!k.traces) continue;
+      // Every probe's trace over the screen, as the sweep reads it.
+      std::vector<double> tr;
+      for (const int id : r.amp.probes()) {
+        auto signal = r.amp.nodeSignal(r.board, id);
+        ASSERT_TRUE(signal);
+        for (int i = 0; i <= 200; ++i) tr.push_back(signal(static_cast<double>(end) - 10 * r.scope.divT() * i / 200));
+      }
+      traces.push_back(tr);
     }
-    for (size_t f = 1; f < seen.size(); ++f) EXPECT_EQ(seen[f], seen[0]) << "framing " << f;
+    for (size_t f = 1; f < seen.size(); ++f)
+      if (!(k.gateSettling && f == 3)) EXPECT_EQ(seen[f], seen[0]) << "framing " << f;
+    for (size_t f = 1; f < traces.size(); ++f) {
+      if (k.gateSettling && f == 3) continue;
+      double most = 0;
+      for (size_t i = 0; i < traces[f].size(); ++i) most = std::max(most, std::fabs(traces[f][i] - traces[0][i]));
+      EXPECT_LT(most, 1e-3) << "framing " << f;
+    }
   }
+}
+
+// Noise never repeats, so a ×10 frame that outruns the record (160 ms at its 0.5 µs step)
+// restarts; the coupling capacitors go on from where the record left them, as in the run at
+// ×1 (within 1.2 mV, the noise's own wander), not from the bias point (5.6 mV off on the
+// clipped stage's traces).
+TEST(TrAmpPanel, NoiseAtTimes10GoesOnFromTheRecord) {
+  const int64_t end = 72000 * 480;
+  std::vector<std::vector<double>> traces;
+  for (const int64_t every : {int64_t{72000 * 16}, int64_t{72000 * 160}}) {
+    AmpRig r;
+    scopePresets().at("tr_ce_clip").apply(r.scope, r.gen);
+    TrAmpPreset::preset(r.amp, std::string("tr_ce_clip"));
+    r.gen.channels[0].wave = GenWave::noise;
+    r.amp.setHeavyLoad(true);
+    r.amp.attach(r.board, r.scope);
+    for (int64_t t = every; t <= end; t += every) r.amp.advance(t);
+    r.board.time = end;
+    if (every > 72000 * 16) {
+      EXPECT_GE(r.amp.restarts, 3);
+    }
+    std::vector<double> tr;
+    for (const int id : r.amp.probes()) {
+      auto signal = r.amp.nodeSignal(r.board, id);
+      ASSERT_TRUE(signal);
+      for (int i = 0; i <= 200; ++i) tr.push_back(signal(static_cast<double>(end) - 10 * r.scope.divT() * i / 200));
+    }
+    traces.push_back(tr);
+  }
+  double most = 0;
+  for (size_t i = 0; i < traces[0].size(); ++i) most = std::max(most, std::fabs(traces[1][i] - traces[0][i]));
+  EXPECT_LT(most, 2e-3);
 }

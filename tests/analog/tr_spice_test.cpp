@@ -10,7 +10,9 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "analog/resolve.h"
 #include "analog/tr_amp.h"
 
 using namespace sandbox;
@@ -199,5 +201,146 @@ TEST(TrAmpSpice, DcPointsMatch) {
       ++compared;
     }
     EXPECT_GE(compared, 3);
+  }
+}
+
+namespace {
+
+// The node voltages of a transient run, every `step` seconds up to `stop`, by node name.
+std::map<std::string, std::vector<double>> runSpiceTran(const std::string &body, const std::vector<std::string> &nodes,
+                                                        double step, double stop) {
+  const auto dir = std::filesystem::temp_directory_path() / ("voltaria_spice_tran_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto cir = dir / "c.cir", out = dir / "c.out", data = dir / "c.data";
+  std::string vecs;
+  for (const std::string &nd : nodes) vecs += " v(" + nd + ")";
+  std::ofstream(cir) << "* amplifier transient\n"
+                     << kFuncs << body << ".options reltol=1e-7 abstol=1e-14 vntol=1e-10 interp\n.control\n"
+                     << "tran " << step << " " << stop << " 0 " << step << "\nlinearize" << vecs << "\nwrdata "
+                     << data.string() << vecs << "\n.endc\n.end\n";
+  const std::string cmd = "ngspice -b " + cir.string() + " > " + out.string() + " 2>&1";
+  (void)std::system(cmd.c_str());
+  std::map<std::string, std::vector<double>> v;
+  std::ifstream in(data);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    for (const std::string &nd : nodes) {
+      double t = 0, x = 0;
+      if (!(ls >> t >> x)) break;
+      v[nd].push_back(x);
+    }
+  }
+  if (!std::getenv("KEEP_SPICE")) std::filesystem::remove_all(dir);
+  return v;
+}
+
+}  // namespace
+
+// Sines of 1–2 Hz, asked in one call long after Run: the bench starts its record at the
+// stage's settled state, whose gain, phase and THD are the circuit's to their shown digits
+// against a transient run in ngspice long enough for every capacitor to settle.
+TEST(TrAmpSpice, SlowSineGainAndPhaseMatch) {
+  if (!haveSpice()) GTEST_SKIP() << "ngspice is not installed";
+  struct Slow {
+    const char *name;
+    TrAmpMode mode;
+    double freq, amp, att, bias;  // bias < 0: the default
+    bool heavy;
+  } cases[] = {
+      {"ce 2 Hz", TrAmpMode::ce, 2, 0.6, 0.1, -1, false},
+      {"ce 1 Hz bias 0.3", TrAmpMode::ce, 1, 1.0, 0.1, 0.3, false},
+      {"follower 1.25 Hz", TrAmpMode::follower, 1.25, 4, 1, -1, false},
+  };
+  for (const Slow &k : cases) {
+    SCOPED_TRACE(k.name);
+    SignalGen g;
+    GenChannel &c = g.channels[0];
+    c.on = true;
+    c.wave = GenWave::sine;
+    c.freq = k.freq;
+    c.amp = k.amp;
+    c.offset = 0;
+    TrAmp a(g);
+    a.setMode(k.mode);
+    a.setAtt(k.att);
+    a.setHeavyLoad(k.heavy);
+    if (k.bias >= 0) a.setBias(k.bias);
+    const auto end = static_cast<int64_t>(72e6 * 6);
+    a.advance(end);
+    ASSERT_EQ(a.settled, 1);
+    const TrReadout r = a.analyze(static_cast<double>(end));
+    ASSERT_TRUE(r.gain && r.phase);
+
+    Netlist l;
+    l.s << "Vs src 0 sin(0 " << k.amp / 2 * k.att << " " << k.freq << ")\n";
+    l.fix("vcc", a.vcc);
+    l.res("src", "in", 50);
+    const double rl = a.rLoad();
+    if (k.mode == TrAmpMode::ce) {
+      l.s << "C1 in b 10u\n";
+      l.res("vcc", "b", 33e3);
+      l.res("b", "gnd", *a.r2());
+      l.res("vcc", "c", 2.2e3);
+      l.bjt("c", "b", "e");
+      l.res("e", "e2", 47);
+      l.res("e2", "gnd", 430);
+      l.s << "C2 e2 0 100u\nC3 c out 10u\n";
+    } else {
+      l.s << "C1 in b 10u\n";
+      l.res("vcc", "b", 10e3);
+      l.res("b", "gnd", *a.r2());
+      l.bjt("vcc", "b", "e");
+      l.res("e", "gnd", 1e3);
+      l.s << "C3 e out 10u\n";
+    }
+    l.res("out", "gnd", rl);
+    for (int u : a.net->unk) l.res(a.net->names[size_t(u)], "gnd", 1e12);
+    // The output capacitor into 100 kΩ settles over a second or so.
+    const double step = 200e-6, stop = 8;
+    const auto v = runSpiceTran(l.s.str(), {"in", "out"}, step, stop);
+    ASSERT_EQ(v.count("in"), 1u);
+    const auto &vi = v.at("in"), &vo = v.at("out");
+    // The fundamental over the last two periods.
+    const auto per = static_cast<size_t>(std::llround(1 / k.freq / step));
+    ASSERT_NEAR(static_cast<double>(per) * step * k.freq, 1, 1e-9);  // whole samples a period
+    ASSERT_GT(vi.size(), 2 * per + 1);
+    double ci = 0, si = 0, co = 0, so = 0;
+    const size_t from = vi.size() - 1 - 2 * per;
+    for (size_t i = 0; i < 2 * per; ++i) {
+      const double ph = 2 * M_PI * static_cast<double>(i) / static_cast<double>(per);
+      // Trapezoid over each step: the mean of its two ends.
+      const double xi = (vi[from + i] + vi[from + i + 1]) / 2, xo = (vo[from + i] + vo[from + i + 1]) / 2;
+      const double ang = ph + M_PI / static_cast<double>(per);
+      ci += xi * std::cos(ang);
+      si -= xi * std::sin(ang);
+      co += xo * std::cos(ang);
+      so -= xo * std::sin(ang);
+    }
+    // The output's harmonics 2–8 against its fundamental, as THD takes them.
+    double harm = 0;
+    for (int h = 2; h <= 8; ++h) {
+      double c2 = 0, s2 = 0;
+      for (size_t i = 0; i < 2 * per; ++i) {
+        const double ang = h * 2 * M_PI * (static_cast<double>(i) + 0.5) / static_cast<double>(per);
+        const double xo = (vo[from + i] + vo[from + i + 1]) / 2;
+        c2 += xo * std::cos(ang);
+        s2 -= xo * std::sin(ang);
+      }
+      harm += c2 * c2 + s2 * s2;
+    }
+    const double thd = 100 * std::sqrt(harm) / std::hypot(co, so);
+    const double gain = std::hypot(co, so) / std::hypot(ci, si);
+    double phase = (std::atan2(so, co) - std::atan2(si, ci)) * 180 / M_PI;
+    while (phase > 180) phase -= 360;
+    while (phase <= -180) phase += 360;
+    // Within a unit of the last digit the panel shows: the gain's, and the phase's whole degree.
+    const double unit = std::pow(10.0, -ampGainDecimals(gain));
+    EXPECT_NEAR(*r.gain, gain, unit / 2) << "spice " << gain;
+    EXPECT_NEAR(*r.phase, phase, 0.5) << "spice " << phase;
+    ASSERT_TRUE(r.thd);
+    EXPECT_NEAR(*r.thd, thd, std::pow(10.0, -thdDecimals(thd)) / 2) << "spice " << thd;
+    if (std::getenv("SHOW_SPICE"))
+      std::printf("%s bench %.5f %.3f %.4f spice %.5f %.3f %.4f\n", k.name, *r.gain, *r.phase, r.thd.value_or(-1), gain, phase, thd);
   }
 }
