@@ -1,5 +1,6 @@
 #include "ui/kit/strip_stroke.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -48,7 +49,9 @@ void strokeRuns(QPainter &p, const std::vector<QPolygonF> &runs) {
   const double width = pen.widthF() * scale;
   // A miter's point may reach far along a sharp turn: those joins are left to one call.
   const bool joins = pen.joinStyle() == Qt::BevelJoin || pen.joinStyle() == Qt::RoundJoin;
-  if (stripWidth <= 0 || !rising || !plain || !joins || points < 64 || pen.style() != Qt::SolidLine ||
+  // What comes out the same is the raster engine's: another device gets the line whole.
+  const bool raster = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster;
+  if (stripWidth <= 0 || !raster || !rising || !plain || !joins || points < 64 || pen.style() != Qt::SolidLine ||
       pen.isCosmetic() || width <= 1 || !p.testRenderHint(QPainter::Antialiasing)) {
     p.drawPath(whole(runs));
     return;

@@ -14,8 +14,8 @@ namespace kit {
 
 // Strokes the runs with the painter's pen, as one path of one subpath per run would be.
 // Every run's x must never decrease; where that or anything else the strips rely on does
-// not hold (a dashed, cosmetic or hairline pen, miter joins, a rotating or fractional transform, a short
-// line), the path is stroked in one call.
+// not hold (a device other than the raster engine's, a dashed, cosmetic or hairline pen, miter
+// joins, a rotating or fractional transform, a short line), the path is stroked in one call.
 void strokeRuns(QPainter &p, const std::vector<QPolygonF> &runs);
 
 // The strips' width in device pixels; 0 strokes every line in one call (tests compare).
