@@ -32,13 +32,13 @@ void strokeRuns(QPainter &p, const std::vector<QPolygonF> &runs) {
   const QTransform m = p.deviceTransform();
   size_t points = 0;
   bool rising = true;
-  double left = 0, right = 0;
+  double left = INFINITY, right = -INFINITY;
   for (const QPolygonF &r : runs) {
     points += size_t(r.size());
     for (qsizetype i = 1; i < r.size() && rising; ++i) rising = r[i].x() >= r[i - 1].x();
     if (!r.isEmpty()) {
-      left = points == size_t(r.size()) ? r.front().x() : std::min(left, r.front().x());
-      right = points == size_t(r.size()) ? r.back().x() : std::max(right, r.back().x());
+      left = std::min(left, r.front().x());
+      right = std::max(right, r.back().x());
     }
   }
   // Scaled only by whole factors and moved by whole pixels: a strip's edge in the painter's
@@ -51,7 +51,7 @@ void strokeRuns(QPainter &p, const std::vector<QPolygonF> &runs) {
   const bool joins = pen.joinStyle() == Qt::BevelJoin || pen.joinStyle() == Qt::RoundJoin;
   // What comes out the same is the raster engine's: another device gets the line whole.
   const bool raster = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster;
-  if (stripWidth <= 0 || !raster || !rising || !plain || !joins || points < 64 || pen.style() != Qt::SolidLine ||
+  if (stripWidth <= 0 || !raster || !rising || !std::isfinite(left) || !std::isfinite(right) || !plain || !joins || points < 64 || pen.style() != Qt::SolidLine ||
       pen.isCosmetic() || width <= 1 || !p.testRenderHint(QPainter::Antialiasing)) {
     p.drawPath(whole(runs));
     return;
