@@ -58,3 +58,35 @@ void BM_TerminalStream(benchmark::State &state) {
 BENCHMARK(BM_TerminalStream)->Arg(40)->Arg(200)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// The first text after the grey placeholder: the console's look turns and its first lines
+// are laid out, with the repaint that asks for.
+void BM_TerminalFirstText(benchmark::State &state) {
+  double ms = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    sandbox::SignalGen gen;
+    sandbox::Board board{gen, sandbox::Stand::uart};
+    sandbox::TerminalDevice &term = *sandbox::terminalOf(board);
+    ui::sb::TerminalPanel panel{board, L10n(Lang::en), true, {}, {}};
+    panel.resize(420, 360);
+    showExposed(panel);
+    panel.refresh();
+    paintPending();
+    std::string text;
+    for (int line = 0; text.size() < size_t(state.range(0)); ++line)
+      text += "ch " + std::to_string(line % 8) + ": raw 2048 = 1.650 V smp 239.5\r\n";
+    receive(term, text);
+    state.ResumeTiming();
+    const double a = cpuMs();
+    panel.refresh();
+    paintPending();
+    ms += cpuMs() - a;
+  }
+  state.counters["refresh_ms"] = ms / double(state.iterations());
+}
+BENCHMARK(BM_TerminalFirstText)->Arg(800)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
