@@ -593,6 +593,8 @@ TEST(Kit, StripStrokesDrawTheWholeLine) {
       {"plot", 1.6, true, 1, {}},        {"plot", 1.6, false, 1, {}},    {"plot gaps", 1.6, true, 1, {}},
       {"trace", 1.6, false, 1, {7, 3}},  {"plot", 1.6, true, 2, {}},     {"plot gaps", 2.2, true, 2, {16, 5}},
       {"miter", 3.0, false, 1, {}},
+      // The first and last points on a strip's edge: the caps reach past them.
+      {"edge", 1.6, true, 1, {12, 0}},    {"edge", 2.2, false, 1, {12, 0}}, {"edge", 1.6, true, 2, {8, 0}},
   };
   for (const Case &c : cases)
     for (int k = 0; k < 6; ++k) {
@@ -604,7 +606,14 @@ TEST(Kit, StripStrokesDrawTheWholeLine) {
       }
       if (std::string(c.what) == "miter") pen.setJoinStyle(Qt::MiterJoin);
       std::vector<QPolygonF> runs;
-      if (std::string(c.what) == "trace") runs.push_back(levels(rng, 800, 400, 5 + 60 * k));
+      if (std::string(c.what) == "edge") {
+        // From x 4 to 404: on the edges of 16-pixel strips once moved by 12, and of 8-pixel
+        // device strips scaled by 2 and moved by 8; a zigzag so that the end caps are steep
+        // and flat in turn.
+        QPolygonF r;
+        for (int i = 0; i <= 100; ++i) r << QPointF(4 + 4 * i, (i + k) % 2 ? 20.0 + 10 * k : 80.0);
+        runs.push_back(r);
+      } else if (std::string(c.what) == "trace") runs.push_back(levels(rng, 800, 400, 5 + 60 * k));
       else runs = noisy(rng, 300, 370, 0.2 + 0.6 * k, std::string(c.what) == "plot gaps");
       const QImage one = stroked(runs, pen, 0, {408, 130}, c.scale, c.shift);
       EXPECT_TRUE(stroked(runs, pen, 16, {408, 130}, c.scale, c.shift) == one);

@@ -59,23 +59,28 @@ void strokeRuns(QPainter &p, const std::vector<QPolygonF> &runs) {
   // Past a strip's edge by more than any cap or join reaches.
   const double reach = pen.widthF() + 2 / scale;
   const double step = double(stripWidth) / scale;
-  // Strip edges on the device's whole pixels.
-  const double origin = std::floor((left * scale + m.dx()) / stripWidth) * stripWidth;
+  // Strip edges on the device's whole pixels, from left of the first cap to right of the last.
+  const double origin = std::floor(((left - reach) * scale + m.dx()) / stripWidth) * stripWidth;
   std::vector<qsizetype> from(runs.size(), 0);
-  for (double x0d = origin; (x0d - m.dx()) / scale <= right + step; x0d += stripWidth) {
+  for (double x0d = origin; (x0d - m.dx()) / scale <= right + reach; x0d += stripWidth) {
     const double x0 = (x0d - m.dx()) / scale, x1 = x0 + step;
     QPainterPath path;
     for (size_t k = 0; k < runs.size(); ++k) {
       const QPolygonF &r = runs[k];
       if (r.isEmpty() || r.back().x() < x0 - reach || r.front().x() > x1 + reach) continue;
-      // The last point at least `reach` left of the strip, and on to the first one that far right.
+      // From the last point at least `reach` left of the strip to the first one that far
+      // right, and one more each way: every segment that reaches the strip then has both its
+      // neighbours, so its edges are the whole line's to the last bit (a collinear edge from
+      // another start point would be stepped otherwise), and the cut ends' segments lie
+      // wholly outside it.
       qsizetype a = from[k];
       while (a + 1 < r.size() && r[a + 1].x() < x0 - reach) ++a;
       from[k] = a;
       qsizetype b = a;
       while (b + 1 < r.size() && r[b].x() <= x1 + reach) ++b;
-      path.moveTo(r[a]);
-      for (qsizetype i = a + 1; i <= b; ++i) path.lineTo(r[i]);
+      const qsizetype first = std::max<qsizetype>(a - 1, 0), last = std::min<qsizetype>(b + 1, r.size() - 1);
+      path.moveTo(r[first]);
+      for (qsizetype i = first + 1; i <= last; ++i) path.lineTo(r[i]);
     }
     if (path.isEmpty()) continue;
     p.save();
