@@ -51,6 +51,13 @@ const Edit kEdits[] = {
     {"tr_od_shift", 6, "set", "trBench.rPull", "100000"},
     {"tr_mos_std", 6, "set", "trBench.logicLevel", "true"},
     {"tr_npn_sat", 6, "set", "trBench.rb", "100000"},
+    // The screens whose rows and pictures follow a knob: the ADC panel (a source with more
+    // rows, the noise), the Modbus log and bus (the cable, the terminators).
+    {"adc_smp", 6, "set", "adc.source", "sine"},
+    {"adc_avg", 3, "set", "adc.noise", "4"},
+    {"adc_scan_dma", 6, "set", "adc.rs", "3"},
+    {"mb_term", 6, "set", "lab.mbTerm", "true"},
+    {"mb_read", 3, "set", "lab.mbCableIdx", "2"},
 };
 
 void editFrames(benchmark::State &state, const Edit &e) {

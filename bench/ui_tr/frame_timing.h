@@ -47,6 +47,12 @@ inline bool showExposed(QWidget &s) {
   paintPending();
 }
 
+// The same, for the frame FRAMES_MARK names alone: `perf report --parent=markedFrame` counts it.
+[[gnu::noinline]] inline void markedFrame(ui::sb::SandboxScreen &s) {
+  s.showFrame();
+  paintPending();
+}
+
 // How many frames a run times: FRAMES_N, or 90 (1.5 s).
 inline int framesWanted() {
   const char *n = std::getenv("FRAMES_N");
@@ -57,24 +63,30 @@ inline int framesWanted() {
 struct Frame {
   double board = 0, refresh = 0;
 };
-inline Frame timeFrame(ui::sb::SandboxScreen &s, int64_t &clock) {
+inline Frame timeFrame(ui::sb::SandboxScreen &s, int64_t &clock, bool marked = false) {
   const double a = cpuMs();
   s.session().onTick(clock += 16'667);
   const double b = cpuMs();
-  showAndPaint(s);
+  if (marked)
+    markedFrame(s);
+  else
+    showAndPaint(s);
   const double c = cpuMs();
   return {b - a, c - b};
 }
 
 // Times `count` frames into the state's counters: the mean board share and refresh, the
 // dearest frame (worst_ms, at worst_frame) and the dearest board share and refresh apart,
-// and the frames that fell behind real time. FRAMES_LOG prints each frame to stderr.
+// and the frames that fell behind real time. FRAMES_LOG prints each frame to stderr;
+// FRAMES_MARK=<n> refreshes frame n through markedFrame, for a profiler.
 inline void timeFrames(benchmark::State &state, ui::sb::SandboxScreen &s, int64_t &clock, int count) {
   double board = 0, refresh = 0, worst = 0, worstBoard = 0, worstRefresh = 0;
   int worstAt = 0, lagged = 0;
   const bool log = std::getenv("FRAMES_LOG") != nullptr;
+  const char *mark = std::getenv("FRAMES_MARK");
+  const int marked = mark ? std::atoi(mark) : -1;
   for (int f = 0; f < count; ++f) {
-    const Frame t = timeFrame(s, clock);
+    const Frame t = timeFrame(s, clock, f == marked);
     lagged += s.session().lagging;
     board += t.board;
     refresh += t.refresh;

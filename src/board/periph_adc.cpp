@@ -470,10 +470,15 @@ void AdcPeriph::irqs(IrqList &out) const {
 }
 
 std::vector<AdcConv> AdcPeriph::last(int n, int ch) const {
+  // Where the n newest start, found from the end; then copied once, in order (the panels ask
+  // for a thousand every frame).
+  size_t from = log.size(), found = 0;
+  while (from > 0 && static_cast<int64_t>(found) < n)
+    if (log[--from].channel == ch) ++found;
   std::vector<AdcConv> out;
-  for (auto it = log.rbegin(); it != log.rend() && static_cast<int>(out.size()) < n; ++it)
-    if (it->channel == ch) out.push_back(*it);
-  std::reverse(out.begin(), out.end());
+  out.reserve(found);
+  for (size_t i = from; i < log.size(); ++i)
+    if (log[i].channel == ch) out.push_back(log[i]);
   return out;
 }
 

@@ -125,6 +125,26 @@ TEST(Adc, SourceResistanceLeavesTheCapacitorBehind) {
   EXPECT_EQ(g.keys(), std::vector<std::string>{"adc-scan-nodma"});
 }
 
+// The newest conversions of a channel, oldest first: as filtering the whole log would give,
+// for counts below, at and above what the log holds and for a channel it never converted.
+TEST(Adc, LastConversionsAreTheLogsNewestOfTheChannel) {
+  Rig g(Stand::adc);
+  auto &log = g.adc().log;
+  log.clear();
+  for (int i = 0; i < 500; ++i) log.push_back({i, i % 7 == 3 ? 16 : i % 3, i, 0.5 * i});
+  for (int ch : {0, 1, 2, 16, 17})
+    for (int n : {-1, 0, 1, 5, 70, 166, 167, 168, 1000}) {
+      SCOPED_TRACE("channel " + std::to_string(ch) + ", " + std::to_string(n) + " asked");
+      std::vector<sandbox::AdcConv> all;
+      for (const auto &c : log)
+        if (c.channel == ch) all.push_back(c);
+      const size_t k = std::min(all.size(), size_t(std::max(n, 0)));
+      const auto got = g.adc().last(n, ch);
+      ASSERT_EQ(got.size(), k);
+      for (size_t i = 0; i < k; ++i) EXPECT_EQ(got[i].tick, all[all.size() - k + i].tick);
+    }
+}
+
 TEST(Adc, ScanWithoutDmaOverwritesDr) {
   Rig g(Stand::adc);
   g.board.adcCfg->noise = 0;

@@ -7,6 +7,7 @@
 #include <QSlider>
 #include <QTest>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "qt_main.h"
@@ -23,6 +24,7 @@
 #include "ui/kit/navigator.h"
 #include "ui/kit/label_style.h"
 #include "ui/kit/snack_bar.h"
+#include "ui/kit/strip_stroke.h"
 #include "ui/kit/wrap_label.h"
 #include "ui/theme/style.h"
 #include "ui/theme/theme.h"
@@ -519,4 +521,113 @@ TEST(Kit, FocusRingShowsOnFilledButtonsAndIconButtons) {
   const auto dist = std::abs(inner.red() - fill.red()) + std::abs(inner.green() - fill.green()) +
                     std::abs(inner.blue() - fill.blue());
   EXPECT_GT(dist, 150) << inner.name().toStdString() << " on " << fill.name().toStdString();
+}
+
+namespace {
+
+// Strokes `runs` onto a fresh image through strokeRuns, with strips of `strips` pixels
+// (0: in one call), under a painter scaled by `scale` and moved by `shift`.
+QImage stroked(const std::vector<QPolygonF> &runs, const QPen &pen, int strips, QSize size = {408, 130},
+               double scale = 1, QPointF shift = {}) {
+  QImage img(size * int(std::ceil(scale)), QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.translate(shift);
+  p.scale(scale, scale);
+  p.setPen(pen);
+  const int was = kit::stripWidth;
+  kit::stripWidth = strips;
+  kit::strokeRuns(p, runs);
+  kit::stripWidth = was;
+  return img;
+}
+
+// A logic trace's polyline: `changes` level changes over n + 1 samples across w pixels.
+QPolygonF levels(std::mt19937 &rng, int n, double w, int changes) {
+  QPolygonF pts;
+  bool high = false;
+  int left = 0;
+  for (int i = 0; i <= n; ++i) {
+    if (left-- <= 0) {
+      high = !high;
+      left = int(rng() % uint32_t(2 * n / changes)) + 1;
+    }
+    pts << QPointF(4 + double(i) / n * w, high ? 15.0 : 70.0);
+  }
+  return pts;
+}
+
+// A plot of noisy samples, cut where a sample is missing.
+std::vector<QPolygonF> noisy(std::mt19937 &rng, int n, double w, double swing, bool gaps) {
+  std::vector<QPolygonF> runs(1);
+  double y = 60;
+  for (int k = 0; k < n; ++k) {
+    if (gaps && k % 97 == 50) {
+      runs.emplace_back();
+      continue;
+    }
+    y = std::clamp(y + double(int(rng() % 41) - 20) * swing, 4.0, 126.0);
+    runs.back() << QPointF(34 + w * k / (n - 1), y);
+  }
+  return runs;
+}
+
+}  // namespace
+
+// A busy line stroked strip by strip draws what one stroke of the whole line draws, pixel for
+// pixel: logic traces and noisy plots, square and round caps and joins, several runs in one
+// path, thin and thick pens, and a painter moved and scaled by whole pixels.
+TEST(Kit, StripStrokesDrawTheWholeLine) {
+  testApp();
+  std::mt19937 rng(11);
+  struct Case {
+    const char *what;
+    double width;
+    bool round;
+    double scale;
+    QPointF shift;
+  };
+  const Case cases[] = {
+      {"trace", 1.6, false, 1, {}},      {"trace", 1.2, false, 1, {}},   {"trace", 2.2, true, 1, {}},
+      {"plot", 1.6, true, 1, {}},        {"plot", 1.6, false, 1, {}},    {"plot gaps", 1.6, true, 1, {}},
+      {"trace", 1.6, false, 1, {7, 3}},  {"plot", 1.6, true, 2, {}},     {"plot gaps", 2.2, true, 2, {16, 5}},
+      {"miter", 3.0, false, 1, {}},
+      // The first and last points on a strip's edge: the caps reach past them.
+      {"edge", 1.6, true, 1, {12, 0}},    {"edge", 2.2, false, 1, {12, 0}}, {"edge", 1.6, true, 2, {8, 0}},
+  };
+  for (const Case &c : cases)
+    for (int k = 0; k < 6; ++k) {
+      SCOPED_TRACE(std::string(c.what) + " case " + std::to_string(k));
+      QPen pen(QColor(0x1E, 0x88, 0xE5), c.width);
+      if (c.round) {
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+      }
+      if (std::string(c.what) == "miter") pen.setJoinStyle(Qt::MiterJoin);
+      std::vector<QPolygonF> runs;
+      if (std::string(c.what) == "edge") {
+        // From x 4 to 404: on the edges of 16-pixel strips once moved by 12, and of 8-pixel
+        // device strips scaled by 2 and moved by 8; a zigzag so that the end caps are steep
+        // and flat in turn.
+        QPolygonF r;
+        for (int i = 0; i <= 100; ++i) r << QPointF(4 + 4 * i, (i + k) % 2 ? 20.0 + 10 * k : 80.0);
+        runs.push_back(r);
+      } else if (std::string(c.what) == "trace") runs.push_back(levels(rng, 800, 400, 5 + 60 * k));
+      else runs = noisy(rng, 300, 370, 0.2 + 0.6 * k, std::string(c.what) == "plot gaps");
+      const QImage one = stroked(runs, pen, 0, {408, 130}, c.scale, c.shift);
+      EXPECT_TRUE(stroked(runs, pen, 16, {408, 130}, c.scale, c.shift) == one);
+      EXPECT_TRUE(stroked(runs, pen, 5, {408, 130}, c.scale, c.shift) == one);
+    }
+  // One run in one call is the polyline the painters drew before.
+  const QPolygonF trace = levels(rng, 800, 400, 100);
+  QImage poly(408, 130, QImage::Format_ARGB32_Premultiplied);
+  poly.fill(Qt::transparent);
+  {
+    QPainter p(&poly);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1.6));
+    p.drawPolyline(trace);
+  }
+  EXPECT_TRUE(stroked({trace}, QPen(Qt::black, 1.6), 16) == poly);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cmath>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
@@ -13,6 +14,7 @@
 #include "sandbox/session/session.h"
 #include "sandbox/session/stand_frame.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/strip_stroke.h"
 #include "ui/lab/lab3_panel.h"
 #include "ui/lab/lab3_pictures.h"
 #include "ui/lab/lab3_view.h"
@@ -126,6 +128,27 @@ TEST(Lab3Pictures, AdcPictureAndPanelPlotsRender) {
   EXPECT_GE(panel.adcData().rows.size(), 2u);
   QImage p(420, 1200, QImage::Format_ARGB32);
   panel.render(&p);
+  // The plot's lines stroked strip by strip draw what one stroke of each draws.
+  auto plot = [&](int strips, const std::vector<std::vector<double>> &rows) {
+    QImage img(400, 130, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter painter(&img);
+    const int was = kit::stripWidth;
+    kit::stripWidth = strips;
+    PlotPainter(rows, theme::current().dark(), theme::current().scheme, Lang::en).paint(painter, 400, 130);
+    kit::stripWidth = was;
+    return img;
+  };
+  std::vector<std::vector<double>> rows = panel.adcData().rows;
+  ASSERT_GE(rows.size(), 64u);
+  EXPECT_TRUE(plot(16, rows) == plot(0, rows));
+  // Short rows cut the second and third columns' lines.
+  for (size_t k = 0; k < rows.size(); ++k) {
+    rows[k].resize(3, 2048 + 40 * std::sin(double(k)));
+    rows[k][1] += double(k % 7);
+    if (k % 41 == 20) rows[k].resize(1);
+  }
+  EXPECT_TRUE(plot(16, rows) == plot(0, rows));
 }
 
 TEST(Lab3Panel, WidgetsStayAndChipsGoThroughTheSetPath) {

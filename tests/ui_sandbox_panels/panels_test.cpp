@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -180,7 +181,61 @@ TEST(TerminalPanel, ConsoleShowsReceivedTextAndClears) {
   EXPECT_TRUE(f.term.received.empty());
   EXPECT_EQ(f.term.rev, rev + 1);
   EXPECT_TRUE(f.panel.showsPlaceholder());
-  EXPECT_TRUE(f.panel.console()->styleSheet().contains("#8a919e", Qt::CaseInsensitive));
+  EXPECT_EQ(s(f.panel.console()->toPlainText()), "What the MCU sends over USART1 shows up here");
+}
+
+// The placeholder is grey and what arrives after it is in the console's colour, drawn as a
+// console whose own colour is grey would draw the placeholder: the console keeps one sheet.
+TEST(TerminalPanel, PlaceholderIsGreyAndTheTextIsNot) {
+  testApp();
+  TermFixture f;
+  f.panel.resize(360, 300);
+  f.panel.show();
+  f.panel.refresh();
+  settle();
+  QTextEdit *console = f.panel.console();
+  const QString sheet = console->styleSheet();
+  EXPECT_TRUE(sheet.contains("#b9f6ca", Qt::CaseInsensitive));
+  auto lastColour = [console] {
+    QTextCursor c(console->document());
+    c.movePosition(QTextCursor::End);
+    return c.charFormat().foreground();
+  };
+  EXPECT_EQ(lastColour().color(), QColor(0x8A, 0x91, 0x9E));
+  const QImage grey = console->grab().toImage();
+  // The same text in a console whose own colour is the grey.
+  {
+    QString greySheet = sheet;
+    greySheet.replace("#b9f6ca", "#8a919e", Qt::CaseInsensitive);
+    const QString text = console->toPlainText();
+    console->setStyleSheet(greySheet);
+    console->setPlainText(text);
+    settle();
+    EXPECT_TRUE(console->grab().toImage() == grey);
+    console->setStyleSheet(sheet);
+  }
+  for (int k = 0; k < 2; ++k) {
+    receive(f.term, "T=21.5 C\r\n");
+    f.panel.refresh();
+    settle();
+    EXPECT_FALSE(f.panel.showsPlaceholder());
+    EXPECT_EQ(console->styleSheet(), sheet);
+    EXPECT_EQ(lastColour().style(), Qt::NoBrush);
+    TermFixture fresh;
+    fresh.panel.resize(360, 300);
+    fresh.panel.show();
+    fresh.term.received = f.term.received;
+    ++fresh.term.rev;
+    fresh.panel.refresh();
+    settle();
+    EXPECT_TRUE(fresh.panel.console()->grab().toImage() == console->grab().toImage());
+    // Cleared, the placeholder again; then text again, not grey.
+    f.panel.clearButton()->click();
+    f.panel.refresh();
+    settle();
+    EXPECT_TRUE(f.panel.showsPlaceholder());
+    EXPECT_TRUE(console->grab().toImage() == grey);
+  }
 }
 
 // Text that only grew is added to the console, which then reads and looks as when the

@@ -13,6 +13,7 @@
 #include "sandbox/panels/lab3_panel.h"
 #include "sandbox/texts/lab3_texts.h"
 #include "ui/kit/picture_text.h"
+#include "ui/kit/strip_stroke.h"
 #include "ui/theme/style.h"
 
 namespace sandbox_lab3 {
@@ -353,7 +354,8 @@ void PlotPainter::paint(QPainter &p, double w, double h) const {
   size_t cols = 0;
   for (const auto &r : drawn) cols = std::max(cols, r.size());
   for (size_t c = 0; c < cols && c < 3; ++c) {
-    QPainterPath path;
+    // A row too short for the column starts a new run.
+    std::vector<QPolygonF> runs;
     bool open = false;
     for (size_t k = 0; k < n; ++k) {
       if (drawn[k].size() <= c || !std::isfinite(drawn[k][c])) {
@@ -362,8 +364,8 @@ void PlotPainter::paint(QPainter &p, double w, double h) const {
       }
       const QPointF pt(34 + (right - 34) * double(k) / double(n - 1),
                        bottom - (bottom - 4) * (drawn[k][c] - lo) / (hi - lo));
-      if (open) path.lineTo(pt);
-      else path.moveTo(pt);
+      if (!open) runs.emplace_back();
+      runs.back() << pt;
       open = true;
     }
     QPen pen(QColor::fromRgba(colColor(int(c), dark_)), c == 0 ? 1.0 : 1.6);
@@ -371,7 +373,7 @@ void PlotPainter::paint(QPainter &p, double w, double h) const {
     pen.setJoinStyle(Qt::RoundJoin);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
-    p.drawPath(path);
+    kit::strokeRuns(p, runs);
   }
   p.restore();
 }

@@ -8,6 +8,7 @@
 
 #include "sandbox/panels/lab4_panel.h"
 #include "ui/kit/picture_text.h"
+#include "ui/kit/strip_stroke.h"
 
 namespace sandbox_lab4 {
 
@@ -149,7 +150,8 @@ void TrendPainter::paint(QPainter &p, QSizeF size) const {
   for (size_t i = 0; i < series.size(); ++i) {
     const auto &curve = series[i];
     const size_t m = curve.size();
-    QPainterPath path;
+    // A missing value starts a new run.
+    std::vector<QPolygonF> runs;
     bool open = false;
     for (size_t j = 0; j < m; ++j) {
       const double v = curve[j];
@@ -157,15 +159,14 @@ void TrendPainter::paint(QPainter &p, QSizeF size) const {
         open = false;
         continue;
       }
-      const QPointF pt(trendX(j, m, W), trendY(v, *s, H));
-      if (open) path.lineTo(pt);
-      else path.moveTo(pt);
+      if (!open) runs.emplace_back();
+      runs.back() << QPointF(trendX(j, m, W), trendY(v, *s, H));
       open = true;
     }
     QPen pen(seriesColor(i, dark), seriesWidth(i));
     pen.setJoinStyle(Qt::RoundJoin);
     p.setPen(pen);
-    p.drawPath(path);
+    kit::strokeRuns(p, runs);
   }
   p.restore();
 }
@@ -193,7 +194,7 @@ void LogicTrace::paint(QPainter &p, QSizeF size) const {
       pts << QPointF(4 + double(i) / N * w, hiLevel ? 4 + 0.15 * h : (H - 14) - 0.15 * h);
     }
     p.setPen(QPen(color, 1.6));
-    p.drawPolyline(pts);
+    kit::strokeRuns(p, {pts});
   }
   if (analog) {
     QPolygonF pts;
@@ -203,7 +204,7 @@ void LogicTrace::paint(QPainter &p, QSizeF size) const {
       pts << QPointF(4 + f * w, 4 + h / 2 - analog(f) * 0.32 * h);
     }
     p.setPen(QPen(seriesColor(2, dark), 1.2));
-    p.drawPolyline(pts);
+    kit::strokeRuns(p, {pts});
   }
   p.setPen(QColor::fromRgba(colorScheme.onSurfaceVariant));
   p.setFont(Draw::font(9.5, QString(kMono)));

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
@@ -307,10 +308,11 @@ void TerminalPanel::showText() {
   const std::string text = term->text();
   placeholder_ = text.empty();
   const theme::Argb bg = theme::current().dark() ? kConsoleDark : kConsoleLight;
+  // The console keeps the text's colour; the grey placeholder carries its own. A new sheet
+  // would polish the console and its scroll bars again when the first byte arrives.
   const QString css = QStringLiteral("QTextEdit#termConsole { %3background: %1; color: %2; border: none; "
                                      "border-radius: 8px; padding: 4px; }")
-                          .arg(theme::cssColor(bg), theme::cssColor(placeholder_ ? kConsoleMuted : kConsoleText),
-                               fontCss(console_->font()));
+                          .arg(theme::cssColor(bg), theme::cssColor(kConsoleText), fontCss(console_->font()));
   if (console_->styleSheet() != css) console_->setStyleSheet(css);
   const QString shown = placeholder_ ? q(SandboxL10n(lang_).sbTermEmpty()) : q(text);
   // Text that only grew is added at the end: laying out the whole console again for each
@@ -330,7 +332,14 @@ void TerminalPanel::showText() {
         if (shown.startsWith(QStringView(old).mid(k))) head = k;
     }
   }
-  if (head >= 0) {
+  if (placeholder_) {
+    console_->clear();
+    QTextCharFormat grey;
+    grey.setForeground(QColor::fromRgba(kConsoleMuted));
+    QTextCursor(console_->document()).insertText(shown, grey);
+    // What comes next is set in the console's own colour.
+    console_->setCurrentCharFormat(QTextCharFormat());
+  } else if (head >= 0) {
     if (head > 0) {
       QTextCursor front(console_->document());
       front.setPosition(int(head), QTextCursor::KeepAnchor);
