@@ -1159,7 +1159,27 @@ double AnalogBench::windowT(double step) const {
   return W;
 }
 
+double AnalogBench::srcFresh(double x) const {
+  const GenChannel &c = gen.channels[0];
+  const double noise = kAnNoise[static_cast<size_t>(std::clamp(noisei, 0, 2))];
+  return (c.on ? c.openVolts(x) : 0.0) + (noise > 0 ? noise * noiseAt(x) : 0.0);
+}
+
+int AnalogBench::firstSide() const {
+  const GenChannel &c = gen.channels[0];
+  const double mean = c.on ? c.offset * (c.highZ ? 1.0 : 2.0) : 0.0;
+  // Within the first period (or a ring's worth of steps) a source that moves at all has.
+  const double span = std::min(periodT(), 32768 * dt);
+  for (double x = dt; x <= span + dt; x += dt) {
+    const double v = srcFresh(x);
+    if (v > mean) return 1;
+    if (v < mean) return -1;
+  }
+  return 1;
+}
+
 AnalogBench::TriggerStart AnalogBench::triggerStart(double t, double from) const {
+  if (!(from > 0)) return {0, firstSide()};
   // The input at which the output switches either way, with the output at its rail. Past
   // one of them by a margin (the 50 Ω source, the op-amp's own gain and offset) the state is
   // the input's; within the margin it may or may not have switched.
@@ -1167,28 +1187,44 @@ AnalogBench::TriggerStart AnalogBench::triggerStart(double t, double from) const
   const double margin = 0.02 * (up - down) + 0.01;
   const double slew = 2 * supply / tr_amp::kOpAmp.slew * 72e6 + 4 * dt;
   const double onGrid = std::floor((from - slew) / dt + 1e-9) * dt;
-  const double lo = std::max(0.0, onGrid - kMostTriggerScan * dt);
-  const double most = std::max(0.0, std::floor((t - kMostSettleSteps * dt) / dt + 1e-9) * dt);
-  // The source as a step reads it (srcAt), but not through its memo of the last step,
-  // which the settings before the restart may have left.
+  // A wave that repeats and comes near neither threshold within a period never does.
   const GenChannel &c = gen.channels[0];
-  const double noise = kAnNoise[static_cast<size_t>(std::clamp(noisei, 0, 2))];
-  const auto src = [&](double x) { return c.openVolts(x) + (noise > 0 ? noise * noiseAt(x) : 0.0); };
+  const bool repeats = noisei == 0 && (!c.on || (c.mode == GenMode::cont && c.wave != GenWave::noise));
+  const double scan = std::min(kMostTriggerScan, repeats ? periodT() / dt + 2 : kMostTriggerScan) * dt;
+  const double lo = std::max(0.0, onGrid - scan);
+  const double most = std::max(0.0, std::floor((t - kMostSettleSteps * dt) / dt + 1e-9) * dt);
+  const auto side = [up, down](double v) { return v > up ? 1 : v < down ? -1 : 0; };
   double x = onGrid;
   for (; x >= lo; x -= dt) {
-    const double v = src(x);
-    if (v > up + margin || v < down - margin) return {from, v};
+    const double v = srcFresh(x);
+    if (v > up + margin || v < down - margin) return {from, side(v)};
     if (v > up - margin || v < down + margin) break;
   }
-  // Nothing near either threshold back to the run's start: the DC point of a mean input is
-  // the run's own (beyond the look-back, unknown).
-  if (x < lo) return {from, std::nullopt};
-  // At a threshold: the run itself from the last sample past one.
+  // Nothing near either threshold back to the run's start, or over a period of a wave that
+  // repeats: the state is Run's.
+  if (x < lo) return {from, firstSide()};
+  // At a threshold: the run itself from the last sample past one, or from Run's state where
+  // there is none within reach (a wave that comes near a threshold each period and flips
+  // there or not as the circuit decides, from either state alike).
   for (x -= dt; x >= most; x -= dt) {
-    const double v = src(x);
-    if (v > up + margin || v < down - margin) return {std::max(0.0, x - dt), v};
+    const double v = srcFresh(x);
+    if (v > up + margin || v < down - margin) return {std::max(0.0, x - dt), side(v)};
   }
-  return {most == 0 ? 0.0 : from, std::nullopt};
+  return {most, firstSide()};
+}
+
+void AnalogBench::kickTrigger(int side, double rest) {
+  const auto [up, down] = thTheory();
+  const int64_t g0 = net->givenUp;
+  const auto k = static_cast<int64_t>(std::ceil(2 * supply / tr_amp::kOpAmp.slew * 72e6 / dt)) + 8;
+  constexpr int64_t kRest = 8;
+  kick_ = side > 0 ? up + (up - down) : down - (up - down);
+  for (int64_t i = k + kRest; i > 0; --i) {
+    if (i == kRest) kick_ = rest;
+    net->step(t0 - static_cast<double>(i) * dt, t0 - static_cast<double>(i - 1) * dt);
+  }
+  kick_.reset();
+  stepsGivenUp += net->givenUp - g0;
 }
 
 void AnalogBench::skipPeriods(double t) {
@@ -1225,11 +1261,11 @@ void AnalogBench::restart(double t) {
   const GenChannel &c = gen.channels[0];
   // The trigger keeps the state its input last drove it to: the window starts before that,
   // so that it holds the state a run from Run holds, not the one its DC point picks.
-  std::optional<double> hold;
-  if (mode == AnMode::schmitt && c.on && t0 > 0) {
+  std::optional<int> side;
+  if (mode == AnMode::schmitt) {
     const TriggerStart s = triggerStart(t, t0);
     t0 = s.t0;
-    hold = s.hold;
+    side = s.side;
   }
   if (mode == AnMode::integrator && c.on && c.mode == GenMode::cont && t - t0 > 2 * T) {
     const double phi = c.phaseAt(t0).value_or(0.25);
@@ -1272,18 +1308,10 @@ void AnalogBench::restart(double t) {
   }
   const int64_t p0 = net->passes;
   if (!net->dc(t0)) ++dcFailed;
+  // At Run the trigger rests where its DC point put it, with the source at its mean; later,
+  // with the source where the run has it.
+  if (side) kickTrigger(*side, t0 > 0 ? srcFresh(t0) : srcAt(t0));
   settling = false;
-  if (hold) {
-    // The DC point of a mean input is the trigger's middle, where either rail may win: the
-    // input held past its threshold for the op-amp's slew drives it to the rail the run's
-    // input last drove it to, before the window's first sample.
-    const int64_t g0 = net->givenUp;
-    kick_ = hold;
-    const auto k = static_cast<int64_t>(std::ceil(2 * supply / tr_amp::kOpAmp.slew * 72e6 / dt)) + 8;
-    for (int64_t i = k; i > 0; --i) net->step(t0 - static_cast<double>(i) * dt, t0 - static_cast<double>(i - 1) * dt);
-    kick_.reset();
-    stepsGivenUp += net->givenUp - g0;
-  }
   passes += net->passes - p0;
   if (fastSteps) stepper_ = Stepper::make(*net, 7.2e7 / dt);
   // CH1 repeating every whole number of steps, with no noise on it: once the circuit

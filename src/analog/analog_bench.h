@@ -294,18 +294,31 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   double windowT(double dt) const;
   // A restart solves at most this many samples to let the start fade.
   static constexpr double kMostSettleSteps = 262144;
-  // The trigger's start for a restart at t whose window starts at `from` (> 0). Its state is
-  // the one its input last drove it to, beyond one threshold or the other: the latest sample
-  // at or before `from` (less the op-amp's slew) at which the input came near either. Where
-  // that sample lies past the threshold, the source is held there (hold) for the op-amp's
-  // slew after the DC point, which leaves the trigger in that state; where it lies at the threshold, the
-  // window starts a step before the last sample past one, within kMostSettleSteps of t.
+  // The trigger's start for a restart at t whose window starts at `from`: where its window
+  // starts and the rail it starts on. Its state is the one its input last drove it to, beyond
+  // one threshold or the other: the latest sample at or before `from` (less the op-amp's slew)
+  // at which the input came near either. Where that sample lies past the threshold, the state
+  // is that side's; where it lies at the threshold, the window starts a step before the last
+  // sample past one, within kMostSettleSteps of t. Where the input has not come near either
+  // since Run, the state is the one its first motion from Run drove the balance to
+  // (firstSide), as it is at Run itself.
   struct TriggerStart {
     double t0;
-    std::optional<double> hold;
+    int side;  // +1 the high rail, −1 the low one
   };
   TriggerStart triggerStart(double t, double from) const;
-  // The source while a restart drives the trigger to its state (triggerStart's hold).
+  // The rail a run from Run leaves the trigger's balance for: the way the source first moves
+  // from the mean its DC point holds (up where it never moves: the op-amp's offset is positive).
+  int firstSide() const;
+  // The source as a step reads it, but not through its memo of the last step, which the
+  // settings before a restart may have left.
+  double srcFresh(double t) const;
+  // The trigger's DC point is its balance wherever the mean input lies between its thresholds:
+  // a state the circuit leaves at once for a rail, but the backward step at 2 µs holds it
+  // there. The start leaves the balance for the rail `side`: the source held past that side's
+  // threshold for the op-amp's slew, then at `rest` for a few steps, all before t0.
+  void kickTrigger(int side, double rest);
+  // The source while a restart drives the trigger to its state.
   std::optional<double> kick_;
   // Samples the trigger's start looks back over at most.
   static constexpr double kMostTriggerScan = 1 << 20;

@@ -418,6 +418,18 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
       c.amp = amp;
     };
   };
+  // The trigger without noise at 15 V with R2 47 kΩ (thresholds ±3.18 V), under a 709 Hz sine.
+  auto trigger = [](double vpp) {
+    return [vpp](AnalogBench &b, GenChannel &c) {
+      b.noisei = 0;
+      b.supply = 15;
+      b.r2i = 0;
+      c.wave = GenWave::sine;
+      c.freq = 709;
+      c.amp = vpp;
+      c.offset = 0;
+    };
+  };
   struct Case {
     const char *id;
     std::function<void(AnalogBench &, GenChannel &)> setup;
@@ -456,6 +468,15 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
          c.freq = 5000;
          c.modFreq = 3;
          c.amDepth = 50;
+       }},
+      // The trigger's DC point is its balance, which its backward step holds: every start
+      // leaves it for the rail the input drives it to, a run from Run's and a restart's alike
+      // ("0.55 V / -0.55 V measured, flips 1" at ×1, the rail elsewhere).
+      {"an_schmitt", trigger(1.15)},
+      {"an_schmitt", trigger(6.30)},
+      {"an_schmitt", [trigger](AnalogBench &b, GenChannel &c) {
+         trigger(1.15)(b, c);
+         c.on = false;
        }},
   };
   const int64_t end = 72000 * 640;
@@ -592,6 +613,9 @@ TEST(AnalogPanel, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
          << noisei << " fRi " << fri << " fCi " << fci << " fLi " << fli << " supply " << supply << " rr " << rr
          << " wave " << static_cast<int>(wave) << " freq " << freq << " amp " << amp << " offset " << offset
          << " duty " << duty << " highZ " << highZ << " end " << end / 72000 << " ms";
+    // SWEEP_ONLY=i: that case alone, every framing's lines shown.
+    const int only = std::getenv("SWEEP_ONLY") ? std::atoi(std::getenv("SWEEP_ONLY")) : -1;
+    if (only >= 0 && i != only) continue;
     std::vector<std::vector<std::string>> seen;
     for (int framing = 0; framing < 6; ++framing) {
       Rig r;
@@ -646,6 +670,11 @@ TEST(AnalogPanel, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
       }
       r.board.time = end;
       seen.push_back(lines(r));
+    }
+    if (only >= 0) {
+      std::cout << "case " << i << ": " << what.str() << "\n";
+      for (size_t f = 0; f < seen.size(); ++f)
+        for (const std::string &l : seen[f]) std::cout << "  framing " << f << ": " << l << "\n";
     }
     bool same = true;
     for (size_t f = 1; f < seen.size(); ++f)
