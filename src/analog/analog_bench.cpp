@@ -1106,11 +1106,14 @@ void AnalogBench::advance(int64_t tick) {
   run(std::min(t, reach));
 }
 
-double AnalogBench::settleT() const {
+double AnalogBench::settleT(double step) const {
   // Ten time constants of the slowest decay a start from the DC point sets off: e^−10, below
   // the readouts' last digit.
   constexpr double kFade = 10;
   double tau = 0;
+  // The integrator's and the differentiator's capacitors step backward: a step much longer
+  // than their time constant decays by 1 + step/τ only, not by e^(step/τ).
+  bool backward = false;
   const double R = fRv() + 50, C = kAnFilterC[static_cast<size_t>(fCi)], L = kAnFilterL[static_cast<size_t>(fLi)];
   // A second-order circuit's slower root, from its damping a and resonance w0 (rad/s).
   const auto slower = [](double a, double w0) {
@@ -1120,8 +1123,12 @@ double AnalogBench::settleT() const {
     // Without Rf only the op-amp's own gain bleeds the capacitor: a drift of seconds.
     case AnMode::integrator:
       tau = (leak ? 1e6 : tr_amp::kOpAmp.gain * 10e3) * kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))];
+      backward = true;
       break;
-    case AnMode::differentiator: tau = 1050 * kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))]; break;
+    case AnMode::differentiator:
+      tau = 1050 * kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))];
+      backward = true;
+      break;
     case AnMode::rcLow:
     case AnMode::rcHigh: tau = R * C; break;
     case AnMode::rc2: tau = 2.62 * R * C; break;
@@ -1132,7 +1139,9 @@ double AnalogBench::settleT() const {
   }
   // The op-amp's output slews from its DC level to the wave: at most rail to rail.
   const double slewT = group() == AnGroup::opamp ? 2 * supply / tr_amp::kOpAmp.slew : 0;
-  return (kFade * tau + 2 * slewT) * 72e6;
+  const double h = step / 72e6;
+  const double fade = backward && tau > 0 ? kFade * h / std::log1p(h / tau) : kFade * tau;
+  return (fade + 2 * slewT) * 72e6;
 }
 
 double AnalogBench::windowT(double step) const {
@@ -1147,14 +1156,14 @@ double AnalogBench::windowT(double step) const {
   const double lookBack = mode == AnMode::inv || mode == AnMode::integrator || mode == AnMode::differentiator ? 8 * T
                           : mode == AnMode::comparator || mode == AnMode::schmitt                       ? 0
                                                                                                         : 4 * T;
-  if (group() != AnGroup::pwm && lookBack > 0) W = std::max(W, std::min(lookBack + settleT(), kMostSettleSteps * step));
+  if (group() != AnGroup::pwm && lookBack > 0) W = std::max(W, std::min(lookBack + settleT(step), kMostSettleSteps * step));
   // The comparator's and the trigger's readouts walk the whole ring: a window no longer than
   // it would walk the swing from the DC point too, which a run from Run left long before.
   // The ring's worth is run past the op-amp's slew from there, and for the trigger past half
   // a period, within which a wave reaches a peak and sets its state as the run's last did.
   if (mode == AnMode::comparator || mode == AnMode::schmitt) {
     const double half = mode == AnMode::schmitt && gen.channels[0].on ? T / 2 : 0;
-    W = std::max(W, std::min(32768 * step + settleT() + half, kMostSettleSteps * step));
+    W = std::max(W, std::min(32768 * step + settleT(step) + half, kMostSettleSteps * step));
   }
   return W;
 }
@@ -1358,8 +1367,13 @@ bool AnalogBench::settlePeriodic(int64_t per) {
   std::vector<double> y, yp, F(n), best, bestEnd, J(n * n), dx(n);
   double bestMiss = INFINITY;
   // Newton on x = period(x): the slow parts hardly move in a period, and the plain
-  // iteration would take as many periods as they take to settle.
-  for (int it = 0; it < kSettleIters; ++it) {
+  // iteration would take as many periods as they take to settle. A step that misses by more
+  // than where it began (an output that slews bends the period's map) is halved back.
+  std::vector<double> lastDx;
+  double lambda = 1;
+  int periods = 0;
+  while (periods + static_cast<int>(n) + 2 <= kSettlePeriods) {
+    ++periods;
     if (!period(x, y)) return false;
     const std::vector<double> end = out;
     double miss = 0;
@@ -1367,7 +1381,14 @@ bool AnalogBench::settlePeriodic(int64_t per) {
       F[i] = y[i] - x[i];
       miss = std::max(miss, std::fabs(F[i]) / (1 + std::fabs(y[i])));
     }
-    if (!(miss < bestMiss)) break;
+    if (!(miss < bestMiss)) {
+      lambda *= 0.5;
+      if (best.empty() || lambda < 1.0 / 64) break;
+      for (size_t i = 0; i < n; ++i) x[i] = best[i] + lambda * lastDx[i];
+      base = bestEnd;
+      continue;
+    }
+    lambda = 1;
     bestMiss = miss;
     best = x;
     bestEnd = end;
@@ -1377,11 +1398,13 @@ bool AnalogBench::settlePeriodic(int64_t per) {
       std::vector<double> xp = x;
       const double d = 1e-6 * (1 + std::fabs(x[j]));
       xp[j] += d;
+      ++periods;
       if (!period(xp, yp)) return false;
       for (size_t i = 0; i < n; ++i) J[i * n + j] = (yp[i] - y[i]) / d - (i == j ? 1.0 : 0.0);
     }
     for (size_t i = 0; i < n; ++i) dx[i] = -F[i];
     if (!solveSmall(J, dx, 1e-300)) break;
+    lastDx = dx;
     for (size_t i = 0; i < n; ++i) x[i] += dx[i];
     base = end;
   }

@@ -288,8 +288,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   void run(double t);
   // Whole periods of a record that repeats them, up to a ring's worth before t, taken at once.
   void skipPeriods(double t);
-  // What a start from the DC point takes to fade from the readouts, in ticks.
-  double settleT() const;
+  // What a start from the DC point takes to fade from the readouts at the step given, in ticks.
+  double settleT(double step) const;
   // The span a restart at the step dt runs before the time asked for (ticks).
   double windowT(double dt) const;
   // A restart solves at most this many samples to let the start fade.
@@ -329,7 +329,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // be found.
   bool settlePeriodic(int64_t per);
   static constexpr double kMostSettlePer = 4096;
-  static constexpr int kSettleIters = 8;
+  // Periods solved at most in finding it (each Newton step costs one more than histories).
+  static constexpr int kSettlePeriods = 64;
   static constexpr double kSettleMiss = 1e-12;
 
   double sineAt(int64_t k);

@@ -478,6 +478,27 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
          trigger(1.15)(b, c);
          c.on = false;
        }},
+      // The differentiator at 50 µs steps, twenty times its time constant: the backward step
+      // lets its start fade by a factor of 5.8 a step, not e^20, and the window must run those
+      // steps before the look-back ("0 V … 0 V" in one call, ±80 mV in a run).
+      {"an_diff", [](AnalogBench &b, GenChannel &c) {
+         b.supply = 5;
+         b.railToRail = false;
+         c.wave = GenWave::sine;
+         c.freq = 31.5;
+         c.amp = 8.07;
+       }},
+      // The differentiator's spikes on a square slew: the period's map bends, and Newton for
+      // the settled start takes more than eight steps (-8 V … 9 V at ×1, ±9 V in a run).
+      {"an_diff", [](AnalogBench &b, GenChannel &c) {
+         b.supply = 15;
+         b.ci = 2;
+         c.wave = GenWave::square;
+         c.freq = 14485;
+         c.amp = 1.51;
+         c.offset = 1;
+         c.highZ = false;
+       }},
   };
   const int64_t end = 72000 * 640;
   auto lines = [](Rig &r) {
@@ -609,6 +630,7 @@ TEST(AnalogPanel, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
     const int64_t end = 72000 * static_cast<int64_t>(300 + pick(600));
     const bool knobs = pick(4) != 0;
     std::ostringstream what;
+    what.precision(10);
     what << id << (knobs ? "" : " (as preset)") << " rfi " << rfi << " r2i " << r2i << " ci " << ci << " noisei "
          << noisei << " fRi " << fri << " fCi " << fci << " fLi " << fli << " supply " << supply << " rr " << rr
          << " wave " << static_cast<int>(wave) << " freq " << freq << " amp " << amp << " offset " << offset
