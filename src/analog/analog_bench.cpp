@@ -1320,6 +1320,7 @@ void AnalogBench::restart(double t) {
   // At Run the trigger rests where its DC point put it, with the source at its mean; later,
   // with the source where the run has it.
   if (side) kickTrigger(*side, t0 > 0 ? srcFresh(t0) : srcAt(t0));
+  const bool fromRun = driftFromRun();
   settling = false;
   passes += net->passes - p0;
   if (fastSteps) stepper_ = Stepper::make(*net, 7.2e7 / dt);
@@ -1332,14 +1333,41 @@ void AnalogBench::restart(double t) {
                        c.wave != GenWave::noise && !noisy && std::fabs(perSteps - std::round(perSteps)) < 1e-9 &&
                        perSteps >= 1 && perSteps <= 32768;
   // Past the run's start a run from Run has long left the DC point: its slow parts have
-  // settled to the wave. The window starts from that settled state where it is found.
-  if (repeats && t0 > 0 && group() != AnGroup::pwm && mode != AnMode::comparator && mode != AnMode::schmitt)
+  // settled to the wave. The window starts from that settled state where it is found. The
+  // comparator and the trigger too: under a wave too fast for the output to finish its swing,
+  // the op-amp's own pole (16 ms) sets where the swing sits; the trigger's Newton starts on
+  // the rail its input last drove it to, which a wave that repeats holds.
+  if (repeats && t0 > 0 && group() != AnGroup::pwm && !fromRun)
     settlePeriodic(static_cast<int64_t>(std::round(perSteps)));
   copy_.reset(repeats ? static_cast<int64_t>(std::round(perSteps)) : 0, stepper_ ? stepper_->stateSize() : 0);
   if (copy_.per() > 0) stepper_->saveState(copy_.at(0));
   record(0);
   count = 1;
   run(std::min(t, reach));
+}
+
+bool AnalogBench::driftFromRun() {
+  const GenChannel &c = gen.channels[0];
+  if (plainStart || mode != AnMode::integrator || leak || !c.on || c.mode != GenMode::cont || !(t0 > 0)) return false;
+  // The source's mean over a period, as a run's steps take it on average.
+  const double T = c.periodT();
+  constexpr int kMeanPoints = 4096;
+  double sum = 0;
+  for (int i = 0; i < kMeanPoints; ++i) sum += c.openVolts(t0 - T + (i + 0.5) * T / kMeanPoints);
+  const double mean = sum / kMeanPoints;
+  // A constant current ramps a backward capacitor exactly at any step: steps of an eighth of
+  // R·C, the input's own time constant, at most kDriftSteps of them.
+  const double rc = 10e3 * kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))] * 72e6;
+  const double n = std::clamp(std::ceil(t0 / (rc / 8)), 16.0, kDriftSteps);
+  const double h = t0 / n;
+  const int64_t p0 = net->passes, g0 = net->givenUp;
+  kick_ = mean;
+  for (double i = 1; i <= n; ++i) net->step((i - 1) * h, i * h);
+  kick_.reset();
+  passes += net->passes - p0;
+  stepsGivenUp += net->givenUp - g0;
+  ++drifted;
+  return true;
 }
 
 bool AnalogBench::settlePeriodic(int64_t per) {

@@ -147,6 +147,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // find it (not counted in steps, which are the record's).
   int64_t settled = 0;
   int64_t settleSteps = 0;
+  // Restarts whose start the integrator's drift from Run brought to t0.
+  int64_t drifted = 0;
 
   AnGroup group() const;
   bool usesGen() const { return group() != AnGroup::pwm; }
@@ -328,6 +330,13 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // were, by Newton over a period's run. False, the net at its DC point, where that cannot
   // be found.
   bool settlePeriodic(int64_t per);
+  // The integrator without Rf holds the whole run's integral, which no window of fine steps
+  // covers (the op-amp's gain bleeds it over seconds): a restart past the run's start brings
+  // the net from Run's DC point to t0 under CH1's mean, in coarse steps, as the run's slow
+  // drift takes it there (to a rail, where the mean pushes it off the one Run starts on). The
+  // wave's own part the window adds. False where it does not apply.
+  bool driftFromRun();
+  static constexpr double kDriftSteps = 2000;
   static constexpr double kMostSettlePer = 4096;
   // Periods solved at most in finding it (each Newton step costs one more than histories).
   static constexpr int kSettlePeriods = 64;

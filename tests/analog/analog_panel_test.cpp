@@ -433,6 +433,7 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
   struct Case {
     const char *id;
     std::function<void(AnalogBench &, GenChannel &)> setup;
+    int64_t end = 72000 * 640;
   } cases[] = {
       {"an_comp", [](AnalogBench &, GenChannel &c) { c.freq = 9500; }},
       {"an_rc_high", [](AnalogBench &, GenChannel &) {}},
@@ -499,8 +500,30 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
          c.offset = 1;
          c.highZ = false;
        }},
+      // Without Rf the integrator holds the whole run's integral: a square of duty 71 % drives
+      // it off the rail its DC point starts on to the other within 6 ms, which no window of
+      // 10 ns steps covers (0.7 V … 0.8 V at ×1, the rail in a run).
+      {"an_integr_drift", [](AnalogBench &b, GenChannel &c) {
+         b.supply = 5;
+         b.ci = 2;
+         c.wave = GenWave::square;
+         c.freq = 356579.7;
+         c.amp = 7.78;
+         c.duty = 71;
+       },
+       72000 * 40},
+      // A trigger under a wave too fast for its output to finish a swing: the op-amp's own
+      // pole (16 ms) sets where the swing sits (flips 1 in a run, 0 after a restart).
+      {"an_schmitt", [](AnalogBench &b, GenChannel &c) {
+         b.noisei = 0;
+         b.supply = 5;
+         c.wave = GenWave::square;
+         c.freq = 124952;
+         c.amp = 6.32;
+         c.offset = 0.32;
+       },
+       72000 * 250},
   };
-  const int64_t end = 72000 * 640;
   auto lines = [](Rig &r) {
     std::vector<std::string> out;
     for (const Row &row : r.rows())
@@ -509,6 +532,7 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.id);
+    const int64_t end = k.end;
     std::vector<std::vector<std::string>> seen;
     for (int framing = 0; framing < 5; ++framing) {
       Rig r;
