@@ -1337,13 +1337,40 @@ void AnalogBench::restart(double t) {
   // comparator and the trigger too: under a wave too fast for the output to finish its swing,
   // the op-amp's own pole (16 ms) sets where the swing sits; the trigger's Newton starts on
   // the rail its input last drove it to, which a wave that repeats holds.
-  if (repeats && t0 > 0 && group() != AnGroup::pwm && !fromRun)
-    settlePeriodic(static_cast<int64_t>(std::round(perSteps)));
+  if (repeats && t0 > 0 && group() != AnGroup::pwm && !fromRun) {
+    if (perSteps <= kMostSettlePer) settlePeriodic(static_cast<int64_t>(std::round(perSteps)));
+  } else if (copyPeriods && stepper_ && usesGen() && c.on && c.mode == GenMode::cont && c.wave != GenWave::noise &&
+             t0 > 0 && !fromRun && mode != AnMode::comparator && mode != AnMode::schmitt && !windowSettles(dt)) {
+    // A period no whole number of steps long, and a circuit that settles slower than any
+    // window of them covers: the start settles over the whole number of steps that a few
+    // periods come nearest to, as if the wave repeated over those exactly.
+    if (const int64_t L = quasiPeriod(perSteps); L > 0) settlePeriodic(L);
+  }
   copy_.reset(repeats ? static_cast<int64_t>(std::round(perSteps)) : 0, stepper_ ? stepper_->stateSize() : 0);
   if (copy_.per() > 0) stepper_->saveState(copy_.at(0));
   record(0);
   count = 1;
   run(std::min(t, reach));
+}
+
+int64_t AnalogBench::quasiPeriod(double per) const {
+  if (!(per >= 1)) return 0;
+  int64_t best = 0;
+  double slip = kMostQuasiSlip;
+  for (double q = 1; q * per <= kMostQuasiPer; ++q) {
+    const double steps = q * per, d = std::fabs(steps - std::round(steps));
+    if (d < slip) {
+      slip = d;
+      best = static_cast<int64_t>(std::round(steps));
+    }
+  }
+  return best;
+}
+
+bool AnalogBench::windowSettles(double step) const {
+  const double T = periodT();
+  const double lookBack = mode == AnMode::inv || mode == AnMode::integrator || mode == AnMode::differentiator ? 8 * T : 4 * T;
+  return lookBack + settleT(step) <= kMostSettleSteps * step;
 }
 
 bool AnalogBench::driftFromRun() {
@@ -1371,7 +1398,7 @@ bool AnalogBench::driftFromRun() {
 }
 
 bool AnalogBench::settlePeriodic(int64_t per) {
-  if (plainStart || !stepper_ || !stepper_->on() || per < 1 || static_cast<double>(per) > kMostSettlePer) return false;
+  if (plainStart || !stepper_ || !stepper_->on() || per < 1 || static_cast<double>(per) > kMostQuasiPer) return false;
   const double a = t0 - static_cast<double>(per) * dt;
   if (a < 0) return false;
   Stepper &S = *stepper_;
@@ -1400,7 +1427,8 @@ bool AnalogBench::settlePeriodic(int64_t per) {
   std::vector<double> lastDx;
   double lambda = 1;
   int periods = 0;
-  while (periods + static_cast<int>(n) + 2 <= kSettlePeriods) {
+  const int most = std::min(kSettlePeriods, static_cast<int>(kMostSettleSolved / static_cast<double>(per)));
+  while (periods + static_cast<int>(n) + 2 <= most) {
     ++periods;
     if (!period(x, y)) return false;
     const std::vector<double> end = out;

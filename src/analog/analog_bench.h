@@ -338,8 +338,18 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   bool driftFromRun();
   static constexpr double kDriftSteps = 2000;
   static constexpr double kMostSettlePer = 4096;
+  // The whole number of steps, at most kMostQuasiPer, that a whole number of periods of
+  // `per` steps each comes nearest to, within kMostQuasiSlip of a step; 0 where none does.
+  int64_t quasiPeriod(double per) const;
+  static constexpr double kMostQuasiSlip = 0.02;
+  static constexpr double kMostQuasiPer = 16384;
+  // Whether a restart's window at this step runs the circuit's settling before the span the
+  // readouts look back over.
+  bool windowSettles(double step) const;
   // Periods solved at most in finding it (each Newton step costs one more than histories).
   static constexpr int kSettlePeriods = 64;
+  // And steps solved at most.
+  static constexpr double kMostSettleSolved = 262144;
   static constexpr double kSettleMiss = 1e-12;
 
   double sineAt(int64_t k);

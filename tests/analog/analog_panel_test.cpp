@@ -523,6 +523,18 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
          c.offset = 0.32;
        },
        72000 * 250},
+      // A band-pass ringing at 5 kHz for 0.74 ms under a 1.04 MHz square: its 10 ns steps fit
+      // no whole period, and a window of them leaves 3 % of the ring its start sets off
+      // (-89.9° at ×1, -90.0° in a run).
+      {"an_band", [](AnalogBench &b, GenChannel &c) {
+         b.setFRi(4);
+         b.fCi = 1;
+         b.fLi = 2;
+         c.wave = GenWave::square;
+         c.freq = 1042957.3;
+         c.amp = 6.09;
+       },
+       72000 * 83},
   };
   auto lines = [](Rig &r) {
     std::vector<std::string> out;
