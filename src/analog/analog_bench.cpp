@@ -913,7 +913,7 @@ double AnalogBench::srcAt(double t) const {
   else
     v = c.on ? c.openVolts(t) : 0.0;
   const double amp = kAnNoise[static_cast<size_t>(std::clamp(noisei, 0, 2))];
-  if (amp > 0 && (mode == AnMode::comparator || mode == AnMode::schmitt) && !settling) v += amp * noiseAt(t);
+  if (amp > 0 && (mode == AnMode::comparator || mode == AnMode::schmitt) && !settling && !quiet_) v += amp * noiseAt(t);
   return v;
 }
 
@@ -1337,14 +1337,23 @@ void AnalogBench::restart(double t) {
   // comparator and the trigger too: under a wave too fast for the output to finish its swing,
   // the op-amp's own pole (16 ms) sets where the swing sits; the trigger's Newton starts on
   // the rail its input last drove it to, which a wave that repeats holds.
-  if (repeats && t0 > 0 && group() != AnGroup::pwm && !fromRun) {
+  // Noise, which never repeats, is far smaller than the wave that sets where the swing sits: the
+  // start settles to the wave without it.
+  const bool quietRepeats = noisy && copyPeriods && stepper_ && c.on && c.mode == GenMode::cont &&
+                            c.wave != GenWave::noise && std::fabs(perSteps - std::round(perSteps)) < 1e-9 &&
+                            perSteps >= 1;
+  if ((repeats || quietRepeats) && t0 > 0 && group() != AnGroup::pwm && !fromRun) {
+    quiet_ = quietRepeats;
     if (perSteps <= kMostSettlePer) settlePeriodic(static_cast<int64_t>(std::round(perSteps)));
+    quiet_ = false;
   } else if (copyPeriods && stepper_ && usesGen() && c.on && c.mode == GenMode::cont && c.wave != GenWave::noise &&
-             t0 > 0 && !fromRun && mode != AnMode::comparator && mode != AnMode::schmitt && !windowSettles(dt)) {
+             t0 > 0 && !fromRun && group() != AnGroup::pwm && !windowSettles(dt)) {
     // A period no whole number of steps long, and a circuit that settles slower than any
     // window of them covers: the start settles over the whole number of steps that a few
     // periods come nearest to, as if the wave repeated over those exactly.
+    quiet_ = noisy;
     if (const int64_t L = quasiPeriod(perSteps); L > 0) settlePeriodic(L);
+    quiet_ = false;
   }
   copy_.reset(repeats ? static_cast<int64_t>(std::round(perSteps)) : 0, stepper_ ? stepper_->stateSize() : 0);
   if (copy_.per() > 0) stepper_->saveState(copy_.at(0));
@@ -1368,6 +1377,9 @@ int64_t AnalogBench::quasiPeriod(double per) const {
 }
 
 bool AnalogBench::windowSettles(double step) const {
+  // The comparator's and the trigger's swing, where the wave cuts it short, sits where the
+  // op-amp's own pole (16 ms) takes it.
+  if (mode == AnMode::comparator || mode == AnMode::schmitt) return !slewCut();
   const double T = periodT();
   const double lookBack = mode == AnMode::inv || mode == AnMode::integrator || mode == AnMode::differentiator ? 8 * T : 4 * T;
   return lookBack + settleT(step) <= kMostSettleSteps * step;

@@ -322,6 +322,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   void kickTrigger(int side, double rest);
   // The source while a restart drives the trigger to its state.
   std::optional<double> kick_;
+  // The comparator's and the trigger's source without its noise, while a start settles.
+  bool quiet_ = false;
   // Samples the trigger's start looks back over at most.
   static constexpr double kMostTriggerScan = 1 << 20;
   void record(int64_t k);

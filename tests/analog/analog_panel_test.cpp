@@ -523,6 +523,16 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
          c.offset = 0.32;
        },
        72000 * 250},
+      // The same with noise on the wave: noise never repeats, but the wave, far larger, sets
+      // where the swing sits, and the start settles to it without the noise.
+      {"an_schmitt", [](AnalogBench &b, GenChannel &c) {
+         b.supply = 5;
+         c.wave = GenWave::square;
+         c.freq = 81511.8;
+         c.amp = 8.41;
+         c.offset = 0;
+       },
+       72000 * 250},
       // A band-pass ringing at 5 kHz for 0.74 ms under a 1.04 MHz square: its 10 ns steps fit
       // no whole period, and a window of them leaves 3 % of the ring its start sets off
       // (-89.9° at ×1, -90.0° in a run).
