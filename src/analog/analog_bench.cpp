@@ -1141,7 +1141,8 @@ double AnalogBench::settleT(double step) const {
   const double slewT = group() == AnGroup::opamp ? 2 * supply / tr_amp::kOpAmp.slew : 0;
   const double h = step / 72e6;
   const double fade = backward && tau > 0 ? kFade * h / std::log1p(h / tau) : kFade * tau;
-  return (fade + 2 * slewT) * 72e6;
+  // The output's swing from the DC point to the wave takes a few steps however short its slew.
+  return fade * 72e6 + std::max(2 * slewT * 72e6, group() == AnGroup::opamp ? 4 * step : 0.0);
 }
 
 double AnalogBench::windowT(double step) const {

@@ -533,6 +533,15 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
          c.offset = 0;
        },
        72000 * 250},
+      // The inverting stage at 50 µs steps: its output slews to the wave within a step, yet the
+      // start's jump must leave the eight periods V− is read over (± 903 µV in one call).
+      {"an_inv", [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::sine;
+         c.freq = 30.8;
+         c.amp = 2.2;
+         c.highZ = false;
+       },
+       72000 * 423},
       // A band-pass ringing at 5 kHz for 0.74 ms under a 1.04 MHz square: its 10 ns steps fit
       // no whole period, and a window of them leaves 3 % of the ring its start sets off
       // (-89.9° at ×1, -90.0° in a run).
