@@ -1366,7 +1366,7 @@ void AnalogBench::restart(double t) {
 int64_t AnalogBench::quasiPeriod(double per) const {
   if (!(per >= 1)) return 0;
   int64_t best = 0;
-  double slip = kMostQuasiSlip;
+  double slip = INFINITY;
   for (double q = 1; q * per <= kMostQuasiPer; ++q) {
     const double steps = q * per, d = std::fabs(steps - std::round(steps));
     if (d < slip) {
@@ -1374,7 +1374,9 @@ int64_t AnalogBench::quasiPeriod(double per) const {
       best = static_cast<int64_t>(std::round(steps));
     }
   }
-  return best;
+  // The wave as the settling sees it jumps by the slip once every `best` steps: a share of a
+  // period far below what the readouts show.
+  return slip <= kMostQuasiSlip || slip <= kQuasiShare * static_cast<double>(best) ? best : 0;
 }
 
 bool AnalogBench::windowSettles(double step) const {

@@ -341,10 +341,12 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   static constexpr double kDriftSteps = 2000;
   static constexpr double kMostSettlePer = 4096;
   // The whole number of steps, at most kMostQuasiPer, that a whole number of periods of
-  // `per` steps each comes nearest to, within kMostQuasiSlip of a step; 0 where none does.
+  // `per` steps each comes nearest to, within kMostQuasiSlip of a step or kQuasiShare of
+  // those steps; 0 where none does.
   int64_t quasiPeriod(double per) const;
   static constexpr double kMostQuasiSlip = 0.02;
   static constexpr double kMostQuasiPer = 16384;
+  static constexpr double kQuasiShare = 5e-5;
   // Whether a restart's window at this step runs the circuit's settling before the span the
   // readouts look back over.
   bool windowSettles(double step) const;

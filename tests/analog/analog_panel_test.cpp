@@ -542,6 +542,18 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
          c.highZ = false;
        },
        72000 * 423},
+      // The tank behind 10 kΩ settles over 2·R·C = 20 ms at steps of 25 ns (L/R 0.1 µs), a period
+      // of 4906.8 of them: three periods come within a third of a step of a whole number
+      // (-81.9° at ×1, -89.8° in a run).
+      {"an_tank", [](AnalogBench &b, GenChannel &c) {
+         b.setFRi(9);
+         b.fCi = 3;
+         b.fLi = 0;
+         c.wave = GenWave::sine;
+         c.freq = 8152;
+         c.amp = 1.9;
+       },
+       72000 * 250},
       // A band-pass ringing at 5 kHz for 0.74 ms under a 1.04 MHz square: its 10 ns steps fit
       // no whole period, and a window of them leaves 3 % of the ring its start sets off
       // (-89.9° at ×1, -90.0° in a run).
