@@ -1391,12 +1391,23 @@ bool AnalogBench::windowSettles(double step) const {
 bool AnalogBench::driftFromRun() {
   const GenChannel &c = gen.channels[0];
   if (plainStart || mode != AnMode::integrator || leak || !c.on || c.mode != GenMode::cont || !(t0 > 0)) return false;
-  // The source's mean over a period, as a run's steps take it on average.
-  const double T = c.periodT();
-  constexpr int kMeanPoints = 4096;
-  double sum = 0;
-  for (int i = 0; i < kMeanPoints; ++i) sum += c.openVolts(t0 - T + (i + 0.5) * T / kMeanPoints);
-  const double mean = sum / kMeanPoints;
+  // The source's mean as a run's steps take it: over the samples of whole periods on the run's
+  // grid (a square's edge falls between two samples, and the side it is counted on drives the
+  // drift as much as the op-amp's offset), or over a period where no whole number of steps
+  // makes one.
+  const double T = c.periodT(), per = T / dt;
+  const int64_t whole = std::fabs(per - std::round(per)) < 1e-9 && per <= kMostQuasiPer
+                            ? static_cast<int64_t>(std::round(per))
+                            : quasiPeriod(per);
+  double mean = 0;
+  if (whole > 0) {
+    for (int64_t k = 0; k < whole; ++k) mean += c.openVolts(t0 - static_cast<double>(k) * dt);
+    mean /= static_cast<double>(whole);
+  } else {
+    constexpr int kMeanPoints = 4096;
+    for (int i = 0; i < kMeanPoints; ++i) mean += c.openVolts(t0 - T + (i + 0.5) * T / kMeanPoints);
+    mean /= kMeanPoints;
+  }
   // A constant current ramps a backward capacitor exactly at any step: steps of an eighth of
   // R·C, the input's own time constant, at most kDriftSteps of them.
   const double rc = 10e3 * kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))] * 72e6;
