@@ -1318,8 +1318,8 @@ void AnalogBench::restart(double t) {
   }
   const int64_t p0 = net->passes;
   if (!net->dc(t0)) ++dcFailed;
-  // At Run the trigger rests where its DC point put it, with the source at its mean; later,
-  // with the source where the run has it.
+  // The trigger rests on its rail with the source at the DC point's mean at Run, and where the
+  // run has it at a restart.
   if (side) kickTrigger(*side, t0 > 0 ? srcFresh(t0) : srcAt(t0));
   const bool fromRun = driftFromRun();
   settling = false;
