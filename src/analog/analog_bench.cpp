@@ -913,7 +913,7 @@ double AnalogBench::srcAt(double t) const {
   else
     v = c.on ? c.openVolts(t) : 0.0;
   const double amp = kAnNoise[static_cast<size_t>(std::clamp(noisei, 0, 2))];
-  if (amp > 0 && (mode == AnMode::comparator || mode == AnMode::schmitt) && !settling) v += amp * noiseAt(t);
+  if (amp > 0 && (mode == AnMode::comparator || mode == AnMode::schmitt) && !settling && !quiet_) v += amp * noiseAt(t);
   return v;
 }
 
@@ -1106,11 +1106,14 @@ void AnalogBench::advance(int64_t tick) {
   run(std::min(t, reach));
 }
 
-double AnalogBench::settleT() const {
+double AnalogBench::settleT(double step) const {
   // Ten time constants of the slowest decay a start from the DC point sets off: e^−10, below
   // the readouts' last digit.
   constexpr double kFade = 10;
   double tau = 0;
+  // The integrator's and the differentiator's capacitors step backward: a step much longer
+  // than their time constant decays by 1 + step/τ only, not by e^(step/τ).
+  bool backward = false;
   const double R = fRv() + 50, C = kAnFilterC[static_cast<size_t>(fCi)], L = kAnFilterL[static_cast<size_t>(fLi)];
   // A second-order circuit's slower root, from its damping a and resonance w0 (rad/s).
   const auto slower = [](double a, double w0) {
@@ -1120,8 +1123,12 @@ double AnalogBench::settleT() const {
     // Without Rf only the op-amp's own gain bleeds the capacitor: a drift of seconds.
     case AnMode::integrator:
       tau = (leak ? 1e6 : tr_amp::kOpAmp.gain * 10e3) * kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))];
+      backward = true;
       break;
-    case AnMode::differentiator: tau = 1050 * kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))]; break;
+    case AnMode::differentiator:
+      tau = 1050 * kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))];
+      backward = true;
+      break;
     case AnMode::rcLow:
     case AnMode::rcHigh: tau = R * C; break;
     case AnMode::rc2: tau = 2.62 * R * C; break;
@@ -1132,7 +1139,10 @@ double AnalogBench::settleT() const {
   }
   // The op-amp's output slews from its DC level to the wave: at most rail to rail.
   const double slewT = group() == AnGroup::opamp ? 2 * supply / tr_amp::kOpAmp.slew : 0;
-  return (kFade * tau + 2 * slewT) * 72e6;
+  const double h = step / 72e6;
+  const double fade = backward && tau > 0 ? kFade * h / std::log1p(h / tau) : kFade * tau;
+  // The output's swing from the DC point to the wave takes a few steps however short its slew.
+  return fade * 72e6 + std::max(2 * slewT * 72e6, group() == AnGroup::opamp ? 4 * step : 0.0);
 }
 
 double AnalogBench::windowT(double step) const {
@@ -1147,19 +1157,39 @@ double AnalogBench::windowT(double step) const {
   const double lookBack = mode == AnMode::inv || mode == AnMode::integrator || mode == AnMode::differentiator ? 8 * T
                           : mode == AnMode::comparator || mode == AnMode::schmitt                       ? 0
                                                                                                         : 4 * T;
-  if (group() != AnGroup::pwm && lookBack > 0) W = std::max(W, std::min(lookBack + settleT(), kMostSettleSteps * step));
+  if (group() != AnGroup::pwm && lookBack > 0) W = std::max(W, std::min(lookBack + settleT(step), kMostSettleSteps * step));
   // The comparator's and the trigger's readouts walk the whole ring: a window no longer than
   // it would walk the swing from the DC point too, which a run from Run left long before.
   // The ring's worth is run past the op-amp's slew from there, and for the trigger past half
   // a period, within which a wave reaches a peak and sets its state as the run's last did.
   if (mode == AnMode::comparator || mode == AnMode::schmitt) {
     const double half = mode == AnMode::schmitt && gen.channels[0].on ? T / 2 : 0;
-    W = std::max(W, std::min(32768 * step + settleT() + half, kMostSettleSteps * step));
+    W = std::max(W, std::min(32768 * step + settleT(step) + half, kMostSettleSteps * step));
   }
   return W;
 }
 
+double AnalogBench::srcFresh(double x) const {
+  const GenChannel &c = gen.channels[0];
+  const double noise = kAnNoise[static_cast<size_t>(std::clamp(noisei, 0, 2))];
+  return (c.on ? c.openVolts(x) : 0.0) + (noise > 0 ? noise * noiseAt(x) : 0.0);
+}
+
+int AnalogBench::firstSide() const {
+  const GenChannel &c = gen.channels[0];
+  const double mean = c.on ? c.offset * (c.highZ ? 1.0 : 2.0) : 0.0;
+  // Within the first period (or a ring's worth of steps) a source that moves at all has.
+  const double span = std::min(periodT(), 32768 * dt);
+  for (double x = dt; x <= span + dt; x += dt) {
+    const double v = srcFresh(x);
+    if (v > mean) return 1;
+    if (v < mean) return -1;
+  }
+  return 1;
+}
+
 AnalogBench::TriggerStart AnalogBench::triggerStart(double t, double from) const {
+  if (!(from > 0)) return {0, firstSide()};
   // The input at which the output switches either way, with the output at its rail. Past
   // one of them by a margin (the 50 Ω source, the op-amp's own gain and offset) the state is
   // the input's; within the margin it may or may not have switched.
@@ -1167,28 +1197,44 @@ AnalogBench::TriggerStart AnalogBench::triggerStart(double t, double from) const
   const double margin = 0.02 * (up - down) + 0.01;
   const double slew = 2 * supply / tr_amp::kOpAmp.slew * 72e6 + 4 * dt;
   const double onGrid = std::floor((from - slew) / dt + 1e-9) * dt;
-  const double lo = std::max(0.0, onGrid - kMostTriggerScan * dt);
-  const double most = std::max(0.0, std::floor((t - kMostSettleSteps * dt) / dt + 1e-9) * dt);
-  // The source as a step reads it (srcAt), but not through its memo of the last step,
-  // which the settings before the restart may have left.
+  // A wave that repeats and comes near neither threshold within a period never does.
   const GenChannel &c = gen.channels[0];
-  const double noise = kAnNoise[static_cast<size_t>(std::clamp(noisei, 0, 2))];
-  const auto src = [&](double x) { return c.openVolts(x) + (noise > 0 ? noise * noiseAt(x) : 0.0); };
+  const bool repeats = noisei == 0 && (!c.on || (c.mode == GenMode::cont && c.wave != GenWave::noise));
+  const double scan = std::min(kMostTriggerScan, repeats ? periodT() / dt + 2 : kMostTriggerScan) * dt;
+  const double lo = std::max(0.0, onGrid - scan);
+  const double most = std::max(0.0, std::floor((t - kMostSettleSteps * dt) / dt + 1e-9) * dt);
+  const auto side = [up, down](double v) { return v > up ? 1 : v < down ? -1 : 0; };
   double x = onGrid;
   for (; x >= lo; x -= dt) {
-    const double v = src(x);
-    if (v > up + margin || v < down - margin) return {from, v};
+    const double v = srcFresh(x);
+    if (v > up + margin || v < down - margin) return {from, side(v)};
     if (v > up - margin || v < down + margin) break;
   }
-  // Nothing near either threshold back to the run's start: the DC point of a mean input is
-  // the run's own (beyond the look-back, unknown).
-  if (x < lo) return {from, std::nullopt};
-  // At a threshold: the run itself from the last sample past one.
+  // Nothing near either threshold back to the run's start, or over a period of a wave that
+  // repeats: the state is Run's.
+  if (x < lo) return {from, firstSide()};
+  // At a threshold: the run itself from the last sample past one, or from Run's state where
+  // there is none within reach (a wave that comes near a threshold each period and flips
+  // there or not as the circuit decides, from either state alike).
   for (x -= dt; x >= most; x -= dt) {
-    const double v = src(x);
-    if (v > up + margin || v < down - margin) return {std::max(0.0, x - dt), v};
+    const double v = srcFresh(x);
+    if (v > up + margin || v < down - margin) return {std::max(0.0, x - dt), side(v)};
   }
-  return {most == 0 ? 0.0 : from, std::nullopt};
+  return {most, firstSide()};
+}
+
+void AnalogBench::kickTrigger(int side, double rest) {
+  const auto [up, down] = thTheory();
+  const int64_t g0 = net->givenUp;
+  const auto k = static_cast<int64_t>(std::ceil(2 * supply / tr_amp::kOpAmp.slew * 72e6 / dt)) + 8;
+  constexpr int64_t kRest = 8;
+  kick_ = side > 0 ? up + (up - down) : down - (up - down);
+  for (int64_t i = k + kRest; i > 0; --i) {
+    if (i == kRest) kick_ = rest;
+    net->step(t0 - static_cast<double>(i) * dt, t0 - static_cast<double>(i - 1) * dt);
+  }
+  kick_.reset();
+  stepsGivenUp += net->givenUp - g0;
 }
 
 void AnalogBench::skipPeriods(double t) {
@@ -1225,11 +1271,11 @@ void AnalogBench::restart(double t) {
   const GenChannel &c = gen.channels[0];
   // The trigger keeps the state its input last drove it to: the window starts before that,
   // so that it holds the state a run from Run holds, not the one its DC point picks.
-  std::optional<double> hold;
-  if (mode == AnMode::schmitt && c.on && t0 > 0) {
+  std::optional<int> side;
+  if (mode == AnMode::schmitt) {
     const TriggerStart s = triggerStart(t, t0);
     t0 = s.t0;
-    hold = s.hold;
+    side = s.side;
   }
   if (mode == AnMode::integrator && c.on && c.mode == GenMode::cont && t - t0 > 2 * T) {
     const double phi = c.phaseAt(t0).value_or(0.25);
@@ -1272,18 +1318,11 @@ void AnalogBench::restart(double t) {
   }
   const int64_t p0 = net->passes;
   if (!net->dc(t0)) ++dcFailed;
+  // The trigger rests on its rail with the source at the DC point's mean at Run, and where the
+  // run has it at a restart.
+  if (side) kickTrigger(*side, t0 > 0 ? srcFresh(t0) : srcAt(t0));
+  const bool fromRun = driftFromRun();
   settling = false;
-  if (hold) {
-    // The DC point of a mean input is the trigger's middle, where either rail may win: the
-    // input held past its threshold for the op-amp's slew drives it to the rail the run's
-    // input last drove it to, before the window's first sample.
-    const int64_t g0 = net->givenUp;
-    kick_ = hold;
-    const auto k = static_cast<int64_t>(std::ceil(2 * supply / tr_amp::kOpAmp.slew * 72e6 / dt)) + 8;
-    for (int64_t i = k; i > 0; --i) net->step(t0 - static_cast<double>(i) * dt, t0 - static_cast<double>(i - 1) * dt);
-    kick_.reset();
-    stepsGivenUp += net->givenUp - g0;
-  }
   passes += net->passes - p0;
   if (fastSteps) stepper_ = Stepper::make(*net, 7.2e7 / dt);
   // CH1 repeating every whole number of steps, with no noise on it: once the circuit
@@ -1295,9 +1334,28 @@ void AnalogBench::restart(double t) {
                        c.wave != GenWave::noise && !noisy && std::fabs(perSteps - std::round(perSteps)) < 1e-9 &&
                        perSteps >= 1 && perSteps <= 32768;
   // Past the run's start a run from Run has long left the DC point: its slow parts have
-  // settled to the wave. The window starts from that settled state where it is found.
-  if (repeats && t0 > 0 && group() != AnGroup::pwm && mode != AnMode::comparator && mode != AnMode::schmitt)
-    settlePeriodic(static_cast<int64_t>(std::round(perSteps)));
+  // settled to the wave. The window starts from that settled state where it is found. The
+  // comparator and the trigger too: under a wave too fast for the output to finish its swing,
+  // the op-amp's own pole (16 ms) sets where the swing sits; the trigger's Newton starts on
+  // the rail its input last drove it to, which a wave that repeats holds.
+  // Noise, which never repeats, is far smaller than the wave that sets where the swing sits: the
+  // start settles to the wave without it.
+  const bool quietRepeats = noisy && copyPeriods && stepper_ && c.on && c.mode == GenMode::cont &&
+                            c.wave != GenWave::noise && std::fabs(perSteps - std::round(perSteps)) < 1e-9 &&
+                            perSteps >= 1;
+  if ((repeats || quietRepeats) && t0 > 0 && group() != AnGroup::pwm && !fromRun) {
+    quiet_ = quietRepeats;
+    if (perSteps <= kMostSettlePer) settlePeriodic(static_cast<int64_t>(std::round(perSteps)));
+    quiet_ = false;
+  } else if (copyPeriods && stepper_ && usesGen() && c.on && c.mode == GenMode::cont && c.wave != GenWave::noise &&
+             t0 > 0 && !fromRun && group() != AnGroup::pwm && !windowSettles(dt)) {
+    // A period no whole number of steps long, and a circuit that settles slower than any
+    // window of them covers: the start settles over the whole number of steps that a few
+    // periods come nearest to, as if the wave repeated over those exactly.
+    quiet_ = noisy;
+    if (const int64_t L = quasiPeriod(perSteps); L > 0) settlePeriodic(L);
+    quiet_ = false;
+  }
   copy_.reset(repeats ? static_cast<int64_t>(std::round(perSteps)) : 0, stepper_ ? stepper_->stateSize() : 0);
   if (copy_.per() > 0) stepper_->saveState(copy_.at(0));
   record(0);
@@ -1305,8 +1363,68 @@ void AnalogBench::restart(double t) {
   run(std::min(t, reach));
 }
 
+int64_t AnalogBench::quasiPeriod(double per) const {
+  if (!(per >= 1)) return 0;
+  int64_t best = 0;
+  double slip = INFINITY;
+  for (double q = 1; q * per <= kMostQuasiPer; ++q) {
+    const double steps = q * per, d = std::fabs(steps - std::round(steps));
+    if (d < slip) {
+      slip = d;
+      best = static_cast<int64_t>(std::round(steps));
+    }
+  }
+  // The wave as the settling sees it jumps by the slip once every `best` steps: a share of a
+  // period far below what the readouts show.
+  return slip <= kMostQuasiSlip || slip <= kQuasiShare * static_cast<double>(best) ? best : 0;
+}
+
+bool AnalogBench::windowSettles(double step) const {
+  // The comparator's and the trigger's swing, where the wave cuts it short, sits where the
+  // op-amp's own pole (16 ms) takes it.
+  if (mode == AnMode::comparator || mode == AnMode::schmitt) return !slewCut();
+  const double T = periodT();
+  const double lookBack = mode == AnMode::inv || mode == AnMode::integrator || mode == AnMode::differentiator ? 8 * T : 4 * T;
+  return lookBack + settleT(step) <= kMostSettleSteps * step;
+}
+
+bool AnalogBench::driftFromRun() {
+  const GenChannel &c = gen.channels[0];
+  if (plainStart || mode != AnMode::integrator || leak || !c.on || c.mode != GenMode::cont || !(t0 > 0)) return false;
+  // The source's mean as a run's steps take it: over the samples of whole periods on the run's
+  // grid (a square's edge falls between two samples, and the side it is counted on drives the
+  // drift as much as the op-amp's offset), or over a period where no whole number of steps
+  // makes one.
+  const double T = c.periodT(), per = T / dt;
+  const int64_t whole = std::fabs(per - std::round(per)) < 1e-9 && per <= kMostQuasiPer
+                            ? static_cast<int64_t>(std::round(per))
+                            : quasiPeriod(per);
+  double mean = 0;
+  if (whole > 0) {
+    for (int64_t k = 0; k < whole; ++k) mean += c.openVolts(t0 - static_cast<double>(k) * dt);
+    mean /= static_cast<double>(whole);
+  } else {
+    constexpr int kMeanPoints = 4096;
+    for (int i = 0; i < kMeanPoints; ++i) mean += c.openVolts(t0 - T + (i + 0.5) * T / kMeanPoints);
+    mean /= kMeanPoints;
+  }
+  // A constant current ramps a backward capacitor exactly at any step: steps of an eighth of
+  // R·C, the input's own time constant, at most kDriftSteps of them.
+  const double rc = 10e3 * kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))] * 72e6;
+  const double n = std::clamp(std::ceil(t0 / (rc / 8)), 16.0, kDriftSteps);
+  const double h = t0 / n;
+  const int64_t p0 = net->passes, g0 = net->givenUp;
+  kick_ = mean;
+  for (double i = 1; i <= n; ++i) net->step((i - 1) * h, i * h);
+  kick_.reset();
+  passes += net->passes - p0;
+  stepsGivenUp += net->givenUp - g0;
+  ++drifted;
+  return true;
+}
+
 bool AnalogBench::settlePeriodic(int64_t per) {
-  if (plainStart || !stepper_ || !stepper_->on() || per < 1 || static_cast<double>(per) > kMostSettlePer) return false;
+  if (plainStart || !stepper_ || !stepper_->on() || per < 1 || static_cast<double>(per) > kMostQuasiPer) return false;
   const double a = t0 - static_cast<double>(per) * dt;
   if (a < 0) return false;
   Stepper &S = *stepper_;
@@ -1330,8 +1448,14 @@ bool AnalogBench::settlePeriodic(int64_t per) {
   std::vector<double> y, yp, F(n), best, bestEnd, J(n * n), dx(n);
   double bestMiss = INFINITY;
   // Newton on x = period(x): the slow parts hardly move in a period, and the plain
-  // iteration would take as many periods as they take to settle.
-  for (int it = 0; it < kSettleIters; ++it) {
+  // iteration would take as many periods as they take to settle. A step that misses by more
+  // than where it began (an output that slews bends the period's map) is halved back.
+  std::vector<double> lastDx;
+  double lambda = 1;
+  int periods = 0;
+  const int most = std::min(kSettlePeriods, static_cast<int>(kMostSettleSolved / static_cast<double>(per)));
+  while (periods + static_cast<int>(n) + 2 <= most) {
+    ++periods;
     if (!period(x, y)) return false;
     const std::vector<double> end = out;
     double miss = 0;
@@ -1339,7 +1463,14 @@ bool AnalogBench::settlePeriodic(int64_t per) {
       F[i] = y[i] - x[i];
       miss = std::max(miss, std::fabs(F[i]) / (1 + std::fabs(y[i])));
     }
-    if (!(miss < bestMiss)) break;
+    if (!(miss < bestMiss)) {
+      lambda *= 0.5;
+      if (best.empty() || lambda < 1.0 / 64) break;
+      for (size_t i = 0; i < n; ++i) x[i] = best[i] + lambda * lastDx[i];
+      base = bestEnd;
+      continue;
+    }
+    lambda = 1;
     bestMiss = miss;
     best = x;
     bestEnd = end;
@@ -1349,11 +1480,13 @@ bool AnalogBench::settlePeriodic(int64_t per) {
       std::vector<double> xp = x;
       const double d = 1e-6 * (1 + std::fabs(x[j]));
       xp[j] += d;
+      ++periods;
       if (!period(xp, yp)) return false;
       for (size_t i = 0; i < n; ++i) J[i * n + j] = (yp[i] - y[i]) / d - (i == j ? 1.0 : 0.0);
     }
     for (size_t i = 0; i < n; ++i) dx[i] = -F[i];
     if (!solveSmall(J, dx, 1e-300)) break;
+    lastDx = dx;
     for (size_t i = 0; i < n; ++i) x[i] += dx[i];
     base = end;
   }

@@ -147,6 +147,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // find it (not counted in steps, which are the record's).
   int64_t settled = 0;
   int64_t settleSteps = 0;
+  // Restarts whose start the integrator's drift from Run brought to t0.
+  int64_t drifted = 0;
 
   AnGroup group() const;
   bool usesGen() const { return group() != AnGroup::pwm; }
@@ -288,25 +290,40 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   void run(double t);
   // Whole periods of a record that repeats them, up to a ring's worth before t, taken at once.
   void skipPeriods(double t);
-  // What a start from the DC point takes to fade from the readouts, in ticks.
-  double settleT() const;
+  // What a start from the DC point takes to fade from the readouts at the step given, in ticks.
+  double settleT(double step) const;
   // The span a restart at the step dt runs before the time asked for (ticks).
   double windowT(double dt) const;
   // A restart solves at most this many samples to let the start fade.
   static constexpr double kMostSettleSteps = 262144;
-  // The trigger's start for a restart at t whose window starts at `from` (> 0). Its state is
-  // the one its input last drove it to, beyond one threshold or the other: the latest sample
-  // at or before `from` (less the op-amp's slew) at which the input came near either. Where
-  // that sample lies past the threshold, the source is held there (hold) for the op-amp's
-  // slew after the DC point, which leaves the trigger in that state; where it lies at the threshold, the
-  // window starts a step before the last sample past one, within kMostSettleSteps of t.
+  // The trigger's start for a restart at t whose window starts at `from`: where its window
+  // starts and the rail it starts on. Its state is the one its input last drove it to, beyond
+  // one threshold or the other: the latest sample at or before `from` (less the op-amp's slew)
+  // at which the input came near either. Where that sample lies past the threshold, the state
+  // is that side's; where it lies at the threshold, the window starts a step before the last
+  // sample past one, within kMostSettleSteps of t. Where the input has not come near either
+  // since Run, the state is the one its first motion from Run drove the balance to
+  // (firstSide), as it is at Run itself.
   struct TriggerStart {
     double t0;
-    std::optional<double> hold;
+    int side;  // +1 the high rail, −1 the low one
   };
   TriggerStart triggerStart(double t, double from) const;
-  // The source while a restart drives the trigger to its state (triggerStart's hold).
+  // The rail a run from Run leaves the trigger's balance for: the way the source first moves
+  // from the mean its DC point holds (up where it never moves: the op-amp's offset is positive).
+  int firstSide() const;
+  // The source as a step reads it, but not through its memo of the last step, which the
+  // settings before a restart may have left.
+  double srcFresh(double t) const;
+  // The trigger's DC point is its balance wherever the mean input lies between its thresholds:
+  // a state the circuit leaves at once for a rail, but the backward step at 2 µs holds it
+  // there. The start leaves the balance for the rail `side`: the source held past that side's
+  // threshold for the op-amp's slew, then at `rest` for a few steps, all before t0.
+  void kickTrigger(int side, double rest);
+  // The source while a restart drives the trigger to its state.
   std::optional<double> kick_;
+  // The comparator's and the trigger's source without its noise, while a start settles.
+  bool quiet_ = false;
   // Samples the trigger's start looks back over at most.
   static constexpr double kMostTriggerScan = 1 << 20;
   void record(int64_t k);
@@ -315,8 +332,28 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // were, by Newton over a period's run. False, the net at its DC point, where that cannot
   // be found.
   bool settlePeriodic(int64_t per);
+  // The integrator without Rf holds the whole run's integral, which no window of fine steps
+  // covers (the op-amp's gain bleeds it over seconds): a restart past the run's start brings
+  // the net from Run's DC point to t0 under CH1's mean, in coarse steps, as the run's slow
+  // drift takes it there (to a rail, where the mean pushes it off the one Run starts on). The
+  // wave's own part the window adds. False where it does not apply.
+  bool driftFromRun();
+  static constexpr double kDriftSteps = 2000;
   static constexpr double kMostSettlePer = 4096;
-  static constexpr int kSettleIters = 8;
+  // The whole number of steps, at most kMostQuasiPer, that a whole number of periods of
+  // `per` steps each comes nearest to, within kMostQuasiSlip of a step or kQuasiShare of
+  // those steps; 0 where none does.
+  int64_t quasiPeriod(double per) const;
+  static constexpr double kMostQuasiSlip = 0.02;
+  static constexpr double kMostQuasiPer = 16384;
+  static constexpr double kQuasiShare = 5e-5;
+  // Whether a restart's window at this step runs the circuit's settling before the span the
+  // readouts look back over.
+  bool windowSettles(double step) const;
+  // Periods solved at most in finding it (each Newton step costs one more than histories).
+  static constexpr int kSettlePeriods = 64;
+  // And steps solved at most.
+  static constexpr double kMostSettleSolved = 262144;
   static constexpr double kSettleMiss = 1e-12;
 
   double sineAt(int64_t k);

@@ -816,3 +816,61 @@ TEST(AnalogBench, FastPwmReachesTheFilterEveryFrame) {
     EXPECT_EQ(s->analog.stepsGivenUp, 0);
   }
 }
+
+// The trigger's DC point is its balance wherever the mean input lies between its thresholds,
+// and its 2 µs backward step holds it there: it read "0.55 V / -0.55 V measured, flips 1" under
+// a 1.15 Vpp sine, an inverting amplifier where the circuit sits at a rail. Every start leaves
+// the balance for the rail the input's first motion drives it to (ngspice: a rising sine 14.93 V),
+// and a restart far into the run starts on the rail the run has there; an input just past its
+// threshold switches, one just short of it never does.
+TEST(AnalogBench, TriggerLeavesItsBalanceForTheRailItsInputDrivesItTo) {
+  struct Case {
+    const char *what;
+    bool on;
+    GenWave wave;
+    double vpp, offset, phase;
+    int side;   // the rail (+1 high, −1 low); 0 where it switches every period
+  } cases[] = {
+      {"a small sine, rising first", true, GenWave::sine, 1.15, 0, 0, 1},
+      {"a small sine, falling first", true, GenWave::sine, 1.15, 0, 180, -1},
+      {"a sine just short of the thresholds", true, GenWave::sine, 6.30, 0, 0, 1},
+      {"a sine just past them", true, GenWave::sine, 6.45, 0, 0, 0},
+      {"a square with an offset, its low half first", true, GenWave::square, 0.5, 0.2, 180, -1},
+      {"a ramp rising from its lowest", true, GenWave::ramp, 2, -0.5, 0, -1},
+      {"no input at all", false, GenWave::sine, 1, 0, 0, 1},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    for (const int64_t end : {int64_t{72000} * 30, int64_t{72000} * 900}) {
+      SignalGen g;
+      sine(g, 709, k.vpp);
+      GenChannel &c = g.channels[0];
+      c.on = k.on;
+      c.wave = k.wave;
+      c.offset = k.offset;
+      c.phase = k.phase;
+      AnalogBench b(g);
+      b.mode = AnMode::schmitt;
+      b.supply = 15;
+      b.r2i = 0;
+      b.noisei = 0;
+      // From Run to 30 ms, then one call at 900 ms: a restart far into the run.
+      b.advance(end);
+      ASSERT_EQ(b.t0 == 0, end < 72000 * 100);
+      const double hi = b.vHi(), lo = b.vLo();
+      double high = 0, low = 0, between = 0;
+      for (int64_t j = std::max<int64_t>(0, b.count - 32768); j < b.count; ++j) {
+        const double v = b.voltsAt(203, b.t0 + static_cast<double>(j) * b.dt);
+        if (std::fabs(v - hi) < 0.1) ++high;
+        else if (std::fabs(v - lo) < 0.1) ++low;
+        else ++between;
+      }
+      // Nowhere at the balance: between the rails only while it slews (60 µs a flip).
+      EXPECT_LT(between, (k.side == 0 ? 0.1 : 0.001) * (high + low + between));
+      if (k.side > 0) EXPECT_EQ(low, 0);
+      if (k.side < 0) EXPECT_EQ(high, 0);
+      if (k.side == 0) EXPECT_EQ(b.switchesPerPeriod(), 1);
+      if (k.side != 0) EXPECT_EQ(b.switchesPerPeriod(), 0);
+    }
+  }
+}

@@ -418,9 +418,22 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
       c.amp = amp;
     };
   };
+  // The trigger without noise at 15 V with R2 47 kΩ (thresholds ±3.18 V), under a 709 Hz sine.
+  auto trigger = [](double vpp) {
+    return [vpp](AnalogBench &b, GenChannel &c) {
+      b.noisei = 0;
+      b.supply = 15;
+      b.r2i = 0;
+      c.wave = GenWave::sine;
+      c.freq = 709;
+      c.amp = vpp;
+      c.offset = 0;
+    };
+  };
   struct Case {
     const char *id;
     std::function<void(AnalogBench &, GenChannel &)> setup;
+    int64_t end = 72000 * 640;
   } cases[] = {
       {"an_comp", [](AnalogBench &, GenChannel &c) { c.freq = 9500; }},
       {"an_rc_high", [](AnalogBench &, GenChannel &) {}},
@@ -457,8 +470,103 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
          c.modFreq = 3;
          c.amDepth = 50;
        }},
+      // The trigger's DC point is its balance, which its backward step holds: every start
+      // leaves it for the rail the input drives it to, a run from Run's and a restart's alike
+      // ("0.55 V / -0.55 V measured, flips 1" at ×1, the rail elsewhere).
+      {"an_schmitt", trigger(1.15)},
+      {"an_schmitt", trigger(6.30)},
+      {"an_schmitt", [trigger](AnalogBench &b, GenChannel &c) {
+         trigger(1.15)(b, c);
+         c.on = false;
+       }},
+      // The differentiator at 50 µs steps, twenty times its time constant: the backward step
+      // lets its start fade by a factor of 5.8 a step, not e^20, and the window must run those
+      // steps before the look-back ("0 V … 0 V" in one call, ±80 mV in a run).
+      {"an_diff", [](AnalogBench &b, GenChannel &c) {
+         b.supply = 5;
+         b.railToRail = false;
+         c.wave = GenWave::sine;
+         c.freq = 31.5;
+         c.amp = 8.07;
+       }},
+      // The differentiator's spikes on a square slew: the period's map bends, and Newton for
+      // the settled start takes more than eight steps (-8 V … 9 V at ×1, ±9 V in a run).
+      {"an_diff", [](AnalogBench &b, GenChannel &c) {
+         b.supply = 15;
+         b.ci = 2;
+         c.wave = GenWave::square;
+         c.freq = 14485;
+         c.amp = 1.51;
+         c.offset = 1;
+         c.highZ = false;
+       }},
+      // Without Rf the integrator holds the whole run's integral: a square of duty 71 % drives
+      // it off the rail its DC point starts on to the other within 6 ms, which no window of
+      // 10 ns steps covers (0.7 V … 0.8 V at ×1, the rail in a run).
+      {"an_integr_drift", [](AnalogBench &b, GenChannel &c) {
+         b.supply = 5;
+         b.ci = 2;
+         c.wave = GenWave::square;
+         c.freq = 356579.7;
+         c.amp = 7.78;
+         c.duty = 71;
+       },
+       72000 * 40},
+      // A trigger under a wave too fast for its output to finish a swing: the op-amp's own
+      // pole (16 ms) sets where the swing sits (flips 1 in a run, 0 after a restart).
+      {"an_schmitt", [](AnalogBench &b, GenChannel &c) {
+         b.noisei = 0;
+         b.supply = 5;
+         c.wave = GenWave::square;
+         c.freq = 124952;
+         c.amp = 6.32;
+         c.offset = 0.32;
+       },
+       72000 * 250},
+      // The same with noise on the wave: noise never repeats, but the wave, far larger, sets
+      // where the swing sits, and the start settles to it without the noise.
+      {"an_schmitt", [](AnalogBench &b, GenChannel &c) {
+         b.supply = 5;
+         c.wave = GenWave::square;
+         c.freq = 81511.8;
+         c.amp = 8.41;
+         c.offset = 0;
+       },
+       72000 * 250},
+      // The inverting stage at 50 µs steps: its output slews to the wave within a step, yet the
+      // start's jump must leave the eight periods V− is read over (± 903 µV in one call).
+      {"an_inv", [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::sine;
+         c.freq = 30.8;
+         c.amp = 2.2;
+         c.highZ = false;
+       },
+       72000 * 423},
+      // The tank behind 10 kΩ settles over 2·R·C = 20 ms at steps of 25 ns (L/R 0.1 µs), a period
+      // of 4906.8 of them: three periods come within a third of a step of a whole number
+      // (-81.9° at ×1, -89.8° in a run).
+      {"an_tank", [](AnalogBench &b, GenChannel &c) {
+         b.setFRi(9);
+         b.fCi = 3;
+         b.fLi = 0;
+         c.wave = GenWave::sine;
+         c.freq = 8152;
+         c.amp = 1.9;
+       },
+       72000 * 250},
+      // A band-pass ringing at 5 kHz for 0.74 ms under a 1.04 MHz square: its 10 ns steps fit
+      // no whole period, and a window of them leaves 3 % of the ring its start sets off
+      // (-89.9° at ×1, -90.0° in a run).
+      {"an_band", [](AnalogBench &b, GenChannel &c) {
+         b.setFRi(4);
+         b.fCi = 1;
+         b.fLi = 2;
+         c.wave = GenWave::square;
+         c.freq = 1042957.3;
+         c.amp = 6.09;
+       },
+       72000 * 83},
   };
-  const int64_t end = 72000 * 640;
   auto lines = [](Rig &r) {
     std::vector<std::string> out;
     for (const Row &row : r.rows())
@@ -467,6 +575,7 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.id);
+    const int64_t end = k.end;
     std::vector<std::vector<std::string>> seen;
     for (int framing = 0; framing < 5; ++framing) {
       Rig r;
@@ -588,10 +697,14 @@ TEST(AnalogPanel, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
     const int64_t end = 72000 * static_cast<int64_t>(300 + pick(600));
     const bool knobs = pick(4) != 0;
     std::ostringstream what;
+    what.precision(10);
     what << id << (knobs ? "" : " (as preset)") << " rfi " << rfi << " r2i " << r2i << " ci " << ci << " noisei "
          << noisei << " fRi " << fri << " fCi " << fci << " fLi " << fli << " supply " << supply << " rr " << rr
          << " wave " << static_cast<int>(wave) << " freq " << freq << " amp " << amp << " offset " << offset
          << " duty " << duty << " highZ " << highZ << " end " << end / 72000 << " ms";
+    // SWEEP_ONLY=i: that case alone, every framing's lines shown.
+    const int only = std::getenv("SWEEP_ONLY") ? std::atoi(std::getenv("SWEEP_ONLY")) : -1;
+    if (only >= 0 && i != only) continue;
     std::vector<std::vector<std::string>> seen;
     for (int framing = 0; framing < 6; ++framing) {
       Rig r;
@@ -646,6 +759,11 @@ TEST(AnalogPanel, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
       }
       r.board.time = end;
       seen.push_back(lines(r));
+    }
+    if (only >= 0) {
+      std::cout << "case " << i << ": " << what.str() << "\n";
+      for (size_t f = 0; f < seen.size(); ++f)
+        for (const std::string &l : seen[f]) std::cout << "  framing " << f << ": " << l << "\n";
     }
     bool same = true;
     for (size_t f = 1; f < seen.size(); ++f)
