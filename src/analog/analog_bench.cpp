@@ -204,6 +204,18 @@ class AnalogBench::Stepper {
     return true;
   }
 
+  // The state s as it stands, sources and all.
+  void putState(const double *s) {
+    std::copy(s, s + v_.size(), v_.begin());
+    std::copy(s + v_.size(), s + stateSize(), w_.begin());
+    if (op_) settle(v_.data());
+  }
+  // The histories handed to the net's elements for a step of the net's own, and taken back.
+  void lend() {
+    if (on_) give();
+  }
+  void takeBack() { take(); }
+
   // Leaves the net as if it had made every step itself.
   void sync() {
     if (on_) give();
@@ -1201,6 +1213,12 @@ void AnalogBench::skipPeriods(double t) {
   if (!(m >= 2)) return;
   const int64_t J = static_cast<int64_t>(m) * per;
   copy_.shift(count, J);
+  // The pieces between the samples of the periods skipped are those of the ones before.
+  for (Between &x : between_) {
+    x.k += J;
+    const size_t w = 1 + rec_.size();
+    for (size_t i = 0; i < x.pts.size(); i += w) x.pts[i] += static_cast<double>(J) * dt;
+  }
   count += J;
   copied += J;
   steps += J;
@@ -1236,9 +1254,11 @@ void AnalogBench::restart(double t) {
     t0 += std::round(frac(0.25 - phi) * T / dt) * dt;
   }
   rec_.clear();
+  pieceSteppers_.clear();
   stepper_.reset();
   net.reset();
   net = build();
+  subSetup();
   probeFns.clear();
   lastRing_.forget();
   // The rings keep their memory from one restart to the next: fresh pages cost more than
@@ -1320,7 +1340,7 @@ bool AnalogBench::settlePeriodic(int64_t per) {
   auto period = [&](const std::vector<double> &x, std::vector<double> &y) {
     std::copy(x.begin(), x.end(), base.begin() + static_cast<std::ptrdiff_t>(at));
     if (!S.loadState(base.data(), a)) return false;
-    for (int64_t k = 1; k <= per; ++k) S.step(a + static_cast<double>(k - 1) * dt, a + static_cast<double>(k) * dt);
+    for (int64_t k = 1; k <= per; ++k) gridStep(a + static_cast<double>(k - 1) * dt, a + static_cast<double>(k) * dt, -1);
     S.saveState(out.data());
     y.assign(out.begin() + static_cast<std::ptrdiff_t>(at), out.begin() + static_cast<std::ptrdiff_t>(at + n));
     settleSteps += per;
@@ -1378,14 +1398,13 @@ void AnalogBench::run(double t) {
     if (copy_.copying() && stepper_->copyState(copy_.before(count), b)) {
       stepper_->saveState(copy_.at(count));
       ++copied;
+      // The pieces between the samples repeat with them.
+      if (subK_ > 0) copyBetween(count, copy_.per());
     } else {
       // A source that stopped repeating (a setting the fingerprint leaves out): solved on
       // from the last samples.
       if (copy_.copying()) copy_.stop();
-      if (stepper_)
-        stepper_->step(a, b);
-      else
-        net->step(a, b);
+      gridStep(a, b, count);
       if (copy_.per() > 0) {
         stepper_->saveState(copy_.at(count));
         copy_.solved(count);
@@ -1398,6 +1417,280 @@ void AnalogBench::run(double t) {
   if (stepper_) stepper_->sync();
   passes += net->passes - p0;
   stepsGivenUp += net->givenUp - g0;
+}
+
+// ---------------------------------------------------------------------------
+// Steps across a jump of CH1
+//
+// A backward step places a jump of the source at the step's start and answers it with the
+// stage's response over one whole step, where the stage may answer within a fraction of
+// one (the op-amp's loop, the differentiator's capacitor): a spike after an edge came out a
+// third of its height. Such a step is cut at the edge, the edge's ramp taken as one piece,
+// and the answer followed with pieces a sixteenth of the fastest time constant long at
+// first, growing with the time since the edge (at most an eighth of it), each to second
+// order by two halves against the whole. The samples stay on the step grid; the pieces'
+// ends between them are kept for the readouts of extremes and of the wave's shape.
+
+void AnalogBench::subSetup() {
+  pieceSteppers_.clear();
+  between_.clear();
+  subK_ = 0;
+  lastSrc_ = std::numeric_limits<double>::quiet_NaN();
+  lastEdge_ = -INFINITY;
+  const GenChannel &c = gen.channels[0];
+  const bool linearStage = mode == AnMode::nonInv || mode == AnMode::inv || mode == AnMode::follower ||
+                           mode == AnMode::integrator || mode == AnMode::differentiator;
+  if (!linearStage || !c.on || c.wave == GenWave::noise) return;
+  const double sym = std::clamp(c.symmetry / 100, 0.0, 1.0);
+  const bool smooth = c.wave == GenWave::sine || (c.wave == GenWave::ramp && sym > 0 && sym < 1);
+  genericJumps_ = c.mode != GenMode::cont;
+  if (!genericJumps_ && smooth) return;
+  // The stage's own time constants (s): the loop's, its bandwidth the op-amp's over the noise
+  // gain at high frequencies, and the differentiator's input.
+  double noiseGain = 1;
+  if (mode == AnMode::nonInv || mode == AnMode::inv) noiseGain = 1 + kAnRf[static_cast<size_t>(std::clamp(rfi, 0, 4))] / 10e3;
+  if (mode == AnMode::differentiator) noiseGain = 1 + 10e3 / 1050;
+  const double C = kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))];
+  const double taus[] = {noiseGain / (2 * std::numbers::pi * tr_amp::kOpAmp.gain * tr_amp::kOpAmp.pole),
+                         mode == AnMode::differentiator ? 1050 * C : INFINITY};
+  const double h = dt / 72e6;
+  double fastest = INFINITY, slowest = 0;
+  for (const double tau : taus) {
+    fastest = std::min(fastest, tau);
+    // Sixteen steps a time constant and more: the step resolves it.
+    if (tau < 16 * h) slowest = std::max(slowest, tau);
+  }
+  if (!(slowest > 0)) return;
+  subK_ = std::clamp(static_cast<int>(std::ceil(std::log2(16 * h / fastest))), 1, 24);
+  hMin_ = std::ldexp(dt, -subK_);
+  subHorizon_ = 10 * slowest * 72e6;
+}
+
+void AnalogBench::jumpsIn(double a, double b, std::vector<Jump> &out) {
+  out.clear();
+  const GenChannel &c = gen.channels[0];
+  if (genericJumps_) {
+    // Bursts, modulations and sweeps: a move between two step ends far beyond what a smooth
+    // wave makes over a step (π/400 of its swing), found by halving to its edge.
+    const double va = std::isnan(lastSrc_) ? c.openVolts(a) : lastSrc_, vb = c.openVolts(b);
+    lastSrc_ = vb;
+    const double swing = std::fabs(c.amp) * (c.highZ ? 1.0 : 2.0);
+    if (!(std::fabs(vb - va) > 0.1 * swing)) return;
+    const double mid = (va + vb) / 2, dir = vb - va;
+    double lo = a, hi = b;
+    for (int i = 0; i < 64 && hi - lo > std::max(hMin_ / 8, 1e-3); ++i) {
+      const double m = lo + (hi - lo) / 2;
+      ((c.openVolts(m) - mid) * dir < 0 ? lo : hi) = m;
+    }
+    out.push_back({lo, hi - lo});
+    return;
+  }
+  const double f = std::max(c.freq, 0.001), P = 72e6 / f, base = c.phase / 360 + c.phaseOffset;
+  const auto q = [&](double t) { return c.freq * (t / 72e6) + base; };
+  const auto at = [&](double n) { return (n - base) / c.freq * 72e6; };
+  double offs[2] = {0, -1};
+  double ramp = 0;
+  if (c.wave == GenWave::square || c.wave == GenWave::pulse) {
+    offs[1] = std::clamp(c.wave == GenWave::square ? c.duty / 100 : c.width * f, 0.0001, 0.9999);
+    ramp = std::min(0.01 * P, 0.576);
+  }
+  for (const double off : offs) {
+    if (off < 0) continue;
+    const double n0 = std::floor(q(a - ramp) - off), n1 = std::floor(q(b) - off) + 1;
+    for (double n = n0; n <= n1; ++n) {
+      double t = at(n + off);
+      // An edge at once is cut just before it, so that the piece up to it reads the level
+      // before.
+      if (ramp == 0) t -= std::min(1e-3, hMin_ / 4);
+      if (t < b && t + ramp > a) out.push_back({t, ramp});
+    }
+  }
+  std::sort(out.begin(), out.end(), [](const Jump &x, const Jump &y) { return x.t < y.t; });
+}
+
+double AnalogBench::lastJumpEnd(double a) const {
+  if (genericJumps_) return lastEdge_;
+  const GenChannel &c = gen.channels[0];
+  const double f = std::max(c.freq, 0.001), P = 72e6 / f, base = c.phase / 360 + c.phaseOffset;
+  double offs[2] = {0, -1};
+  double ramp = 0;
+  if (c.wave == GenWave::square || c.wave == GenWave::pulse) {
+    offs[1] = std::clamp(c.wave == GenWave::square ? c.duty / 100 : c.width * f, 0.0001, 0.9999);
+    ramp = std::min(0.01 * P, 0.576);
+  }
+  double last = -INFINITY;
+  for (const double off : offs) {
+    if (off < 0) continue;
+    double n = std::floor(c.freq * (a / 72e6) + base - off);
+    for (int i = 0; i < 3; ++i, --n) {
+      const double end = (n + off - base) / c.freq * 72e6 + ramp;
+      if (end <= a) {
+        last = std::max(last, end);
+        break;
+      }
+    }
+  }
+  return last;
+}
+
+void AnalogBench::saveAll(std::vector<double> &s) {
+  if (stepper_) {
+    s.resize(stepper_->stateSize());
+    stepper_->saveState(s.data());
+    return;
+  }
+  s = net->v;
+  for (const auto &e : net->els) {
+    if (auto *c = dynamic_cast<tr_amp::Cap *>(e.get())) {
+      s.insert(s.end(), {c->vPrev, c->vPrev2, c->vHist});
+    } else if (auto *ct = dynamic_cast<tr_amp::CapTr *>(e.get())) {
+      s.insert(s.end(), {ct->vPrev, ct->iPrev, ct->geq});
+    } else if (auto *l = dynamic_cast<tr_amp::Ind *>(e.get())) {
+      s.insert(s.end(), {l->vPrev, l->iPrev, l->geq});
+    }
+  }
+}
+
+void AnalogBench::loadAll(const std::vector<double> &s) {
+  if (stepper_) {
+    stepper_->putState(s.data());
+    return;
+  }
+  std::copy(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(net->v.size()), net->v.begin());
+  size_t i = net->v.size();
+  for (const auto &e : net->els) {
+    if (auto *c = dynamic_cast<tr_amp::Cap *>(e.get())) {
+      c->vPrev = s[i], c->vPrev2 = s[i + 1], c->vHist = s[i + 2];
+      i += 3;
+    } else if (auto *ct = dynamic_cast<tr_amp::CapTr *>(e.get())) {
+      ct->vPrev = s[i], ct->iPrev = s[i + 1], ct->geq = s[i + 2];
+      i += 3;
+    } else if (auto *l = dynamic_cast<tr_amp::Ind *>(e.get())) {
+      l->vPrev = s[i], l->iPrev = s[i + 1], l->geq = s[i + 2];
+      i += 3;
+    }
+  }
+}
+
+AnalogBench::Stepper *AnalogBench::stepperFor(double h) {
+  if (h == dt) return stepper_.get();
+  int e = 0;
+  // The pieces' own lengths, dt over a power of two: each keeps its solutions.
+  if (std::frexp(dt / h, &e) != 0.5 || e - 1 > subK_ + 1 || e < 2) return nullptr;
+  auto it = pieceSteppers_.find(h);
+  if (it == pieceSteppers_.end()) it = pieceSteppers_.emplace(h, Stepper::make(*net, 7.2e7 / h)).first;
+  return it->second.get();
+}
+
+void AnalogBench::piece(std::vector<double> &s, double a, double b, double h) {
+  if (!stepper_) {
+    loadAll(s);
+    net->step(a, b);
+    saveAll(s);
+    return;
+  }
+  if (Stepper *P = stepperFor(h > 0 ? h : b - a)) {
+    P->putState(s.data());
+    P->step(a, b);
+    P->saveState(s.data());
+    return;
+  }
+  // Any other length by the net's own step.
+  stepper_->putState(s.data());
+  stepper_->lend();
+  net->step(a, b);
+  stepper_->takeBack();
+  stepper_->saveState(s.data());
+}
+
+void AnalogBench::piece2(std::vector<double> &s, double a, double b, double h) {
+  sWhole_ = s;
+  piece(sWhole_, a, b, h);
+  const double m = a + (b - a) / 2;
+  piece(s, a, m, h / 2);
+  piece(s, m, b, h / 2);
+  for (size_t i = 0; i < s.size(); ++i) s[i] = 2 * s[i] - sWhole_[i];
+}
+
+bool AnalogBench::subStep(double a, double b, int64_t k) {
+  jumpsIn(a, b, jumps_);
+  double last = lastJumpEnd(a);
+  if (jumps_.empty() && !(a - last < subHorizon_)) return false;
+  std::vector<double> s;
+  saveAll(s);
+  Between rec{k, {}};
+  // Places within the step in pieces of the finest length, hMin_: every piece is dt over a
+  // power of two and starts at a multiple of its own length, so each has its kept solutions.
+  const int64_t whole = int64_t{1} << subK_;
+  const auto tickOf = [&](int64_t m) { return m >= whole ? b : a + static_cast<double>(m) * hMin_; };
+  const auto placeOf = [&](double t) {
+    return std::clamp<int64_t>(std::llround((t - a) / hMin_), 0, whole);
+  };
+  int64_t m = 0;
+  const auto mark = [&] {
+    if (k < 0 || m >= whole) return;
+    rec.pts.push_back(tickOf(m));
+    for (const auto &[node, ring] : rec_) rec.pts.push_back(node >= 0 ? s[static_cast<size_t>(node)] : 0.0);
+  };
+  // Pieces up to place e: while the stage still answers the last edge, no longer than an
+  // eighth of the time since it, each to second order; past that, as long as they fit.
+  const auto run = [&](int64_t e, bool edge) {
+    while (m < e) {
+      const double since = tickOf(m) - last;
+      const bool answering = !edge && since < subHorizon_;
+      int64_t n = 1;
+      while (n < whole && (m % (2 * n)) == 0 && m + 2 * n <= e &&
+             (!answering || static_cast<double>(2 * n) * hMin_ * 8 <= since))
+        n *= 2;
+      const double x = tickOf(m), y = tickOf(m + n);
+      const double h = std::ldexp(static_cast<double>(n), -subK_) * dt;
+      if (answering)
+        piece2(s, x, y, h);
+      else
+        piece(s, x, y, h);
+      m += n;
+      mark();
+    }
+  };
+  for (const Jump &j : jumps_) {
+    if (j.t >= b) break;
+    const int64_t at = placeOf(j.t);
+    run(std::max(at, m), false);
+    // The edge's ramp as it comes, then the answer from its end.
+    run(std::max(placeOf(j.t + j.ramp), m), true);
+    last = std::max(last, tickOf(m));
+  }
+  run(whole, false);
+  loadAll(s);
+  if (genericJumps_) lastEdge_ = last;
+  if (k >= 0 && !rec.pts.empty()) {
+    between_.push_back(std::move(rec));
+    pruneBetween();
+  }
+  return true;
+}
+
+void AnalogBench::gridStep(double a, double b, int64_t k) {
+  if (subK_ > 0 && subStep(a, b, k)) return;
+  if (stepper_)
+    stepper_->step(a, b);
+  else
+    net->step(a, b);
+}
+
+void AnalogBench::copyBetween(int64_t k, int64_t per) {
+  const auto it = std::lower_bound(between_.begin(), between_.end(), k - per,
+                                   [](const Between &x, int64_t v) { return x.k < v; });
+  if (it == between_.end() || it->k != k - per) return;
+  Between x{k, it->pts};
+  const size_t w = 1 + rec_.size();
+  for (size_t i = 0; i < x.pts.size(); i += w) x.pts[i] += static_cast<double>(per) * dt;
+  between_.push_back(std::move(x));
+  pruneBetween();
+}
+
+void AnalogBench::pruneBetween() {
+  while (!between_.empty() && between_.front().k <= count - 32768) between_.pop_front();
 }
 
 double AnalogBench::sineAt(int64_t k) {
