@@ -1437,6 +1437,7 @@ void AnalogBench::subSetup() {
   subK_ = 0;
   lastSrc_ = std::numeric_limits<double>::quiet_NaN();
   lastEdge_ = -INFINITY;
+  turnK_ = -1;
   const GenChannel &c = gen.channels[0];
   const bool linearStage = mode == AnMode::nonInv || mode == AnMode::inv || mode == AnMode::follower ||
                            mode == AnMode::integrator || mode == AnMode::differentiator;
@@ -1576,7 +1577,7 @@ AnalogBench::Stepper *AnalogBench::stepperFor(double h) {
   if (h == dt) return stepper_.get();
   int e = 0;
   // The pieces' own lengths, dt over a power of two: each keeps its solutions.
-  if (std::frexp(dt / h, &e) != 0.5 || e - 1 > subK_ + 1 || e < 2) return nullptr;
+  if (std::frexp(dt / h, &e) != 0.5 || e - 1 > subK_ + 5 || e < 2) return nullptr;
   auto it = pieceSteppers_.find(h);
   if (it == pieceSteppers_.end()) it = pieceSteppers_.emplace(h, Stepper::make(*net, 7.2e7 / h)).first;
   return it->second.get();
@@ -1632,6 +1633,95 @@ bool AnalogBench::subStep(double a, double b, int64_t k) {
     rec.pts.push_back(tickOf(m));
     for (const auto &[node, ring] : rec_) rec.pts.push_back(node >= 0 ? s[static_cast<size_t>(node)] : 0.0);
   };
+  // A turn of OUT or V− at a piece's end (a spike's top, where the stage comes off its slew)
+  // lies between its neighbours no finer than the pieces place it: the two pieces either
+  // side are looked at again in eighths, for the record between the samples only (the run
+  // goes on from the pieces' own ends).
+  // (The extremes shown: V− of the inverting stage, OUT of the integrator and the
+  // differentiator.)
+  std::vector<size_t> watch;
+  const int shown = mode == AnMode::inv ? 201 : mode == AnMode::integrator || mode == AnMode::differentiator ? 203 : 0;
+  if (k >= 0)
+    for (size_t i = 0; i < rec_.size() && i < nodes().size(); ++i)
+      if (nodes()[i].id == shown) watch.push_back(i);
+  const size_t w = 1 + rec_.size(), none = SIZE_MAX;
+  std::vector<double> sA, sB, sR;
+  double tA = 0, hA = 0;
+  bool haveA = false;
+  size_t atB = none;
+  using Pt = std::pair<double, std::vector<double>>;
+  // The points strictly between A and C, B among them, where B (a piece's end h1 after A, h2
+  // before C) is a turn of probe p: each side in eighths, and again about the turn they find.
+  std::function<std::vector<Pt>(const Pt &, double, const Pt &, double, size_t, int)> zoom =
+      [&](const Pt &A, double h1, const Pt &B, double h2, size_t node, int depth) {
+        std::vector<Pt> out;
+        std::vector<double> hs;
+        for (const auto &[from, h] : {std::pair{&A, h1}, std::pair{&B, h2}}) {
+          sR = from->second;
+          for (int i = 1; i <= 8; ++i) {
+            if (i < 8) {
+              piece2(sR, from->first + h * (i - 1) / 8, from->first + h * i / 8, h / 8);
+              out.emplace_back(from->first + h * i / 8, sR);
+            } else if (from == &A) {
+              out.push_back(B);
+            }
+            hs.push_back(h / 8);
+          }
+        }
+        if (depth <= 1) return out;
+        // The turn among them (its neighbours the ends A and C where it falls at either).
+        const bool top = B.second[node] > A.second[node];
+        size_t j = 0;
+        for (size_t i = 1; i < out.size(); ++i)
+          if (top ? out[i].second[node] > out[j].second[node] : out[i].second[node] < out[j].second[node]) j = i;
+        if (j == 0 || j + 1 >= out.size()) return out;
+        std::vector<Pt> inner = zoom(out[j - 1], hs[j], out[j], hs[j + 1], node, depth - 1);
+        std::vector<Pt> merged(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(j));
+        merged.insert(merged.end(), inner.begin(), inner.end());
+        merged.insert(merged.end(), out.begin() + static_cast<std::ptrdiff_t>(j + 1), out.end());
+        return merged;
+      };
+  const auto pointOf = [&](const Pt &x) {
+    std::vector<double> pt{x.first};
+    for (const auto &[node, ring] : rec_) pt.push_back(node >= 0 ? x.second[static_cast<size_t>(node)] : 0.0);
+    return pt;
+  };
+  // A turn at the step's first sample looks back into the step before, where that was cut too.
+  const size_t atStart = none - 1;
+  if (!watch.empty() && turnK_ == k - 1 && !turnA_.empty()) {
+    sA = turnA_, tA = turnTA_, hA = turnHA_;
+    haveA = true;
+    atB = atStart;
+  }
+  // An edge's end is a corner of the source's own, placed exactly.
+  bool edgeA = false;
+  const auto turn = [&](double tB, double h) {
+    if (!haveA || atB == none || edgeA) return;
+    for (const size_t p : watch) {
+      if (rec_[p].first < 0) continue;
+      const auto node = static_cast<size_t>(rec_[p].first);
+      const double va = sA[node], vb = sB[node], vc = s[node];
+      if (!((vb > va && vb > vc) || (vb < va && vb < vc)) || !(std::fabs(va - 2 * vb + vc) / 2 > 1e-3 * std::fabs(vb) + 1e-4))
+        continue;
+      const std::vector<Pt> fine = zoom(Pt{tA, sA}, hA, Pt{tB, sB}, h, node, 2);
+      std::vector<double> before, after;
+      for (const Pt &x : fine) {
+        if (x.first == tB) continue;
+        const std::vector<double> pt = pointOf(x);
+        (x.first < tB ? before : after).insert((x.first < tB ? before : after).end(), pt.begin(), pt.end());
+      }
+      if (atB == atStart) {
+        rec.pts.insert(rec.pts.begin(), after.begin(), after.end());
+        if (between_.empty() || between_.back().k != k - 1) between_.push_back({k - 1, {}});
+        std::vector<double> &prev = between_.back().pts;
+        prev.insert(prev.end(), before.begin(), before.end());
+        return;
+      }
+      rec.pts.insert(rec.pts.begin() + static_cast<std::ptrdiff_t>(atB + w), after.begin(), after.end());
+      rec.pts.insert(rec.pts.begin() + static_cast<std::ptrdiff_t>(atB), before.begin(), before.end());
+      return;
+    }
+  };
   // Pieces up to place e: while the stage still answers the last edge, no longer than an
   // eighth of the time since it, each to second order; past that, as long as they fit.
   const auto run = [&](int64_t e, bool edge) {
@@ -1644,11 +1734,18 @@ bool AnalogBench::subStep(double a, double b, int64_t k) {
         n *= 2;
       const double x = tickOf(m), y = tickOf(m + n);
       const double h = std::ldexp(static_cast<double>(n), -subK_) * dt;
+      if (!watch.empty()) sB = s;
       if (answering)
         piece2(s, x, y, h);
       else
         piece(s, x, y, h);
       m += n;
+      if (!watch.empty()) {
+        turn(x, h);
+        sA.swap(sB);
+        tA = x, hA = h, haveA = true, edgeA = edge;
+        atB = m < whole ? rec.pts.size() : none;
+      }
       mark();
     }
   };
@@ -1661,6 +1758,11 @@ bool AnalogBench::subStep(double a, double b, int64_t k) {
     last = std::max(last, tickOf(m));
   }
   run(whole, false);
+  turnK_ = -1;
+  if (!watch.empty() && haveA) {
+    turnA_ = sA, turnTA_ = tA, turnHA_ = hA;
+    turnK_ = k;
+  }
   loadAll(s);
   if (genericJumps_) lastEdge_ = last;
   if (k >= 0 && !rec.pts.empty()) {

@@ -357,6 +357,11 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   std::vector<Jump> jumps_;
   std::vector<double> sWhole_;
   std::deque<Between> between_;
+  // The last piece of step turnK_ (its start's state, tick and length): a turn at the next
+  // step's first sample is looked at across the two.
+  std::vector<double> turnA_;
+  double turnTA_ = 0, turnHA_ = 0;
+  int64_t turnK_ = -1;
   // The net at t0 as a run from Run leaves it once its slow parts have settled to a wave that
   // repeats every `per` steps: the histories that one period of it brings back where they
   // were, by Newton over a period's run. False, the net at its DC point, where that cannot
