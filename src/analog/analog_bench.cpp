@@ -1439,8 +1439,11 @@ void AnalogBench::subSetup() {
   lastEdge_ = -INFINITY;
   turnK_ = -1;
   const GenChannel &c = gen.channels[0];
+  // (The integrator's output is the integral of its input: the loop's fast answer to an
+  // edge, a spike of V− that it does not show, moves it by that spike's area, which the step
+  // keeps. It is stepped as it was.)
   const bool linearStage = mode == AnMode::nonInv || mode == AnMode::inv || mode == AnMode::follower ||
-                           mode == AnMode::integrator || mode == AnMode::differentiator;
+                           mode == AnMode::differentiator;
   if (!linearStage || !c.on || c.wave == GenWave::noise) return;
   const double sym = std::clamp(c.symmetry / 100, 0.0, 1.0);
   const bool smooth = c.wave == GenWave::sine || (c.wave == GenWave::ramp && sym > 0 && sym < 1);
@@ -1462,7 +1465,7 @@ void AnalogBench::subSetup() {
     if (tau < 16 * h) slowest = std::max(slowest, tau);
   }
   if (!(slowest > 0)) return;
-  subK_ = std::clamp(static_cast<int>(std::ceil(std::log2(16 * h / fastest))), 1, 24);
+  subK_ = std::clamp(static_cast<int>(std::ceil(std::log2(8 * h / fastest))), 1, 24);
   hMin_ = std::ldexp(dt, -subK_);
   subHorizon_ = 10 * slowest * 72e6;
 }
@@ -1624,8 +1627,14 @@ bool AnalogBench::subStep(double a, double b, int64_t k) {
   // power of two and starts at a multiple of its own length, so each has its kept solutions.
   const int64_t whole = int64_t{1} << subK_;
   const auto tickOf = [&](int64_t m) { return m >= whole ? b : a + static_cast<double>(m) * hMin_; };
-  const auto placeOf = [&](double t) {
-    return std::clamp<int64_t>(std::llround((t - a) / hMin_), 0, whole);
+  // An edge's start is placed at or before it and its end at or after it, so that no piece
+  // ends within its ramp (where the source's phase, read at a tick further from 0 each
+  // period, would differ in its last bits from one period to the next); a tick within a
+  // millionth of a piece of a place is that place.
+  const auto placeOf = [&](double t, bool up) {
+    double x = (t - a) / hMin_;
+    if (const double r = std::round(x); std::fabs(x - r) < 1e-6) x = r;
+    return std::clamp<int64_t>(static_cast<int64_t>(up ? std::ceil(x) : std::floor(x)), 0, whole);
   };
   int64_t m = 0;
   const auto mark = [&] {
@@ -1637,10 +1646,9 @@ bool AnalogBench::subStep(double a, double b, int64_t k) {
   // lies between its neighbours no finer than the pieces place it: the two pieces either
   // side are looked at again in eighths, for the record between the samples only (the run
   // goes on from the pieces' own ends).
-  // (The extremes shown: V− of the inverting stage, OUT of the integrator and the
-  // differentiator.)
+  // (The extremes shown: V− of the inverting stage, OUT of the differentiator.)
   std::vector<size_t> watch;
-  const int shown = mode == AnMode::inv ? 201 : mode == AnMode::integrator || mode == AnMode::differentiator ? 203 : 0;
+  const int shown = mode == AnMode::inv ? 201 : mode == AnMode::differentiator ? 203 : 0;
   if (k >= 0)
     for (size_t i = 0; i < rec_.size() && i < nodes().size(); ++i)
       if (nodes()[i].id == shown) watch.push_back(i);
@@ -1730,7 +1738,7 @@ bool AnalogBench::subStep(double a, double b, int64_t k) {
       const bool answering = !edge && since < subHorizon_;
       int64_t n = 1;
       while (n < whole && (m % (2 * n)) == 0 && m + 2 * n <= e &&
-             (!answering || static_cast<double>(2 * n) * hMin_ * 8 <= since))
+             (!answering || static_cast<double>(2 * n) * hMin_ * 4 <= since))
         n *= 2;
       const double x = tickOf(m), y = tickOf(m + n);
       const double h = std::ldexp(static_cast<double>(n), -subK_) * dt;
@@ -1750,11 +1758,11 @@ bool AnalogBench::subStep(double a, double b, int64_t k) {
     }
   };
   for (const Jump &j : jumps_) {
-    if (j.t >= b) break;
-    const int64_t at = placeOf(j.t);
+    const int64_t at = placeOf(j.t, false);
+    if (at >= whole) break;
     run(std::max(at, m), false);
     // The edge's ramp as it comes, then the answer from its end.
-    run(std::max(placeOf(j.t + j.ramp), m), true);
+    run(std::max(placeOf(j.t + j.ramp, true), m), true);
     last = std::max(last, tickOf(m));
   }
   run(whole, false);
