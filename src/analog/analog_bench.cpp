@@ -1437,7 +1437,10 @@ void AnalogBench::subSetup() {
   subK_ = 0;
   lastSrc_ = std::numeric_limits<double>::quiet_NaN();
   lastEdge_ = -INFINITY;
+  lastSlew_ = -INFINITY;
+  slewed_ = 0;
   turnK_ = -1;
+  opP_ = opN_ = -1;
   const GenChannel &c = gen.channels[0];
   // (The integrator's output is the integral of its input: the loop's fast answer to an
   // edge, a spike of V− that it does not show, moves it by that spike's area, which the step
@@ -1448,7 +1451,9 @@ void AnalogBench::subSetup() {
   const double sym = std::clamp(c.symmetry / 100, 0.0, 1.0);
   const bool smooth = c.wave == GenWave::sine || (c.wave == GenWave::ramp && sym > 0 && sym < 1);
   genericJumps_ = c.mode != GenMode::cont;
-  if (!genericJumps_ && smooth) return;
+  // A smooth wave jumps only where the run starts from the DC point of its mean.
+  smoothWave_ = !genericJumps_ && smooth;
+  settledSeen_ = settled;
   // The stage's own time constants (s): the loop's, its bandwidth the op-amp's over the noise
   // gain at high frequencies, and the differentiator's input.
   double noiseGain = 1;
@@ -1465,14 +1470,28 @@ void AnalogBench::subSetup() {
     if (tau < 16 * h) slowest = std::max(slowest, tau);
   }
   if (!(slowest > 0)) return;
-  subK_ = std::clamp(static_cast<int>(std::ceil(std::log2(8 * h / fastest))), 1, 24);
+  for (const auto &e : net->els)
+    if (const auto *o = dynamic_cast<const tr_amp::OpAmp *>(e.get())) opP_ = o->p, opN_ = o->n;
+  subK_ = std::clamp(static_cast<int>(std::ceil(std::log2(16 * h / fastest))), 1, 24);
   hMin_ = std::ldexp(dt, -subK_);
   subHorizon_ = 10 * slowest * 72e6;
+  // An edge may set the stage slewing for as long as a swing from rail to rail takes.
+  slewSpan_ = subHorizon_ + 2 * (vHi() - vLo()) / tr_amp::kOpAmp.slew * 72e6;
+}
+
+int AnalogBench::slewing(const double *v) const {
+  if (opP_ < 0) return 0;
+  constexpr double imax = tr_amp::OpAmpModel::imax;
+  const double gm = tr_amp::kOpAmp.gain / tr_amp::OpAmpModel::rInt;
+  const double u = gm * (v[opP_] - v[opN_] + tr_amp::kOpAmp.vos) / imax;
+  return u > 0.05 ? 1 : u < -0.05 ? -1 : 0;
 }
 
 void AnalogBench::jumpsIn(double a, double b, std::vector<Jump> &out) {
   out.clear();
   const GenChannel &c = gen.channels[0];
+  if (a == t0 && settled == settledSeen_) out.push_back({a, 0});
+  if (smoothWave_) return;
   if (genericJumps_) {
     // Bursts, modulations and sweeps: a move between two step ends far beyond what a smooth
     // wave makes over a step (π/400 of its swing), found by halving to its edge.
@@ -1513,7 +1532,9 @@ void AnalogBench::jumpsIn(double a, double b, std::vector<Jump> &out) {
 }
 
 double AnalogBench::lastJumpEnd(double a) const {
-  if (genericJumps_) return lastEdge_;
+  const double start = settled == settledSeen_ && a >= t0 ? t0 : -INFINITY;
+  if (smoothWave_) return start;
+  if (genericJumps_) return std::max(start, lastEdge_);
   const GenChannel &c = gen.channels[0];
   const double f = std::max(c.freq, 0.001), P = 72e6 / f, base = c.phase / 360 + c.phaseOffset;
   double offs[2] = {0, -1};
@@ -1534,7 +1555,7 @@ double AnalogBench::lastJumpEnd(double a) const {
       }
     }
   }
-  return last;
+  return std::max(start, last);
 }
 
 void AnalogBench::saveAll(std::vector<double> &s) {
@@ -1580,7 +1601,7 @@ AnalogBench::Stepper *AnalogBench::stepperFor(double h) {
   if (h == dt) return stepper_.get();
   int e = 0;
   // The pieces' own lengths, dt over a power of two: each keeps its solutions.
-  if (std::frexp(dt / h, &e) != 0.5 || e - 1 > subK_ + 5 || e < 2) return nullptr;
+  if (std::frexp(dt / h, &e) != 0.5 || e - 1 > subK_ + kFine + 5 || e < 2) return nullptr;
   auto it = pieceSteppers_.find(h);
   if (it == pieceSteppers_.end()) it = pieceSteppers_.emplace(h, Stepper::make(*net, 7.2e7 / h)).first;
   return it->second.get();
@@ -1619,26 +1640,33 @@ void AnalogBench::piece2(std::vector<double> &s, double a, double b, double h) {
 bool AnalogBench::subStep(double a, double b, int64_t k) {
   jumpsIn(a, b, jumps_);
   double last = lastJumpEnd(a);
-  if (jumps_.empty() && !(a - last < subHorizon_)) return false;
+  if (jumps_.empty() && !(a - last < subHorizon_) && !(a - lastSlew_ < subHorizon_) &&
+      !(a - last < slewSpan_ && slewing(stepper_ ? stepper_->v() : net->v.data()) != 0))
+    return false;
   std::vector<double> s;
   saveAll(s);
-  Between rec{k, {}};
-  // Places within the step in pieces of the finest length, hMin_: every piece is dt over a
-  // power of two and starts at a multiple of its own length, so each has its kept solutions.
-  const int64_t whole = int64_t{1} << subK_;
-  const auto tickOf = [&](int64_t m) { return m >= whole ? b : a + static_cast<double>(m) * hMin_; };
+  Between rec{k, {}, {}};
+  // Places within the step in units of a 64th of the finest piece, hMin_, where an edge is
+  // placed: every piece is dt over a power of two and starts at a multiple of its own
+  // length, so each has its kept solutions.
+  const int levels = subK_ + kFine;
+  const int64_t whole = int64_t{1} << levels;
+  const double unit = std::ldexp(dt, -levels);
+  const auto tickOf = [&](int64_t m) { return m >= whole ? b : a + static_cast<double>(m) * unit; };
   // An edge's start is placed at or before it and its end at or after it, so that no piece
   // ends within its ramp (where the source's phase, read at a tick further from 0 each
   // period, would differ in its last bits from one period to the next); a tick within a
   // millionth of a piece of a place is that place.
   const auto placeOf = [&](double t, bool up) {
-    double x = (t - a) / hMin_;
+    double x = (t - a) / unit;
     if (const double r = std::round(x); std::fabs(x - r) < 1e-6) x = r;
     return std::clamp<int64_t>(static_cast<int64_t>(up ? std::ceil(x) : std::floor(x)), 0, whole);
   };
   int64_t m = 0;
+  bool edgeEnd = false;
   const auto mark = [&] {
     if (k < 0 || m >= whole) return;
+    rec.edge.push_back(edgeEnd);
     rec.pts.push_back(tickOf(m));
     for (const auto &[node, ring] : rec_) rec.pts.push_back(node >= 0 ? s[static_cast<size_t>(node)] : 0.0);
   };
@@ -1718,35 +1746,61 @@ bool AnalogBench::subStep(double a, double b, int64_t k) {
         const std::vector<double> pt = pointOf(x);
         (x.first < tB ? before : after).insert((x.first < tB ? before : after).end(), pt.begin(), pt.end());
       }
+      const auto flags = [&](Between &x, size_t at, size_t n) {
+        x.edge.insert(x.edge.begin() + static_cast<std::ptrdiff_t>(at / w), n / w, false);
+      };
       if (atB == atStart) {
         rec.pts.insert(rec.pts.begin(), after.begin(), after.end());
-        if (between_.empty() || between_.back().k != k - 1) between_.push_back({k - 1, {}});
-        std::vector<double> &prev = between_.back().pts;
-        prev.insert(prev.end(), before.begin(), before.end());
+        flags(rec, 0, after.size());
+        if (between_.empty() || between_.back().k != k - 1) between_.push_back({k - 1, {}, {}});
+        Between &prev = between_.back();
+        flags(prev, prev.pts.size(), before.size());
+        prev.pts.insert(prev.pts.end(), before.begin(), before.end());
         return;
       }
       rec.pts.insert(rec.pts.begin() + static_cast<std::ptrdiff_t>(atB + w), after.begin(), after.end());
+      flags(rec, atB + w, after.size());
       rec.pts.insert(rec.pts.begin() + static_cast<std::ptrdiff_t>(atB), before.begin(), before.end());
+      flags(rec, atB, before.size());
       return;
     }
   };
   // Pieces up to place e: while the stage still answers the last edge, no longer than an
   // eighth of the time since it, each to second order; past that, as long as they fit.
+  // A piece in which the stage comes off its slew is taken again in halves, down to the
+  // finest piece, so that the corner where the loop takes over is placed as finely.
+  const int64_t finest = int64_t{1} << kFine;
+  int64_t cap = whole;
+  std::vector<double> sPre;
   const auto run = [&](int64_t e, bool edge) {
     while (m < e) {
-      const double since = tickOf(m) - last;
-      const bool answering = !edge && since < subHorizon_;
+      // The stage still answers an edge, or slews after one, or comes off its slew: the
+      // loop's own answer starts where the slew ends.
+      const int slews = slewing(s.data());
+      if (slews != slewed_) lastSlew_ = tickOf(m);
+      slewed_ = slews;
+      const double since = tickOf(m) - std::max(last, lastSlew_);
+      const bool answering = !edge && (since < subHorizon_ || (slews != 0 && tickOf(m) - last < slewSpan_));
       int64_t n = 1;
-      while (n < whole && (m % (2 * n)) == 0 && m + 2 * n <= e &&
-             (!answering || static_cast<double>(2 * n) * hMin_ * 4 <= since))
+      while (n < whole && (m % (2 * n)) == 0 && m + 2 * n <= e && 2 * n <= cap &&
+             (!answering || static_cast<double>(2 * n) * unit <= hMin_ ||
+              static_cast<double>(2 * n) * unit * 8 <= since))
         n *= 2;
       const double x = tickOf(m), y = tickOf(m + n);
-      const double h = std::ldexp(static_cast<double>(n), -subK_) * dt;
+      const double h = std::ldexp(static_cast<double>(n), -levels) * dt;
       if (!watch.empty()) sB = s;
+      if (answering) sPre = s;
       if (answering)
         piece2(s, x, y, h);
       else
         piece(s, x, y, h);
+      const int after = slewing(s.data());
+      if (answering && n > finest && after != slews) {
+        s.swap(sPre);
+        cap = n / 2;
+        continue;
+      }
+      if (after == slews) cap = whole;
       m += n;
       if (!watch.empty()) {
         turn(x, h);
@@ -1754,6 +1808,7 @@ bool AnalogBench::subStep(double a, double b, int64_t k) {
         tA = x, hA = h, haveA = true, edgeA = edge;
         atB = m < whole ? rec.pts.size() : none;
       }
+      edgeEnd = edge;
       mark();
     }
   };
@@ -1761,8 +1816,9 @@ bool AnalogBench::subStep(double a, double b, int64_t k) {
     const int64_t at = placeOf(j.t, false);
     if (at >= whole) break;
     run(std::max(at, m), false);
-    // The edge's ramp as it comes, then the answer from its end.
-    run(std::max(placeOf(j.t + j.ramp, true), m), true);
+    // The edge's ramp as it comes (an edge at once in the finest place), then the answer
+    // from its end.
+    run(std::min(std::max(placeOf(j.t + j.ramp, true), m + 1), whole), true);
     last = std::max(last, tickOf(m));
   }
   run(whole, false);
@@ -1781,7 +1837,8 @@ bool AnalogBench::subStep(double a, double b, int64_t k) {
 }
 
 void AnalogBench::gridStep(double a, double b, int64_t k) {
-  if (subK_ > 0 && subStep(a, b, k)) return;
+  // (A smooth wave's only edge is the start's.)
+  if (subK_ > 0 && (!smoothWave_ || a - t0 < slewSpan_) && subStep(a, b, k)) return;
   if (stepper_)
     stepper_->step(a, b);
   else
@@ -1792,7 +1849,7 @@ void AnalogBench::copyBetween(int64_t k, int64_t per) {
   const auto it = std::lower_bound(between_.begin(), between_.end(), k - per,
                                    [](const Between &x, int64_t v) { return x.k < v; });
   if (it == between_.end() || it->k != k - per) return;
-  Between x{k, it->pts};
+  Between x{k, it->pts, it->edge};
   const size_t w = 1 + rec_.size();
   for (size_t i = 0; i < x.pts.size(); i += w) x.pts[i] += static_cast<double>(per) * dt;
   between_.push_back(std::move(x));

@@ -266,6 +266,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   struct Between {
     int64_t k;
     std::vector<double> pts;
+    // Per point: whether it ends an edge's ramp (a corner of the source's own).
+    std::vector<char> edge;
   };
   const std::deque<Between> &between() const { return between_; }
 
@@ -350,6 +352,19 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // Drops what the rings no longer hold.
   void pruneBetween();
   int subK_ = 0;
+  bool smoothWave_ = false;
+  // settled at the restart: a window that starts from the DC point starts with an edge.
+  int64_t settledSeen_ = 0;
+  double slewSpan_ = 0;
+  // An edge is placed to a 64th of the finest piece.
+  static constexpr int kFine = 6;
+  // The op-amp's inputs (−1 without one): its input stage far off its straight stretch.
+  int opP_ = -1, opN_ = -1;
+  // 1 or −1: the input stage far off its straight stretch either way (the stage slews); 0.
+  int slewing(const double *v) const;
+  // Where the stage last came off its slew, and whether it slewed at the last piece's end.
+  double lastSlew_ = -INFINITY;
+  int slewed_ = 0;
   double hMin_ = 0, subHorizon_ = 0;
   bool genericJumps_ = false;
   double lastSrc_ = std::numeric_limits<double>::quiet_NaN(), lastEdge_ = -INFINITY;
@@ -394,8 +409,9 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   template <class F>
   void walk(const double *ring, double from, std::initializer_list<double> levels, F &&f) const;
   double noiseAt(double t) const;
-  // f(t, v, before, after) for each point between two samples of the ring at or after from:
-  // its value and its neighbours' (a point's or the sample's either side).
+  // f(t, v, before, after, edge) for each point between two samples of the ring at or after
+  // from: its value, its neighbours' (a point's or the sample's either side), and whether it
+  // ends an edge.
   // The place of a ring among the probes recorded (their count where it is none of them).
   size_t recIndex(const double *ring) const;
   template <class F>

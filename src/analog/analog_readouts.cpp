@@ -459,7 +459,7 @@ void AnalogBench::betweenPoints(const double *ring, double from, F &&f) const {
       if (t < from || t > E) continue;
       const double before = i > 0 ? x.pts[(i - 1) * w + 1 + p] : ringAt(ring, x.k - 1);
       const double after = i + 1 < n ? x.pts[(i + 1) * w + 1 + p] : ringAt(ring, x.k);
-      f(t, x.pts[i * w + 1 + p], before, after);
+      f(t, x.pts[i * w + 1 + p], before, after, i < x.edge.size() && x.edge[i] != 0);
     }
   }
 }
@@ -477,7 +477,7 @@ std::pair<double, double> AnalogBench::range(int id, double seconds) const {
     lo = std::min(lo, v);
   }
   // And what the stage reached between the samples.
-  betweenPoints(ring, from, [&](double, double v, double, double) {
+  betweenPoints(ring, from, [&](double, double v, double, double, bool) {
     hi = std::max(hi, v);
     lo = std::min(lo, v);
   });
@@ -502,8 +502,10 @@ double AnalogBench::rangeStep(int id, double seconds) const {
   // less than a quarter of the turn the line makes there (a corner where the stage comes off
   // its slew, or a smooth top): half of it is allowed.
   double hiV = s(kHi), loV = s(kLo), hiRes = -1, loRes = -1;
-  betweenPoints(ring, t0 + static_cast<double>(k0) * dt, [&](double, double v, double before, double after) {
-    const double move = std::fabs(before - 2 * v + after) / 2;
+  // At an edge's end the source itself turns, and the extreme is there: it is placed no
+  // finer than the probe moves over the piece after it.
+  betweenPoints(ring, t0 + static_cast<double>(k0) * dt, [&](double, double v, double before, double after, bool edge) {
+    const double move = edge ? std::fabs(after - v) : std::fabs(before - 2 * v + after) / 2;
     if (v > hiV) hiV = v, hiRes = move;
     if (v < loV) loV = v, loRes = move;
   });

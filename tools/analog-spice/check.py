@@ -182,7 +182,9 @@ class Case:
             pts = " ".join(f"{k * 1e-4:.6g} {a * noise_knot(k):.17g}" for k in range(int(t_stop / 1e-4) + 2))
             L.append(f"Vn nz 0 PWL({pts})")
             wave += " + v(nz)"
-        L.append(f"Bg src 0 V = time > 0 ? {wave} : {self.g['offset']}")
+        # The wave comes on at tick 0 at once: a PWL gate gives ngspice a breakpoint there.
+        L.append("Vst st 0 PWL(0 0 1e-11 1)")
+        L.append(f"Bg src 0 V = {self.g['offset']} + ({wave} - {self.g['offset']}) * v(st)")
         L.append("R0 src in 50")
         rf = RF[b["rfi"]]
 
