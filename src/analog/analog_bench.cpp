@@ -1399,7 +1399,7 @@ void AnalogBench::run(double t) {
       stepper_->saveState(copy_.at(count));
       ++copied;
       // The pieces between the samples repeat with them.
-      if (subK_ > 0) copyBetween(count, copy_.per());
+      if (subK_ > 0 && cutSteps) copyBetween(count, copy_.per());
     } else {
       // A source that stopped repeating (a setting the fingerprint leaves out): solved on
       // from the last samples.
@@ -1407,7 +1407,11 @@ void AnalogBench::run(double t) {
       gridStep(a, b, count);
       if (copy_.per() > 0) {
         stepper_->saveState(copy_.at(count));
-        copy_.solved(count);
+        // A smooth wave's start is cut and the rest is not: periods repeat only past it.
+        if (smoothWave_ && subK_ > 0 && cutSteps && settled == settledSeen_ && a - t0 < slewSpan_)
+          copy_.stop();
+        else
+          copy_.solved(count);
       }
     }
     record(count);
@@ -1417,6 +1421,7 @@ void AnalogBench::run(double t) {
   if (stepper_) stepper_->sync();
   passes += net->passes - p0;
   stepsGivenUp += net->givenUp - g0;
+  pruneBetween();
 }
 
 // ---------------------------------------------------------------------------
@@ -1837,8 +1842,9 @@ bool AnalogBench::subStep(double a, double b, int64_t k) {
 }
 
 void AnalogBench::gridStep(double a, double b, int64_t k) {
-  // (A smooth wave's only edge is the start's.)
-  if (subK_ > 0 && (!smoothWave_ || a - t0 < slewSpan_) && subStep(a, b, k)) return;
+  // (A smooth wave's only edge is the start's from the DC point.)
+  if (subK_ > 0 && cutSteps && (!smoothWave_ || (settled == settledSeen_ && a - t0 < slewSpan_)) && subStep(a, b, k))
+    return;
   if (stepper_)
     stepper_->step(a, b);
   else

@@ -141,6 +141,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   bool fastSteps = true;
   // False: every sample is solved, none copied from the period before.
   bool copyPeriods = true;
+  // False: no step is cut at CH1's edges (the tests compare the two ways).
+  bool cutSteps = true;
   // True: a restart past the run's start begins its window at the DC point, not at the
   // wave's settled state.
   bool plainStart = false;
