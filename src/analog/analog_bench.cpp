@@ -1643,6 +1643,8 @@ void AnalogBench::piece2(std::vector<double> &s, double a, double b, double h) {
 }
 
 bool AnalogBench::subStep(double a, double b, int64_t k) {
+  // The settled start runs a period again from its start: what a later run left is forgotten.
+  if (lastSlew_ > a) lastSlew_ = -INFINITY, slewed_ = 0;
   jumpsIn(a, b, jumps_);
   double last = lastJumpEnd(a);
   if (jumps_.empty() && !(a - last < subHorizon_) && !(a - lastSlew_ < subHorizon_) &&
