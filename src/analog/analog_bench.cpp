@@ -1399,7 +1399,7 @@ void AnalogBench::run(double t) {
       stepper_->saveState(copy_.at(count));
       ++copied;
       // The pieces between the samples repeat with them.
-      if (subK_ > 0 && cutSteps) copyBetween(count, copy_.per());
+      if (cut_ && cutSteps) copyBetween(count, copy_.per());
     } else {
       // A source that stopped repeating (a setting the fingerprint leaves out): solved on
       // from the last samples.
@@ -1408,7 +1408,7 @@ void AnalogBench::run(double t) {
       if (copy_.per() > 0) {
         stepper_->saveState(copy_.at(count));
         // A smooth wave's start is cut and the rest is not: periods repeat only past it.
-        if (smoothWave_ && subK_ > 0 && cutSteps && settled == settledSeen_ && a - t0 < slewSpan_)
+        if (smoothWave_ && cut_ && cutSteps && settled == settledSeen_ && a - t0 < slewSpan_)
           copy_.stop();
         else
           copy_.solved(count);
@@ -1439,7 +1439,10 @@ void AnalogBench::run(double t) {
 void AnalogBench::subSetup() {
   pieceSteppers_.clear();
   between_.clear();
+  cut_ = false;
   subK_ = 0;
+  hMin_ = dt;
+  subHorizon_ = slewSpan_ = 0;
   lastSrc_ = std::numeric_limits<double>::quiet_NaN();
   lastEdge_ = -INFINITY;
   lastSlew_ = -INFINITY;
@@ -1447,20 +1450,25 @@ void AnalogBench::subSetup() {
   turnK_ = -1;
   opP_ = opN_ = -1;
   const GenChannel &c = gen.channels[0];
-  // (The integrator's output is the integral of its input: the loop's fast answer to an
-  // edge, a spike of V− that it does not show, moves it by that spike's area, which the step
-  // keeps. It is stepped as it was.)
+  // The comparator and the trigger read IN at the samples, and their edges are the op-amp's
+  // slew, which the step resolves.
   const bool linearStage = mode == AnMode::nonInv || mode == AnMode::inv || mode == AnMode::follower ||
-                           mode == AnMode::differentiator;
-  if (!linearStage || !c.on || c.wave == GenWave::noise) return;
+                           mode == AnMode::integrator || mode == AnMode::differentiator;
+  if (!(linearStage || group() == AnGroup::filter) || !c.on || c.wave == GenWave::noise) return;
   const double sym = std::clamp(c.symmetry / 100, 0.0, 1.0);
   const bool smooth = c.wave == GenWave::sine || (c.wave == GenWave::ramp && sym > 0 && sym < 1);
   genericJumps_ = c.mode != GenMode::cont;
   // A smooth wave jumps only where the run starts from the DC point of its mean.
   smoothWave_ = !genericJumps_ && smooth;
   settledSeen_ = settled;
+  // Every edge is placed where it falls within its step.
+  cut_ = !smoothWave_;
   // The stage's own time constants (s): the loop's, its bandwidth the op-amp's over the noise
-  // gain at high frequencies, and the differentiator's input.
+  // gain at high frequencies, and the differentiator's input. (The integrator's output is the
+  // integral of its input: the loop's fast answer to an edge, a spike of V− that it does not
+  // show, moves it by that spike's area, which the step keeps. A filter's step is a quarter of
+  // its fastest time constant.)
+  if (group() != AnGroup::opamp || mode == AnMode::integrator) return;
   double noiseGain = 1;
   if (mode == AnMode::nonInv || mode == AnMode::inv) noiseGain = 1 + kAnRf[static_cast<size_t>(std::clamp(rfi, 0, 4))] / 10e3;
   if (mode == AnMode::differentiator) noiseGain = 1 + 10e3 / 1050;
@@ -1477,6 +1485,7 @@ void AnalogBench::subSetup() {
   if (!(slowest > 0)) return;
   for (const auto &e : net->els)
     if (const auto *o = dynamic_cast<const tr_amp::OpAmp *>(e.get())) opP_ = o->p, opN_ = o->n;
+  cut_ = true;
   subK_ = std::clamp(static_cast<int>(std::ceil(std::log2(16 * h / fastest))), 1, 24);
   hMin_ = std::ldexp(dt, -subK_);
   subHorizon_ = 10 * slowest * 72e6;
@@ -1845,7 +1854,7 @@ bool AnalogBench::subStep(double a, double b, int64_t k) {
 
 void AnalogBench::gridStep(double a, double b, int64_t k) {
   // (A smooth wave's only edge is the start's from the DC point.)
-  if (subK_ > 0 && cutSteps && (!smoothWave_ || (settled == settledSeen_ && a - t0 < slewSpan_)) && subStep(a, b, k))
+  if (cut_ && cutSteps && (!smoothWave_ || (settled == settledSeen_ && a - t0 < slewSpan_)) && subStep(a, b, k))
     return;
   if (stepper_)
     stepper_->step(a, b);

@@ -353,6 +353,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   void copyBetween(int64_t k, int64_t per);
   // Drops what the rings no longer hold.
   void pruneBetween();
+  // Steps are cut at CH1's edges; the answer to one is followed in pieces subK_ levels finer.
+  bool cut_ = false;
   int subK_ = 0;
   bool smoothWave_ = false;
   // settled at the restart: a window that starts from the DC point starts with an edge.
