@@ -1214,6 +1214,7 @@ void AnalogBench::skipPeriods(double t) {
   const int64_t J = static_cast<int64_t>(m) * per;
   copy_.shift(count, J);
   // The pieces between the samples of the periods skipped are those of the ones before.
+  if (nextCopyK_ != INT64_MAX) nextCopyK_ += J;
   for (Between &x : between_) {
     x.k += J;
     const size_t w = 1 + rec_.size();
@@ -1449,6 +1450,8 @@ void AnalogBench::subSetup() {
   slewed_ = 0;
   turnK_ = -1;
   opP_ = opN_ = -1;
+  quietFrom_ = INFINITY;
+  nextCopyK_ = INT64_MAX;
   const GenChannel &c = gen.channels[0];
   // The comparator and the trigger read IN at the samples, and their edges are the op-amp's
   // slew, which the step resolves.
@@ -1543,6 +1546,27 @@ void AnalogBench::jumpsIn(double a, double b, std::vector<Jump> &out) {
     }
   }
   std::sort(out.begin(), out.end(), [](const Jump &x, const Jump &y) { return x.t < y.t; });
+}
+
+double AnalogBench::nextEdge(double b) const {
+  const GenChannel &c = gen.channels[0];
+  const double f = std::max(c.freq, 0.001), base = c.phase / 360 + c.phaseOffset;
+  double next = INFINITY;
+  for (const double off : {0.0, c.wave == GenWave::square || c.wave == GenWave::pulse
+                                    ? std::clamp(c.wave == GenWave::square ? c.duty / 100 : c.width * f, 0.0001, 0.9999)
+                                    : -1.0}) {
+    if (off < 0) continue;
+    double n = std::floor(c.freq * (b / 72e6) + base - off);
+    for (int i = 0; i < 3; ++i, ++n) {
+      // Kept a tick early: jumpsIn places an edge at once a little before it.
+      const double t = (n + off - base) / c.freq * 72e6;
+      if (t > b - 1) {
+        next = std::min(next, t - 1);
+        break;
+      }
+    }
+  }
+  return next;
 }
 
 double AnalogBench::lastJumpEnd(double a) const {
@@ -1654,8 +1678,22 @@ void AnalogBench::piece2(std::vector<double> &s, double a, double b, double h) {
 bool AnalogBench::subStep(double a, double b, int64_t k) {
   // The settled start runs a period again from its start: what a later run left is forgotten.
   if (lastSlew_ > a) lastSlew_ = -INFINITY, slewed_ = 0;
-  jumpsIn(a, b, jumps_);
-  double last = lastJumpEnd(a);
+  double last;
+  // Between two edges of a plain wave nothing needs working out again: the next edge's start
+  // and the last one's end are kept from the step that found none.
+  if (!genericJumps_ && a >= quietFrom_ && b < quietUntil_) {
+    jumps_.clear();
+    last = quietLast_;
+  } else {
+    jumpsIn(a, b, jumps_);
+    last = lastJumpEnd(a);
+    quietFrom_ = INFINITY;
+    if (jumps_.empty() && !genericJumps_ && !smoothWave_) {
+      quietFrom_ = a;
+      quietUntil_ = nextEdge(b);
+      quietLast_ = last;
+    }
+  }
   if (jumps_.empty() && !(a - last < subHorizon_) && !(a - lastSlew_ < subHorizon_) &&
       !(a - last < slewSpan_ && slewing(stepper_ ? stepper_->v() : net->v.data()) != 0))
     return false;
@@ -1768,7 +1806,7 @@ bool AnalogBench::subStep(double a, double b, int64_t k) {
       if (atB == atStart) {
         rec.pts.insert(rec.pts.begin(), after.begin(), after.end());
         flags(rec, 0, after.size());
-        if (between_.empty() || between_.back().k != k - 1) between_.push_back({k - 1, {}, {}});
+        if (between_.empty() || between_.back().k != k - 1) pushBetween({k - 1, {}, {}});
         Between &prev = between_.back();
         flags(prev, prev.pts.size(), before.size());
         prev.pts.insert(prev.pts.end(), before.begin(), before.end());
@@ -1845,10 +1883,7 @@ bool AnalogBench::subStep(double a, double b, int64_t k) {
   }
   loadAll(s);
   if (genericJumps_) lastEdge_ = last;
-  if (k >= 0 && !rec.pts.empty()) {
-    between_.push_back(std::move(rec));
-    pruneBetween();
-  }
+  if (k >= 0 && !rec.pts.empty()) pushBetween(std::move(rec));
   return true;
 }
 
@@ -1863,12 +1898,25 @@ void AnalogBench::gridStep(double a, double b, int64_t k) {
 }
 
 void AnalogBench::copyBetween(int64_t k, int64_t per) {
+  // Most copied steps were not cut: the next record a copy may meet is kept.
+  if (k - per < nextCopyK_) return;
   const auto it = std::lower_bound(between_.begin(), between_.end(), k - per,
                                    [](const Between &x, int64_t v) { return x.k < v; });
-  if (it == between_.end() || it->k != k - per) return;
+  nextCopyK_ = INT64_MAX;
+  if (it == between_.end()) return;
+  if (it->k != k - per) {
+    nextCopyK_ = it->k;
+    return;
+  }
+  nextCopyK_ = std::next(it) != between_.end() ? std::next(it)->k : INT64_MAX;
   Between x{k, it->pts, it->edge};
   const size_t w = 1 + rec_.size();
   for (size_t i = 0; i < x.pts.size(); i += w) x.pts[i] += static_cast<double>(per) * dt;
+  pushBetween(std::move(x));
+}
+
+void AnalogBench::pushBetween(Between &&x) {
+  nextCopyK_ = std::min(nextCopyK_, x.k);
   between_.push_back(std::move(x));
   pruneBetween();
 }

@@ -337,6 +337,9 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // before a (-inf for none).
   void jumpsIn(double a, double b, std::vector<Jump> &out);
   double lastJumpEnd(double a) const;
+  // A tick before the first edge of a plain wave that starts after b − 1 (inf for none).
+  double nextEdge(double b) const;
+  double quietFrom_ = INFINITY, quietUntil_ = 0, quietLast_ = -INFINITY;
   // After a restart: whether and how finely steps are cut (subK_ levels below dt).
   void subSetup();
   bool subStep(double a, double b, int64_t k);
@@ -353,6 +356,9 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   void copyBetween(int64_t k, int64_t per);
   // Drops what the rings no longer hold.
   void pruneBetween();
+  void pushBetween(Between &&x);
+  // The oldest record a copied step may still meet.
+  int64_t nextCopyK_ = INT64_MAX;
   // Steps are cut at CH1's edges; the answer to one is followed in pieces subK_ levels finer.
   bool cut_ = false;
   int subK_ = 0;
