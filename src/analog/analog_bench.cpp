@@ -1824,6 +1824,9 @@ bool AnalogBench::subStep(double a, double b, int64_t k) {
   // A piece in which the stage comes off its slew is taken again in halves, down to the
   // finest piece, so that the corner where the loop takes over is placed as finely.
   const int64_t finest = int64_t{1} << kFine;
+  // The differentiator's answer is the edge's height ten times over: its pieces grow half
+  // as fast.
+  const double grade = mode == AnMode::differentiator ? 16 : 8;
   int64_t cap = whole;
   std::vector<double> sPre;
   const auto run = [&](int64_t e, bool edge) {
@@ -1838,7 +1841,7 @@ bool AnalogBench::subStep(double a, double b, int64_t k) {
       int64_t n = 1;
       while (n < whole && (m % (2 * n)) == 0 && m + 2 * n <= e && 2 * n <= cap &&
              (!answering || static_cast<double>(2 * n) * unit <= hMin_ ||
-              static_cast<double>(2 * n) * unit * 8 <= since))
+              static_cast<double>(2 * n) * unit * grade <= since))
         n *= 2;
       const double x = tickOf(m), y = tickOf(m + n);
       const double h = std::ldexp(static_cast<double>(n), -levels) * dt;
