@@ -520,6 +520,14 @@ DECISIVE = [
     Case("an_schmitt", bench={"noisei": 0}, gen={"freq": 500}),
     Case("an_rc_high"),
     Case("an_lc_ring"),
+    # Edges shorter than a step: spikes, a saw's drop, the wave coming on at tick 0.
+    Case("an_diff", bench={"ci": 0}, gen={"wave": "square", "freq": 20}),
+    Case("an_diff", bench={"ci": 0, "supply": 15}, gen={"wave": "ramp", "symmetry": 100, "freq": 300, "amp": 3}),
+    Case("an_inv", gen={"wave": "square", "freq": 1592}),
+    Case("an_inv", bench={"rfi": 1}, gen={"wave": "ramp", "freq": 4.66, "amp": 1.8}),
+    Case("an_clip", bench={"rfi": 0, "supply": 15},
+         gen={"wave": "square", "duty": 8.1, "freq": 771000, "amp": 4.38, "offset": 0.04}),
+    Case("an_tank", bench={"fLi": 2, "fRi": 12}, gen={"wave": "ramp", "symmetry": 0, "freq": 208, "amp": 3.09}),
 ]
 
 
