@@ -204,6 +204,18 @@ class AnalogBench::Stepper {
     return true;
   }
 
+  // The state s as it stands, sources and all.
+  void putState(const double *s) {
+    std::copy(s, s + v_.size(), v_.begin());
+    std::copy(s + v_.size(), s + stateSize(), w_.begin());
+    if (op_) settle(v_.data());
+  }
+  // The histories handed to the net's elements for a step of the net's own, and taken back.
+  void lend() {
+    if (on_) give();
+  }
+  void takeBack() { take(); }
+
   // Leaves the net as if it had made every step itself.
   void sync() {
     if (on_) give();
@@ -1247,6 +1259,13 @@ void AnalogBench::skipPeriods(double t) {
   if (!(m >= 2)) return;
   const int64_t J = static_cast<int64_t>(m) * per;
   copy_.shift(count, J);
+  // The pieces between the samples of the periods skipped are those of the ones before.
+  if (nextCopyK_ != INT64_MAX) nextCopyK_ += J;
+  for (Between &x : between_) {
+    x.k += J;
+    const size_t w = 1 + rec_.size();
+    for (size_t i = 0; i < x.pts.size(); i += w) x.pts[i] += static_cast<double>(J) * dt;
+  }
   count += J;
   copied += J;
   steps += J;
@@ -1282,9 +1301,11 @@ void AnalogBench::restart(double t) {
     t0 += std::round(frac(0.25 - phi) * T / dt) * dt;
   }
   rec_.clear();
+  pieceSteppers_.clear();
   stepper_.reset();
   net.reset();
   net = build();
+  subSetup();
   probeFns.clear();
   lastRing_.forget();
   // The rings keep their memory from one restart to the next: fresh pages cost more than
@@ -1438,7 +1459,7 @@ bool AnalogBench::settlePeriodic(int64_t per) {
   auto period = [&](const std::vector<double> &x, std::vector<double> &y) {
     std::copy(x.begin(), x.end(), base.begin() + static_cast<std::ptrdiff_t>(at));
     if (!S.loadState(base.data(), a)) return false;
-    for (int64_t k = 1; k <= per; ++k) S.step(a + static_cast<double>(k - 1) * dt, a + static_cast<double>(k) * dt);
+    for (int64_t k = 1; k <= per; ++k) gridStep(a + static_cast<double>(k - 1) * dt, a + static_cast<double>(k) * dt, -1);
     S.saveState(out.data());
     y.assign(out.begin() + static_cast<std::ptrdiff_t>(at), out.begin() + static_cast<std::ptrdiff_t>(at + n));
     settleSteps += per;
@@ -1511,17 +1532,20 @@ void AnalogBench::run(double t) {
     if (copy_.copying() && stepper_->copyState(copy_.before(count), b)) {
       stepper_->saveState(copy_.at(count));
       ++copied;
+      // The pieces between the samples repeat with them.
+      if (cut_ && cutSteps) copyBetween(count, copy_.per());
     } else {
       // A source that stopped repeating (a setting the fingerprint leaves out): solved on
       // from the last samples.
       if (copy_.copying()) copy_.stop();
-      if (stepper_)
-        stepper_->step(a, b);
-      else
-        net->step(a, b);
+      gridStep(a, b, count);
       if (copy_.per() > 0) {
         stepper_->saveState(copy_.at(count));
-        copy_.solved(count);
+        // A smooth wave's start is cut and the rest is not: periods repeat only past it.
+        if (smoothWave_ && cut_ && cutSteps && settled == settledSeen_ && a - t0 < slewSpan_)
+          copy_.stop();
+        else
+          copy_.solved(count);
       }
     }
     record(count);
@@ -1531,6 +1555,510 @@ void AnalogBench::run(double t) {
   if (stepper_) stepper_->sync();
   passes += net->passes - p0;
   stepsGivenUp += net->givenUp - g0;
+  pruneBetween();
+}
+
+// ---------------------------------------------------------------------------
+// Steps across a jump of CH1
+//
+// A backward step places a jump of the source at the step's start and answers it with the
+// stage's response over one whole step, where the stage may answer within a fraction of
+// one (the op-amp's loop, the differentiator's capacitor): a spike after an edge came out a
+// third of its height. Such a step is cut at the edge, the edge's ramp taken as one piece,
+// and the answer followed with pieces a sixteenth of the fastest time constant long at
+// first, growing with the time since the edge (at most an eighth of it), each to second
+// order by two halves against the whole. The samples stay on the step grid; the pieces'
+// ends between them are kept for the readouts of extremes and of the wave's shape.
+
+void AnalogBench::subSetup() {
+  pieceSteppers_.clear();
+  between_.clear();
+  cut_ = false;
+  subK_ = 0;
+  hMin_ = dt;
+  subHorizon_ = slewSpan_ = 0;
+  lastSrc_ = std::numeric_limits<double>::quiet_NaN();
+  lastEdge_ = -INFINITY;
+  lastSlew_ = -INFINITY;
+  slewed_ = 0;
+  turnK_ = -1;
+  opP_ = opN_ = -1;
+  quietFrom_ = INFINITY;
+  nextCopyK_ = INT64_MAX;
+  const GenChannel &c = gen.channels[0];
+  // The comparator and the trigger read IN at the samples, and their edges are the op-amp's
+  // slew, which the step resolves.
+  const bool linearStage = mode == AnMode::nonInv || mode == AnMode::inv || mode == AnMode::follower ||
+                           mode == AnMode::integrator || mode == AnMode::differentiator;
+  if (!(linearStage || group() == AnGroup::filter) || !c.on || c.wave == GenWave::noise) return;
+  const double sym = std::clamp(c.symmetry / 100, 0.0, 1.0);
+  const bool smooth = c.wave == GenWave::sine || (c.wave == GenWave::ramp && sym > 0 && sym < 1);
+  genericJumps_ = c.mode != GenMode::cont;
+  // A smooth wave jumps only where the run starts from the DC point of its mean.
+  smoothWave_ = !genericJumps_ && smooth;
+  settledSeen_ = settled;
+  // Every edge is placed where it falls within its step.
+  cut_ = !smoothWave_;
+  // The stage's own time constants (s): the loop's, its bandwidth the op-amp's over the noise
+  // gain at high frequencies, and the differentiator's input. (The integrator's output is the
+  // integral of its input: the loop's fast answer to an edge, a spike of V− that it does not
+  // show, moves it by that spike's area, which the step keeps. A filter's step is a quarter of
+  // its fastest time constant.)
+  if (group() != AnGroup::opamp || mode == AnMode::integrator) return;
+  double noiseGain = 1;
+  if (mode == AnMode::nonInv || mode == AnMode::inv) noiseGain = 1 + kAnRf[static_cast<size_t>(std::clamp(rfi, 0, 4))] / 10e3;
+  if (mode == AnMode::differentiator) noiseGain = 1 + 10e3 / 1050;
+  const double C = kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))];
+  const double taus[] = {noiseGain / (2 * std::numbers::pi * tr_amp::kOpAmp.gain * tr_amp::kOpAmp.pole),
+                         mode == AnMode::differentiator ? 1050 * C : INFINITY};
+  const double h = dt / 72e6;
+  double fastest = INFINITY, slowest = 0;
+  for (const double tau : taus) {
+    fastest = std::min(fastest, tau);
+    // Sixteen steps a time constant and more: the step resolves it.
+    if (tau < 16 * h) slowest = std::max(slowest, tau);
+  }
+  if (!(slowest > 0)) return;
+  for (const auto &e : net->els)
+    if (const auto *o = dynamic_cast<const tr_amp::OpAmp *>(e.get())) opP_ = o->p, opN_ = o->n;
+  cut_ = true;
+  subK_ = std::clamp(static_cast<int>(std::ceil(std::log2(16 * h / fastest))), 1, 24);
+  hMin_ = std::ldexp(dt, -subK_);
+  subHorizon_ = 10 * slowest * 72e6;
+  // An edge may set the stage slewing for as long as a swing from rail to rail takes.
+  slewSpan_ = subHorizon_ + 2 * (vHi() - vLo()) / tr_amp::kOpAmp.slew * 72e6;
+}
+
+int AnalogBench::slewing(const double *v) const {
+  if (opP_ < 0) return 0;
+  constexpr double imax = tr_amp::OpAmpModel::imax;
+  const double gm = tr_amp::kOpAmp.gain / tr_amp::OpAmpModel::rInt;
+  const double u = gm * (v[opP_] - v[opN_] + tr_amp::kOpAmp.vos) / imax;
+  return u > 0.05 ? 1 : u < -0.05 ? -1 : 0;
+}
+
+void AnalogBench::jumpsIn(double a, double b, std::vector<Jump> &out) {
+  out.clear();
+  const GenChannel &c = gen.channels[0];
+  if (a == t0 && settled == settledSeen_) out.push_back({a, 0});
+  if (smoothWave_) return;
+  if (genericJumps_) {
+    // Bursts, modulations and sweeps: a move between two step ends far beyond what a smooth
+    // wave makes over a step (π/400 of its swing), found by halving to its edge.
+    const double va = std::isnan(lastSrc_) ? c.openVolts(a) : lastSrc_, vb = c.openVolts(b);
+    lastSrc_ = vb;
+    const double swing = std::fabs(c.amp) * (c.highZ ? 1.0 : 2.0);
+    if (!(std::fabs(vb - va) > 0.1 * swing)) return;
+    const double mid = (va + vb) / 2, dir = vb - va;
+    double lo = a, hi = b;
+    for (int i = 0; i < 64 && hi - lo > std::max(hMin_ / 8, 1e-3); ++i) {
+      const double m = lo + (hi - lo) / 2;
+      ((c.openVolts(m) - mid) * dir < 0 ? lo : hi) = m;
+    }
+    out.push_back({lo, hi - lo});
+    return;
+  }
+  const double f = std::max(c.freq, 0.001), P = 72e6 / f, base = c.phase / 360 + c.phaseOffset;
+  const auto q = [&](double t) { return c.freq * (t / 72e6) + base; };
+  const auto at = [&](double n) { return (n - base) / c.freq * 72e6; };
+  double offs[2] = {0, -1};
+  double ramp = 0;
+  if (c.wave == GenWave::square || c.wave == GenWave::pulse) {
+    offs[1] = std::clamp(c.wave == GenWave::square ? c.duty / 100 : c.width * f, 0.0001, 0.9999);
+    ramp = std::min(0.01 * P, 0.576);
+  }
+  for (const double off : offs) {
+    if (off < 0) continue;
+    const double n0 = std::floor(q(a - ramp) - off), n1 = std::floor(q(b) - off) + 1;
+    for (double n = n0; n <= n1; ++n) {
+      double t = at(n + off);
+      // An edge at once is cut just before it, so that the piece up to it reads the level
+      // before.
+      if (ramp == 0) t -= std::min(1e-3, hMin_ / 4);
+      if (t < b && t + ramp > a) out.push_back({t, ramp});
+    }
+  }
+  std::sort(out.begin(), out.end(), [](const Jump &x, const Jump &y) { return x.t < y.t; });
+}
+
+double AnalogBench::nextEdge(double b) const {
+  const GenChannel &c = gen.channels[0];
+  const double f = std::max(c.freq, 0.001), base = c.phase / 360 + c.phaseOffset;
+  double next = INFINITY;
+  for (const double off : {0.0, c.wave == GenWave::square || c.wave == GenWave::pulse
+                                    ? std::clamp(c.wave == GenWave::square ? c.duty / 100 : c.width * f, 0.0001, 0.9999)
+                                    : -1.0}) {
+    if (off < 0) continue;
+    double n = std::floor(c.freq * (b / 72e6) + base - off);
+    for (int i = 0; i < 3; ++i, ++n) {
+      // Kept a tick early: jumpsIn places an edge at once a little before it.
+      const double t = (n + off - base) / c.freq * 72e6;
+      if (t > b - 1) {
+        next = std::min(next, t - 1);
+        break;
+      }
+    }
+  }
+  return next;
+}
+
+double AnalogBench::lastJumpEnd(double a) const {
+  const double start = settled == settledSeen_ && a >= t0 ? t0 : -INFINITY;
+  if (smoothWave_) return start;
+  if (genericJumps_) return std::max(start, lastEdge_);
+  const GenChannel &c = gen.channels[0];
+  const double f = std::max(c.freq, 0.001), P = 72e6 / f, base = c.phase / 360 + c.phaseOffset;
+  double offs[2] = {0, -1};
+  double ramp = 0;
+  if (c.wave == GenWave::square || c.wave == GenWave::pulse) {
+    offs[1] = std::clamp(c.wave == GenWave::square ? c.duty / 100 : c.width * f, 0.0001, 0.9999);
+    ramp = std::min(0.01 * P, 0.576);
+  }
+  double last = -INFINITY;
+  for (const double off : offs) {
+    if (off < 0) continue;
+    double n = std::floor(c.freq * (a / 72e6) + base - off);
+    for (int i = 0; i < 3; ++i, --n) {
+      const double end = (n + off - base) / c.freq * 72e6 + ramp;
+      if (end <= a) {
+        last = std::max(last, end);
+        break;
+      }
+    }
+  }
+  return std::max(start, last);
+}
+
+void AnalogBench::saveAll(std::vector<double> &s) {
+  if (stepper_) {
+    s.resize(stepper_->stateSize());
+    stepper_->saveState(s.data());
+    return;
+  }
+  s = net->v;
+  for (const auto &e : net->els) {
+    if (auto *c = dynamic_cast<tr_amp::Cap *>(e.get())) {
+      s.insert(s.end(), {c->vPrev, c->vPrev2, c->vHist});
+    } else if (auto *ct = dynamic_cast<tr_amp::CapTr *>(e.get())) {
+      s.insert(s.end(), {ct->vPrev, ct->iPrev, ct->geq});
+    } else if (auto *l = dynamic_cast<tr_amp::Ind *>(e.get())) {
+      s.insert(s.end(), {l->vPrev, l->iPrev, l->geq});
+    }
+  }
+}
+
+void AnalogBench::loadAll(const std::vector<double> &s) {
+  if (stepper_) {
+    stepper_->putState(s.data());
+    return;
+  }
+  std::copy(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(net->v.size()), net->v.begin());
+  size_t i = net->v.size();
+  for (const auto &e : net->els) {
+    if (auto *c = dynamic_cast<tr_amp::Cap *>(e.get())) {
+      c->vPrev = s[i], c->vPrev2 = s[i + 1], c->vHist = s[i + 2];
+      i += 3;
+    } else if (auto *ct = dynamic_cast<tr_amp::CapTr *>(e.get())) {
+      ct->vPrev = s[i], ct->iPrev = s[i + 1], ct->geq = s[i + 2];
+      i += 3;
+    } else if (auto *l = dynamic_cast<tr_amp::Ind *>(e.get())) {
+      l->vPrev = s[i], l->iPrev = s[i + 1], l->geq = s[i + 2];
+      i += 3;
+    }
+  }
+}
+
+AnalogBench::Stepper *AnalogBench::stepperFor(double h) {
+  if (h == dt) return stepper_.get();
+  int e = 0;
+  // The pieces' own lengths, dt over a power of two: each keeps its solutions.
+  if (std::frexp(dt / h, &e) != 0.5 || e - 1 > subK_ + kFine + 5 || e < 2) return nullptr;
+  auto it = pieceSteppers_.find(h);
+  if (it == pieceSteppers_.end()) it = pieceSteppers_.emplace(h, Stepper::make(*net, 7.2e7 / h)).first;
+  return it->second.get();
+}
+
+void AnalogBench::piece(std::vector<double> &s, double a, double b, double h) {
+  if (!stepper_) {
+    loadAll(s);
+    net->step(a, b);
+    saveAll(s);
+    return;
+  }
+  if (Stepper *P = stepperFor(h > 0 ? h : b - a)) {
+    P->putState(s.data());
+    P->step(a, b);
+    P->saveState(s.data());
+    return;
+  }
+  // Any other length by the net's own step.
+  stepper_->putState(s.data());
+  stepper_->lend();
+  net->step(a, b);
+  stepper_->takeBack();
+  stepper_->saveState(s.data());
+}
+
+void AnalogBench::piece2(std::vector<double> &s, double a, double b, double h) {
+  sWhole_ = s;
+  piece(sWhole_, a, b, h);
+  const double m = a + (b - a) / 2;
+  piece(s, a, m, h / 2);
+  piece(s, m, b, h / 2);
+  for (size_t i = 0; i < s.size(); ++i) s[i] = 2 * s[i] - sWhole_[i];
+}
+
+bool AnalogBench::subStep(double a, double b, int64_t k) {
+  // The settled start runs a period again from its start: what a later run left is forgotten.
+  if (lastSlew_ > a) lastSlew_ = -INFINITY, slewed_ = 0;
+  double last;
+  // Between two edges of a plain wave nothing needs working out again: the next edge's start
+  // and the last one's end are kept from the step that found none.
+  if (!genericJumps_ && a >= quietFrom_ && b < quietUntil_) {
+    jumps_.clear();
+    last = quietLast_;
+  } else {
+    jumpsIn(a, b, jumps_);
+    last = lastJumpEnd(a);
+    quietFrom_ = INFINITY;
+    if (jumps_.empty() && !genericJumps_ && !smoothWave_) {
+      quietFrom_ = a;
+      quietUntil_ = nextEdge(b);
+      quietLast_ = last;
+    }
+  }
+  if (jumps_.empty() && !(a - last < subHorizon_) && !(a - lastSlew_ < subHorizon_) &&
+      !(a - last < slewSpan_ && slewing(stepper_ ? stepper_->v() : net->v.data()) != 0))
+    return false;
+  std::vector<double> s;
+  saveAll(s);
+  Between rec{k, {}, {}};
+  // Places within the step in units of a 64th of the finest piece, hMin_, where an edge is
+  // placed: every piece is dt over a power of two and starts at a multiple of its own
+  // length, so each has its kept solutions.
+  const int levels = subK_ + kFine;
+  const int64_t whole = int64_t{1} << levels;
+  const double unit = std::ldexp(dt, -levels);
+  const auto tickOf = [&](int64_t m) { return m >= whole ? b : a + static_cast<double>(m) * unit; };
+  // An edge's start is placed at or before it and its end at or after it, so that no piece
+  // ends within its ramp (where the source's phase, read at a tick further from 0 each
+  // period, would differ in its last bits from one period to the next); a tick within a
+  // millionth of a piece of a place is that place.
+  const auto placeOf = [&](double t, bool up) {
+    double x = (t - a) / unit;
+    if (const double r = std::round(x); std::fabs(x - r) < 1e-6) x = r;
+    return std::clamp<int64_t>(static_cast<int64_t>(up ? std::ceil(x) : std::floor(x)), 0, whole);
+  };
+  int64_t m = 0;
+  bool edgeEnd = false;
+  const auto mark = [&] {
+    if (k < 0 || m >= whole) return;
+    rec.edge.push_back(edgeEnd);
+    rec.pts.push_back(tickOf(m));
+    for (const auto &[node, ring] : rec_) rec.pts.push_back(node >= 0 ? s[static_cast<size_t>(node)] : 0.0);
+  };
+  // A turn of OUT or V− at a piece's end (a spike's top, where the stage comes off its slew)
+  // lies between its neighbours no finer than the pieces place it: the two pieces either
+  // side are looked at again in eighths, for the record between the samples only (the run
+  // goes on from the pieces' own ends).
+  // (The extremes shown: V− of the inverting stage, OUT of the differentiator.)
+  std::vector<size_t> watch;
+  const int shown = mode == AnMode::inv ? 201 : mode == AnMode::differentiator ? 203 : 0;
+  if (k >= 0)
+    for (size_t i = 0; i < rec_.size() && i < nodes().size(); ++i)
+      if (nodes()[i].id == shown) watch.push_back(i);
+  const size_t w = 1 + rec_.size(), none = SIZE_MAX;
+  std::vector<double> sA, sB, sR;
+  double tA = 0, hA = 0;
+  bool haveA = false;
+  size_t atB = none;
+  using Pt = std::pair<double, std::vector<double>>;
+  // The points strictly between A and C, B among them, where B (a piece's end h1 after A, h2
+  // before C) is a turn of probe p: each side in eighths, and again about the turn they find.
+  std::function<std::vector<Pt>(const Pt &, double, const Pt &, double, size_t, int)> zoom =
+      [&](const Pt &A, double h1, const Pt &B, double h2, size_t node, int depth) {
+        std::vector<Pt> out;
+        std::vector<double> hs;
+        for (const auto &[from, h] : {std::pair{&A, h1}, std::pair{&B, h2}}) {
+          sR = from->second;
+          for (int i = 1; i <= 8; ++i) {
+            if (i < 8) {
+              piece2(sR, from->first + h * (i - 1) / 8, from->first + h * i / 8, h / 8);
+              out.emplace_back(from->first + h * i / 8, sR);
+            } else if (from == &A) {
+              out.push_back(B);
+            }
+            hs.push_back(h / 8);
+          }
+        }
+        if (depth <= 1) return out;
+        // The turn among them (its neighbours the ends A and C where it falls at either).
+        const bool top = B.second[node] > A.second[node];
+        size_t j = 0;
+        for (size_t i = 1; i < out.size(); ++i)
+          if (top ? out[i].second[node] > out[j].second[node] : out[i].second[node] < out[j].second[node]) j = i;
+        if (j == 0 || j + 1 >= out.size()) return out;
+        std::vector<Pt> inner = zoom(out[j - 1], hs[j], out[j], hs[j + 1], node, depth - 1);
+        std::vector<Pt> merged(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(j));
+        merged.insert(merged.end(), inner.begin(), inner.end());
+        merged.insert(merged.end(), out.begin() + static_cast<std::ptrdiff_t>(j + 1), out.end());
+        return merged;
+      };
+  const auto pointOf = [&](const Pt &x) {
+    std::vector<double> pt{x.first};
+    for (const auto &[node, ring] : rec_) pt.push_back(node >= 0 ? x.second[static_cast<size_t>(node)] : 0.0);
+    return pt;
+  };
+  // A turn at the step's first sample looks back into the step before, where that was cut too.
+  const size_t atStart = none - 1;
+  if (!watch.empty() && turnK_ == k - 1 && !turnA_.empty()) {
+    sA = turnA_, tA = turnTA_, hA = turnHA_;
+    haveA = true;
+    atB = atStart;
+  }
+  // An edge's end is a corner of the source's own, placed exactly.
+  bool edgeA = false;
+  const auto turn = [&](double tB, double h) {
+    if (!haveA || atB == none || edgeA) return;
+    for (const size_t p : watch) {
+      if (rec_[p].first < 0) continue;
+      const auto node = static_cast<size_t>(rec_[p].first);
+      const double va = sA[node], vb = sB[node], vc = s[node];
+      if (!((vb > va && vb > vc) || (vb < va && vb < vc)) || !(std::fabs(va - 2 * vb + vc) / 2 > 1e-3 * std::fabs(vb) + 1e-4))
+        continue;
+      const std::vector<Pt> fine = zoom(Pt{tA, sA}, hA, Pt{tB, sB}, h, node, 2);
+      std::vector<double> before, after;
+      for (const Pt &x : fine) {
+        if (x.first == tB) continue;
+        const std::vector<double> pt = pointOf(x);
+        (x.first < tB ? before : after).insert((x.first < tB ? before : after).end(), pt.begin(), pt.end());
+      }
+      const auto flags = [&](Between &x, size_t at, size_t n) {
+        x.edge.insert(x.edge.begin() + static_cast<std::ptrdiff_t>(at / w), n / w, false);
+      };
+      if (atB == atStart) {
+        rec.pts.insert(rec.pts.begin(), after.begin(), after.end());
+        flags(rec, 0, after.size());
+        if (between_.empty() || between_.back().k != k - 1) pushBetween({k - 1, {}, {}});
+        Between &prev = between_.back();
+        flags(prev, prev.pts.size(), before.size());
+        prev.pts.insert(prev.pts.end(), before.begin(), before.end());
+        return;
+      }
+      rec.pts.insert(rec.pts.begin() + static_cast<std::ptrdiff_t>(atB + w), after.begin(), after.end());
+      flags(rec, atB + w, after.size());
+      rec.pts.insert(rec.pts.begin() + static_cast<std::ptrdiff_t>(atB), before.begin(), before.end());
+      flags(rec, atB, before.size());
+      return;
+    }
+  };
+  // Pieces up to place e: while the stage still answers the last edge, no longer than an
+  // eighth of the time since it, each to second order; past that, as long as they fit.
+  // A piece in which the stage comes off its slew is taken again in halves, down to the
+  // finest piece, so that the corner where the loop takes over is placed as finely.
+  const int64_t finest = int64_t{1} << kFine;
+  // The differentiator's answer is the edge's height ten times over: its pieces grow half
+  // as fast.
+  const double grade = mode == AnMode::differentiator ? 16 : 8;
+  int64_t cap = whole;
+  std::vector<double> sPre;
+  const auto run = [&](int64_t e, bool edge) {
+    while (m < e) {
+      // The stage still answers an edge, or slews after one, or comes off its slew: the
+      // loop's own answer starts where the slew ends.
+      const int slews = slewing(s.data());
+      if (slews != slewed_) lastSlew_ = tickOf(m);
+      slewed_ = slews;
+      const double since = tickOf(m) - std::max(last, lastSlew_);
+      const bool answering = !edge && (since < subHorizon_ || (slews != 0 && tickOf(m) - last < slewSpan_));
+      int64_t n = 1;
+      while (n < whole && (m % (2 * n)) == 0 && m + 2 * n <= e && 2 * n <= cap &&
+             (!answering || static_cast<double>(2 * n) * unit <= hMin_ ||
+              static_cast<double>(2 * n) * unit * grade <= since))
+        n *= 2;
+      const double x = tickOf(m), y = tickOf(m + n);
+      const double h = std::ldexp(static_cast<double>(n), -levels) * dt;
+      if (!watch.empty()) sB = s;
+      if (answering) sPre = s;
+      if (answering)
+        piece2(s, x, y, h);
+      else
+        piece(s, x, y, h);
+      const int after = slewing(s.data());
+      if (answering && n > finest && after != slews) {
+        s.swap(sPre);
+        cap = n / 2;
+        continue;
+      }
+      if (after == slews) cap = whole;
+      m += n;
+      if (!watch.empty()) {
+        turn(x, h);
+        sA.swap(sB);
+        tA = x, hA = h, haveA = true, edgeA = edge;
+        atB = m < whole ? rec.pts.size() : none;
+      }
+      edgeEnd = edge;
+      mark();
+    }
+  };
+  for (const Jump &j : jumps_) {
+    const int64_t at = placeOf(j.t, false);
+    if (at >= whole) break;
+    run(std::max(at, m), false);
+    // The edge's ramp as it comes (an edge at once in the finest place), then the answer
+    // from its end.
+    run(std::min(std::max(placeOf(j.t + j.ramp, true), m + 1), whole), true);
+    last = std::max(last, tickOf(m));
+  }
+  run(whole, false);
+  turnK_ = -1;
+  if (!watch.empty() && haveA) {
+    turnA_ = sA, turnTA_ = tA, turnHA_ = hA;
+    turnK_ = k;
+  }
+  loadAll(s);
+  if (genericJumps_) lastEdge_ = last;
+  if (k >= 0 && !rec.pts.empty()) pushBetween(std::move(rec));
+  return true;
+}
+
+void AnalogBench::gridStep(double a, double b, int64_t k) {
+  // (A smooth wave's only edge is the start's from the DC point.)
+  if (cut_ && cutSteps && (!smoothWave_ || (settled == settledSeen_ && a - t0 < slewSpan_)) && subStep(a, b, k))
+    return;
+  if (stepper_)
+    stepper_->step(a, b);
+  else
+    net->step(a, b);
+}
+
+void AnalogBench::copyBetween(int64_t k, int64_t per) {
+  // Most copied steps were not cut: the next record a copy may meet is kept.
+  if (k - per < nextCopyK_) return;
+  const auto it = std::lower_bound(between_.begin(), between_.end(), k - per,
+                                   [](const Between &x, int64_t v) { return x.k < v; });
+  nextCopyK_ = INT64_MAX;
+  if (it == between_.end()) return;
+  if (it->k != k - per) {
+    nextCopyK_ = it->k;
+    return;
+  }
+  nextCopyK_ = std::next(it) != between_.end() ? std::next(it)->k : INT64_MAX;
+  Between x{k, it->pts, it->edge};
+  const size_t w = 1 + rec_.size();
+  for (size_t i = 0; i < x.pts.size(); i += w) x.pts[i] += static_cast<double>(per) * dt;
+  pushBetween(std::move(x));
+}
+
+void AnalogBench::pushBetween(Between &&x) {
+  nextCopyK_ = std::min(nextCopyK_, x.k);
+  between_.push_back(std::move(x));
+  pruneBetween();
+}
+
+void AnalogBench::pruneBetween() {
+  while (!between_.empty() && between_.front().k <= count - 32768) between_.pop_front();
 }
 
 double AnalogBench::sineAt(int64_t k) {

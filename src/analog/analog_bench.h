@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <initializer_list>
 #include <limits>
@@ -140,6 +141,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   bool fastSteps = true;
   // False: every sample is solved, none copied from the period before.
   bool copyPeriods = true;
+  // False: no step is cut at CH1's edges (the tests compare the two ways).
+  bool cutSteps = true;
   // True: a restart past the run's start begins its window at the DC point, not at the
   // wave's settled state.
   bool plainStart = false;
@@ -260,6 +263,18 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   double virtualGround() const;
   std::optional<AnPwm> pwm() const;
 
+  // The steps cut into pieces across a jump of CH1: the voltages the pieces reached between
+  // two samples, which the record itself (straight from sample to sample) cannot show.
+  // Each holds, for step k (samples k − 1 to k), the pieces' ends strictly between the two
+  // samples: a tick, then each probe's voltage in the order of nodes().
+  struct Between {
+    int64_t k;
+    std::vector<double> pts;
+    // Per point: whether it ends an edge's ramp (a corner of the source's own).
+    std::vector<char> edge;
+  };
+  const std::deque<Between> &between() const { return between_; }
+
   // The record's newest and oldest held sample times.
   double recEnd() const { return t0 + static_cast<double>(count - 1) * dt; }
   double recStart() const;
@@ -327,6 +342,68 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // Samples the trigger's start looks back over at most.
   static constexpr double kMostTriggerScan = 1 << 20;
   void record(int64_t k);
+  // One step of the record, from sample k − 1 at a to sample k at b (k < 0: a step that
+  // records nothing, as the settled start's). Where CH1 jumps within it, or the stage still
+  // answers a jump faster than the step resolves, it is cut into pieces (subStep).
+  void gridStep(double a, double b, int64_t k);
+  // CH1's jump: where its edge starts and how long it ramps (0: at once).
+  struct Jump {
+    double t, ramp;
+  };
+  // CH1's jumps whose edge lies within (a, b), in order; the end of the last edge at or
+  // before a (-inf for none).
+  void jumpsIn(double a, double b, std::vector<Jump> &out);
+  double lastJumpEnd(double a) const;
+  // A tick before the first edge of a plain wave that starts after b − 1 (inf for none).
+  double nextEdge(double b) const;
+  double quietFrom_ = INFINITY, quietUntil_ = 0, quietLast_ = -INFINITY;
+  // After a restart: whether and how finely steps are cut (subK_ levels below dt).
+  void subSetup();
+  bool subStep(double a, double b, int64_t k);
+  // A backward step of the state s over (a, b]; and the same to second order, two halves
+  // against the whole.
+  // h: the piece's length as the kept solutions know it (b − a within rounding).
+  void piece(std::vector<double> &s, double a, double b, double h);
+  void piece2(std::vector<double> &s, double a, double b, double h);
+  // The whole state as one vector (the stepper's, or the net's own without one).
+  void saveAll(std::vector<double> &s);
+  void loadAll(const std::vector<double> &s);
+  Stepper *stepperFor(double h);
+  // Step k copied from step k − per: its pieces between the samples too.
+  void copyBetween(int64_t k, int64_t per);
+  // Drops what the rings no longer hold.
+  void pruneBetween();
+  void pushBetween(Between &&x);
+  // The oldest record a copied step may still meet.
+  int64_t nextCopyK_ = INT64_MAX;
+  // Steps are cut at CH1's edges; the answer to one is followed in pieces subK_ levels finer.
+  bool cut_ = false;
+  int subK_ = 0;
+  bool smoothWave_ = false;
+  // settled at the restart: a window that starts from the DC point starts with an edge.
+  int64_t settledSeen_ = 0;
+  double slewSpan_ = 0;
+  // An edge is placed to a 64th of the finest piece.
+  static constexpr int kFine = 6;
+  // The op-amp's inputs (−1 without one): its input stage far off its straight stretch.
+  int opP_ = -1, opN_ = -1;
+  // 1 or −1: the input stage far off its straight stretch either way (the stage slews); 0.
+  int slewing(const double *v) const;
+  // Where the stage last came off its slew, and whether it slewed at the last piece's end.
+  double lastSlew_ = -INFINITY;
+  int slewed_ = 0;
+  double hMin_ = 0, subHorizon_ = 0;
+  bool genericJumps_ = false;
+  double lastSrc_ = std::numeric_limits<double>::quiet_NaN(), lastEdge_ = -INFINITY;
+  std::map<double, std::unique_ptr<Stepper>> pieceSteppers_;
+  std::vector<Jump> jumps_;
+  std::vector<double> sWhole_;
+  std::deque<Between> between_;
+  // The last piece of step turnK_ (its start's state, tick and length): a turn at the next
+  // step's first sample is looked at across the two.
+  std::vector<double> turnA_;
+  double turnTA_ = 0, turnHA_ = 0;
+  int64_t turnK_ = -1;
   // The net at t0 as a run from Run leaves it once its slow parts have settled to a wave that
   // repeats every `per` steps: the histories that one period of it brings back where they
   // were, by Newton over a period's run. False, the net at its DC point, where that cannot
@@ -379,6 +456,13 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   template <class F>
   void walk(const double *ring, double from, std::initializer_list<double> levels, F &&f) const;
   double noiseAt(double t) const;
+  // f(t, v, before, after, edge) for each point between two samples of the ring at or after
+  // from: its value, its neighbours' (a point's or the sample's either side), and whether it
+  // ends an edge.
+  // The place of a ring among the probes recorded (their count where it is none of them).
+  size_t recIndex(const double *ring) const;
+  template <class F>
+  void betweenPoints(const double *ring, double from, F &&f) const;
 
   std::vector<std::pair<int, double *>> rec_;
   LastRing lastRing_;  // forgotten on a restart

@@ -302,17 +302,51 @@ AnSignal AnalogBench::signal() const {
   C in(0, 0), out(0, 0);
   const C turn = std::polar(1.0, th);
   C z(1, 0);
+  // A step cut into pieces across a jump of CH1 is the pieces' line, not the samples': its
+  // integral from `from` on, replacing the segment's.
+  const size_t pIn = recIndex(rin), pOut = recIndex(rout), wd = 1 + rec_.size();
+  const auto pieces = [&](const Between &x, size_t p, const double *ring, double from) {
+    const size_t n = x.pts.size() / wd;
+    C sum(0, 0);
+    double ta = t0 + static_cast<double>(x.k - 1) * dt, va = ringAt(ring, x.k - 1);
+    for (size_t i = 0; i <= n; ++i) {
+      const double tb = i < n ? x.pts[i * wd] : t0 + static_cast<double>(x.k) * dt;
+      const double vb = i < n ? x.pts[i * wd + 1 + p] : ringAt(ring, x.k);
+      if (tb > from && tb > ta) {
+        const double u = std::max(ta, from), vu = va + (vb - va) * (u - ta) / (tb - ta);
+        const auto [a1, b1] = lineShares(w * (tb - u));
+        sum += std::polar(tb - u, -w * (u - E)) * (a1 * vu + b1 * vb);
+      }
+      ta = tb, va = vb;
+    }
+    return sum;
+  };
+  auto bt = between_.rbegin();
+  const auto cut = [&](int64_t k) -> const Between * {
+    while (bt != between_.rend() && bt->k > k) ++bt;
+    return bt != between_.rend() && bt->k == k && pIn < rec_.size() && pOut < rec_.size() ? &*bt : nullptr;
+  };
+  C inCut(0, 0), outCut(0, 0);
   for (int64_t k = count - 2, n = 1; k > k0; --k, ++n) {
     z = (n & 255) == 0 ? std::polar(1.0, th * static_cast<double>(n)) : z * turn;
+    if (const Between *x = cut(k + 1)) {
+      const double from = t0 + static_cast<double>(k) * dt;
+      inCut += pieces(*x, pIn, rin, from);
+      outCut += pieces(*x, pOut, rout, from);
+      continue;
+    }
     in += z * (A * s(rin, k) + B * s(rin, k + 1));
     out += z * (A * s(rout, k) + B * s(rout, k + 1));
   }
-  in *= dt;
-  out *= dt;
+  in = in * dt + inCut;
+  out = out * dt + outCut;
   // The part segment from a to sample k0 + 1.
   const double tk = t0 + static_cast<double>(k0 + 1) * dt;
   const double h = tk - a;
-  if (h > 0) {
+  if (const Between *x = h > 0 ? cut(k0 + 1) : nullptr) {
+    in += pieces(*x, pIn, rin, a);
+    out += pieces(*x, pOut, rout, a);
+  } else if (h > 0) {
     const auto [a1, b1] = lineShares(w * h);
     const C za = std::polar(h, -w * (a - E));
     in += za * (a1 * sampleAt(rin, a) + b1 * s(rin, k0 + 1));
@@ -403,6 +437,33 @@ void AnalogBench::walk(const double *ring, double from, std::initializer_list<do
   }
 }
 
+size_t AnalogBench::recIndex(const double *ring) const {
+  size_t p = 0;
+  while (p < rec_.size() && rec_[p].second != ring) ++p;
+  return p;
+}
+
+template <class F>
+void AnalogBench::betweenPoints(const double *ring, double from, F &&f) const {
+  if (!ring || between_.empty()) return;
+  const size_t p = recIndex(ring);
+  if (p == rec_.size()) return;
+  const size_t w = 1 + rec_.size();
+  const int64_t first = firstKept();
+  const double E = recEnd();
+  for (const Between &x : between_) {
+    if (x.k <= first || x.k >= count) continue;
+    const size_t n = x.pts.size() / w;
+    for (size_t i = 0; i < n; ++i) {
+      const double t = x.pts[i * w];
+      if (t < from || t > E) continue;
+      const double before = i > 0 ? x.pts[(i - 1) * w + 1 + p] : ringAt(ring, x.k - 1);
+      const double after = i + 1 < n ? x.pts[(i + 1) * w + 1 + p] : ringAt(ring, x.k);
+      f(t, x.pts[i * w + 1 + p], before, after, i < x.edge.size() && x.edge[i] != 0);
+    }
+  }
+}
+
 std::pair<double, double> AnalogBench::range(int id, double seconds) const {
   double hi = -1e9, lo = 1e9;
   if (count == 0) return {hi, lo};
@@ -415,8 +476,14 @@ std::pair<double, double> AnalogBench::range(int id, double seconds) const {
     hi = std::max(hi, v);
     lo = std::min(lo, v);
   }
+  // And what the stage reached between the samples.
+  betweenPoints(ring, from, [&](double, double v, double, double, bool) {
+    hi = std::max(hi, v);
+    lo = std::min(lo, v);
+  });
   return {hi, lo};
 }
+
 
 double AnalogBench::rangeStep(int id, double seconds) const {
   const double *ring = ringOf(id);
@@ -431,8 +498,23 @@ double AnalogBench::rangeStep(int id, double seconds) const {
     if (s(k) > s(kHi)) kHi = k;
     if (s(k) < s(kLo)) kLo = k;
   }
+  // An extreme the pieces between two samples reached lies above the highest piece's end by
+  // less than a quarter of the turn the line makes there (a corner where the stage comes off
+  // its slew, or a smooth top): half of it is allowed.
+  double hiV = s(kHi), loV = s(kLo), hiRes = -1, loRes = -1;
+  // At an edge's end the source itself turns, and the extreme is there: it is placed no
+  // finer than the probe moves over the piece after it.
+  betweenPoints(ring, t0 + static_cast<double>(k0) * dt, [&](double, double v, double before, double after, bool edge) {
+    const double move = edge ? std::fabs(after - v) : std::fabs(before - 2 * v + after) / 2;
+    if (v > hiV) hiV = v, hiRes = move;
+    if (v < loV) loV = v, loRes = move;
+  });
   double res = 0;
-  for (const int64_t k : {kHi, kLo}) {
+  for (const auto &[k, between] : {std::pair{kHi, hiRes}, std::pair{kLo, loRes}}) {
+    if (between >= 0) {
+      res = std::max(res, between);
+      continue;
+    }
     if (k > first) res = std::max(res, std::fabs(s(k) - s(k - 1)));
     if (k + 1 < count) res = std::max(res, std::fabs(s(k + 1) - s(k)));
   }

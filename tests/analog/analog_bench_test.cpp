@@ -595,6 +595,16 @@ TEST(AnalogBench, RailStepsAndCopiedPeriodsMatchNewton) {
       {"an_clip", [](AnalogBench &, GenChannel &) {}, true},
       {"an_slew", [](AnalogBench &, GenChannel &) {}, true},
       {"an_integr_drift", [](AnalogBench &, GenChannel &) {}, false},
+      // Steps cut at a square's edges, whose pieces between the samples are copied with them.
+      {"an_diff", [](AnalogBench &b, GenChannel &c) { b.ci = 0, c.wave = GenWave::square; }, true},
+      {"an_inv", [](AnalogBench &, GenChannel &c) { c.wave = GenWave::square, c.freq = 1592; }, true},
+      // A sine's only cut steps are the start's: copied periods copy none past them.
+      {"an_slew", [](AnalogBench &, GenChannel &c) { c.amp = 0.5; }, true},
+      {"an_noninv",
+       [](AnalogBench &b, GenChannel &c) {
+         b.rfi = 4, b.supply = 15, c.wave = GenWave::ramp, c.symmetry = 100, c.freq = 250, c.amp = 3.46, c.offset = 0.97;
+       },
+       true},
   };
   struct Rig {
     SignalGen gen;
@@ -634,6 +644,31 @@ TEST(AnalogBench, RailStepsAndCopiedPeriodsMatchNewton) {
       EXPECT_NEAR(*up, *upN, 1e-8) << what;
     }
     EXPECT_EQ(fast.bench.switchesPerPeriod(), slow.bench.switchesPerPeriod()) << what;
+    // What the pieces of a cut step reached between the samples, and the readouts that see it.
+    const auto &bf = fast.bench.between(), &bs = slow.bench.between();
+    ASSERT_EQ(bf.size(), bs.size()) << what;
+    double apart = 0;
+    for (size_t i = 0; i < bf.size(); ++i) {
+      ASSERT_EQ(bf[i].k, bs[i].k) << what;
+      ASSERT_EQ(bf[i].pts.size(), bs[i].pts.size()) << what;
+      ASSERT_EQ(bf[i].edge, bs[i].edge) << what;
+      for (size_t j = 0; j < bf[i].pts.size(); ++j) apart = std::max(apart, std::fabs(bf[i].pts[j] - bs[i].pts[j]));
+    }
+    // (Pieces down to a 4096th of a step: Newton's tolerance weighs more in them.)
+    EXPECT_LT(apart, 1e-7) << what;
+    for (const int id : fast.bench.probes()) {
+      const auto [hi, lo] = fast.bench.range(id, 1);
+      const auto [hiN, loN] = slow.bench.range(id, 1);
+      EXPECT_NEAR(hi, hiN, 1e-8) << what;
+      EXPECT_NEAR(lo, loN, 1e-8) << what;
+      EXPECT_NEAR(fast.bench.rangeStep(id, 1), slow.bench.rangeStep(id, 1), 1e-8) << what;
+    }
+    const AnSignal sf = fast.bench.signal(), ss = slow.bench.signal();
+    ASSERT_EQ(sf.gain.has_value(), ss.gain.has_value()) << what;
+    if (sf.gain) {
+      EXPECT_NEAR(*sf.gain, *ss.gain, 1e-8) << what;
+      EXPECT_NEAR(*sf.phase, *ss.phase, 1e-6) << what;
+    }
   }
 }
 

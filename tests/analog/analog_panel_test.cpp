@@ -928,6 +928,36 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.amp = 4.53;
        },
        "OUT", false, {-5.6836441, 5.68464411}},
+      // The spike after each edge of a square wave, its time constant 1.05 µs and its top
+      // where the op-amp comes off its slew, is over within the 50 µs step: "-1 V … 1 V".
+      {"an_diff",
+       [](AnalogBench &b, GenChannel &c) {
+         b.ci = 0;
+         c.wave = GenWave::square;
+         c.freq = 20;
+       },
+       "OUT", false, {-3.13603, 3.13709}},
+      // A saw's drop: the spike and the undershoot as the op-amp slews back.
+      {"an_diff",
+       [](AnalogBench &b, GenChannel &c) {
+         b.ci = 0;
+         b.supply = 15;
+         c.wave = GenWave::ramp;
+         c.symmetry = 100;
+         c.freq = 300;
+         c.amp = 3;
+       },
+       "OUT", false, {-1.75918, 3.78303}},
+      // The wave comes on at tick 0 from the DC point of its mean: the first step's jump
+      // within eight periods of a slow triangle.
+      {"an_inv",
+       [](AnalogBench &b, GenChannel &c) {
+         b.rfi = 1;
+         c.wave = GenWave::ramp;
+         c.freq = 4.66;
+         c.amp = 1.8;
+       },
+       "V− (virtual ground)", false, {0.617723}},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.id);

@@ -9,7 +9,7 @@ state, and every figure the panel shows is worked out from ngspice's waveform th
 readout defines it. A figure further from ngspice's than one unit of its last shown digit
 is reported.
 
-  tools/analog-spice/check.py [--cli build/out/voltaria-cli] [--random N] [--seed S] [-v]
+  tools/analog-spice/check.py [--cli build/out/voltaria-cli] [--random N] [--seed S] [-j JOBS] [-v]
 
 Not part of the test suite: it needs ngspice and takes minutes.
 """
@@ -75,7 +75,8 @@ class Case:
         self.b = dict(DEFAULTS)
         self.b.update(b)
         self.b.update(bench or {})
-        self.g = {"wave": wave, "freq": freq, "amp": amp, "offset": 0.0, "duty": 50.0, "symmetry": 50.0}
+        self.g = {"wave": wave, "freq": freq, "amp": amp, "offset": 0.0, "duty": 50.0, "symmetry": 50.0,
+                  "width": 0.0002}
         self.g.update(gen or {})
         self.ms = ms
         if "fRi" not in self.b:
@@ -84,8 +85,11 @@ class Case:
     def name(self):
         ch = {k: v for k, v in self.b.items() if k not in DEFAULTS or DEFAULTS[k] != v}
         ch.pop("mode", None)
-        return f"{self.example} {self.b['mode']} {ch} {self.g['wave']} {self.g['freq']} Hz {self.g['amp']} Vpp" + (
-            f" off {self.g['offset']}" if self.g["offset"] else "")
+        g = self.g
+        extra = {"square": f" duty {g['duty']}", "pulse": f" width {g['width']}",
+                 "ramp": f" sym {g['symmetry']}"}.get(g["wave"], "")
+        return f"{self.example} {self.b['mode']} {ch} {g['wave']}{extra} {g['freq']} Hz {g['amp']} Vpp" + (
+            f" off {g['offset']}" if g["offset"] else "")
 
     def sets(self):
         out = []
@@ -107,11 +111,18 @@ class Case:
         A, off, T = g["amp"] / 2, g["offset"], self.period()
         if g["wave"] == "sine":
             return f"SIN({off} {A} {g['freq']} 0 0 0)"
-        if g["wave"] == "square":
+        if g["wave"] in ("square", "pulse"):
             gr = min(0.01 * T, 0.576 / 72e6)
-            d = min(max(g["duty"] / 100, 1e-4), 0.9999)
+            d = g["duty"] / 100 if g["wave"] == "square" else g["width"] * g["freq"]
+            d = min(max(d, 1e-4), 0.9999)
             return f"PULSE({off - A} {off + A} 0 {gr} {gr} {d * T - gr} {T})"
-        s = min(max(g["symmetry"] / 100, 1e-4), 0.9999)
+        s = min(max(g["symmetry"] / 100, 0), 1)
+        # A saw jumps at once where the bench's does: ngspice's edge a nanosecond long.
+        edge = min(1e-9, 1e-4 * T)
+        if s >= 1:
+            return f"PULSE({off - A} {off + A} 0 {T - edge} {edge} 0 {T})"
+        if s <= 0:
+            return f"PULSE({off + A} {off - A} 0 {T - edge} {edge} 0 {T})"
         # Starts at −1 at phase 0, up over s·T, down over the rest.
         return f"PULSE({off - A} {off + A} 0 {s * T} {(1 - s) * T} 1e-15 {T})"
 
@@ -171,7 +182,9 @@ class Case:
             pts = " ".join(f"{k * 1e-4:.6g} {a * noise_knot(k):.17g}" for k in range(int(t_stop / 1e-4) + 2))
             L.append(f"Vn nz 0 PWL({pts})")
             wave += " + v(nz)"
-        L.append(f"Bg src 0 V = time > 0 ? {wave} : {self.g['offset']}")
+        # The wave comes on at tick 0 at once: a PWL gate gives ngspice a breakpoint there.
+        L.append("Vst st 0 PWL(0 0 1e-11 1)")
+        L.append(f"Bg src 0 V = {self.g['offset']} + ({wave} - {self.g['offset']}) * v(st)")
         L.append("R0 src in 50")
         rf = RF[b["rfi"]]
 
@@ -485,9 +498,18 @@ def random_case(rng):
     if mode not in FILTERS:
         b["supply"] = rng.choice([5, 12, 15])
         b["railToRail"] = rng.random() < 0.7
-    g["wave"] = rng.choice(["sine", "square", "ramp"])
-    g["freq"] = round(10 ** rng.uniform(1.3, 5), 1)
+    g["wave"] = rng.choice(["sine", "square", "ramp", "ramp", "pulse"])
+    # The generator's whole span that a record can hold a few periods of, 1 Hz to 1 MHz.
+    g["freq"] = float(f"{10 ** rng.uniform(0, 6):.3g}")
     g["amp"] = round(rng.uniform(0.2, 6), 2)
+    if rng.random() < 0.3:
+        g["offset"] = round(rng.uniform(-1.5, 1.5), 2)
+    if g["wave"] == "ramp":
+        g["symmetry"] = rng.choice([0, 100, 50, round(rng.uniform(1, 99), 1)])
+    if g["wave"] == "square":
+        g["duty"] = rng.choice([50, round(rng.uniform(5, 95), 1)])
+    if g["wave"] == "pulse":
+        g["width"] = float(f"{rng.uniform(0.02, 0.6) / g['freq']:.3g}")
     return Case(ex, b, g)
 
 
@@ -498,6 +520,14 @@ DECISIVE = [
     Case("an_schmitt", bench={"noisei": 0}, gen={"freq": 500}),
     Case("an_rc_high"),
     Case("an_lc_ring"),
+    # Edges shorter than a step: spikes, a saw's drop, the wave coming on at tick 0.
+    Case("an_diff", bench={"ci": 0}, gen={"wave": "square", "freq": 20}),
+    Case("an_diff", bench={"ci": 0, "supply": 15}, gen={"wave": "ramp", "symmetry": 100, "freq": 300, "amp": 3}),
+    Case("an_inv", gen={"wave": "square", "freq": 1592}),
+    Case("an_inv", bench={"rfi": 1}, gen={"wave": "ramp", "freq": 4.66, "amp": 1.8}),
+    Case("an_clip", bench={"rfi": 0, "supply": 15},
+         gen={"wave": "square", "duty": 8.1, "freq": 771000, "amp": 4.38, "offset": 0.04}),
+    Case("an_tank", bench={"fLi": 2, "fRi": 12}, gen={"wave": "ramp", "symmetry": 0, "freq": 208, "amp": 3.09}),
 ]
 
 
@@ -508,6 +538,7 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--examples", action="store_true", help="every example at its own settings")
     ap.add_argument("-v", action="store_true")
+    ap.add_argument("-j", "--jobs", type=int, default=1)
     a = ap.parse_args()
     cases = list(DECISIVE)
     if a.examples:
@@ -515,13 +546,21 @@ def main():
     rng = random.Random(a.seed)
     cases += [random_case(rng) for _ in range(a.random)]
     bad = 0
-    for c in cases:
+
+    def one(c):
         try:
             lines = panel(a.cli, c)
             w = c.spice()
-            rows = compare(c, lines, w, a.v)
+            return c, compare(c, lines, w, a.v), None
         except Exception as e:  # noqa: BLE001
-            print(f"ERROR {c.name()}: {e}")
+            return c, None, e
+
+    from concurrent.futures import ThreadPoolExecutor
+    with ThreadPoolExecutor(max_workers=a.jobs) as pool:
+        results = list(pool.map(one, cases))
+    for c, rows, err in results:
+        if err is not None:
+            print(f"ERROR {c.name()}: {err}")
             bad += 1
             continue
         worst = max((r[3] for r in rows), default=0)
