@@ -20,6 +20,7 @@
 #include "ui/kit/label_style.h"
 #include "ui/kit/wrap_label.h"
 #include "ui/kit/row_match.h"
+#include "ui/kit/settle.h"
 #include "ui/sandbox/stand_look.h"
 #include "ui/theme/style.h"
 
@@ -529,6 +530,7 @@ void Lab4Panel::refreshSection() {
       }
       sectionBox_->addWidget(widgets[i]);
     }
+    kit::showAdded(sectionBox_);
     updaters_ = std::move(updaters);
     logLabels_ = std::move(logs);
     return;
@@ -584,6 +586,7 @@ void Lab4Panel::refreshWatch() {
       w->deleteLater();
     }
     watchHolder_->layout()->addWidget(watch());
+    kit::showAdded(watchHolder_->layout());
     watchNames_ = std::move(names);
     return;
   }
@@ -623,6 +626,7 @@ void Lab4Panel::refreshLinks() {
     w->deleteLater();
   }
   linksHolder_->layout()->addWidget(sections());
+  kit::showAdded(linksHolder_->layout());
 }
 
 void Lab4Panel::refresh() {
