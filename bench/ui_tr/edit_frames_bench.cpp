@@ -63,6 +63,7 @@ const Edit kEdits[] = {
 void editFrames(benchmark::State &state, const Edit &e) {
   for (auto _ : state) {
     base::MemoryPrefStore prefs;
+    benchTheme();
     ui::sb::SandboxScreen s(&prefs, Lang::en, false, e.id);
     showExposed(s);
     s.session().setSpeed(e.speed);

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QWindow>
@@ -13,9 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "sandbox/session/session.h"
 #include "ui/sandbox/sandbox_screen.h"
+#include "ui/theme/style.h"
 
 namespace frame_timing {
 
@@ -30,8 +33,29 @@ inline double cpuMs() {
 // update requests and the paint they bring).
 inline void paintPending() { QCoreApplication::sendPostedEvents(); }
 
+// FRAMES_THEME=light|dark: the screen is built in that theme and takes the application's
+// palette and style sheet, as the window gives them (the sheet makes every widget's polish
+// and paint dearer). Without it the screen is shown bare, in the light theme.
+inline const char *benchTheme() {
+  const char *name = std::getenv("FRAMES_THEME");
+  if (name)
+    theme::setCurrent(theme::buildTheme(std::string(name) == "dark" ? theme::Brightness::dark : theme::Brightness::light),
+                      1.0);
+  return name;
+}
+inline void applyTheme(QWidget &s) {
+  if (!benchTheme()) return;
+  const theme::Theme &t = theme::current();
+  const QPalette pal = theme::paletteFor(t);
+  QApplication::setPalette(pal);
+  s.setPalette(pal);
+  s.setStyleSheet(theme::styleSheetFor(t, 1.0));
+  s.setFont(theme::sansFont(theme::kBodyPx, 1.0));
+}
+
 // Shows the screen at the window's size and waits (at most 5 s) until it is on screen.
 inline bool showExposed(QWidget &s) {
+  applyTheme(s);
   s.resize(1280, 720);
   s.show();
   QElapsedTimer wait;

@@ -86,6 +86,7 @@ constexpr int kSettingCount = sizeof(kSettings) / sizeof(kSettings[0]);
 
 void runFrames(benchmark::State &state, const std::string &id, const Setting *setting) {
   base::MemoryPrefStore prefs;
+  benchTheme();
   ui::sb::SandboxScreen s(&prefs, Lang::en, false, id);
   std::string label = id;
   if (setting)
@@ -151,10 +152,12 @@ BENCHMARK(BM_StandSetting)->DenseRange(0, kSettingCount - 1)->Unit(benchmark::kM
 // split into the board's share (the session's frame: program, benches, scope sweep) and the
 // screen's refresh with the repaint it asks for, in CPU time. The budget is 20 ms a frame
 // all told: worst_ms is the dearest frame, worst_refresh_ms the dearest refresh, lagged_frames
-// those that fell behind real time.
+// those that fell behind real time. FRAMES_THEME=light|dark shows the screen in the
+// application's theme and style sheet.
 void exampleFrames(benchmark::State &state, const std::string &id, int speed) {
   for (auto _ : state) {
     base::MemoryPrefStore prefs;
+    benchTheme();
     ui::sb::SandboxScreen s(&prefs, Lang::en, false, id);
     showExposed(s);
     s.session().setSpeed(speed);

@@ -17,6 +17,7 @@
 #include <QTextLayout>
 #include <QToolButton>
 #include <QVariantAnimation>
+#include <map>
 #include <set>
 
 #include "../ui/qt_main.h"
@@ -1332,4 +1333,46 @@ TEST(SandboxScreen, StepShowsTheCurrentLine) {
   EXPECT_GE(r.top(), 0);
   EXPECT_LE(r.bottom(), vh);
   EXPECT_FALSE(s.editor()->hasFocus());
+}
+
+// A frame that adds rows deep in the bench (the ADC panel's readouts at Run, the Modbus
+// log's first lines under the scope) is laid out before it is painted: one round of posted
+// events, as the window's frame gets, leaves every widget where further rounds would, and
+// what is on screen then is what a full repaint of the settled screen draws.
+TEST(SandboxScreen, AFrameIsLaidOutWholeBeforeItIsPainted) {
+  testApp();
+  for (const auto &[id, speed] : std::vector<std::pair<std::string, int>>{{"mb_term", 6}, {"adc_scan_dma", 6}, {"mb_read", 3}}) {
+    SCOPED_TRACE(id);
+    base::MemoryPrefStore prefs;
+    SandboxScreen s(&prefs, Lang::en, false, id);
+    s.resize(1280, 720);
+    s.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
+    settle();
+    s.session().setSpeed(speed);
+    s.runClicked();
+    QCoreApplication::sendPostedEvents();
+    auto places = [&s] {
+      std::map<QWidget *, QRect> m;
+      for (QWidget *w : s.findChildren<QWidget *>())
+        if (w->isVisible()) m[w] = QRect(w->mapTo(&s, QPoint()), w->size());
+      return m;
+    };
+    int64_t clock = 0;
+    int moved = 0;
+    std::map<QWidget *, QRect> before = places();
+    for (int f = 0; f < 8; ++f) {
+      s.session().onTick(clock += 16'667);
+      s.showFrame();
+      QCoreApplication::sendPostedEvents();
+      const std::map<QWidget *, QRect> once = places();
+      const QImage shown = s.screen()->grabWindow(s.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+      for (int i = 0; i < 4; ++i) QCoreApplication::sendPostedEvents();
+      EXPECT_TRUE(once == places()) << "frame " << f;
+      EXPECT_TRUE(shown == s.grab().toImage().convertToFormat(QImage::Format_RGB32)) << "frame " << f;
+      moved += once != before;
+      before = once;
+    }
+    EXPECT_GT(moved, 0);  // rows came in these frames
+  }
 }

@@ -18,6 +18,7 @@
 #include "sandbox/session/session.h"
 #include "sandbox/session/stand_frame.h"
 #include "ui/kit/controls.h"
+#include "ui/kit/label_style.h"
 #include "ui/kit/wrap_label.h"
 #include "ui/lab/lab4_panel.h"
 #include "ui/lab/lab4_view.h"
@@ -225,6 +226,50 @@ TEST(Lab4View, RemoteTapsAndLongPressesGoToTheModel) {
   EXPECT_EQ(holds, std::vector<int>{3});
   EXPECT_EQ(taps.size(), 1u);  // a long press is no tap
   l4::Lab4View::setIrHooks({});
+}
+
+// The log's first lines take the labels made with the panel (hidden until then), and each
+// draws and measures as a label made for its line where it stands.
+TEST(Lab4Panel, LogLinesTakeTheLabelsMadeWithThePanel) {
+  testApp();
+  auto s = stand(Stand::modbus);
+  auto *bus = dynamic_cast<sandbox::Rs485Bus *>(s->board->ext.get());
+  ASSERT_TRUE(bus);
+  l4::Lab4Panel panel(s->lab4, *s->board, s->scope, L10n(Lang::en), [] {}, {}, std::nullopt);
+  panel.resize(380, 1400);
+  panel.show();
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  const QList<kit::WrapLabel *> made = panel.findChildren<kit::WrapLabel *>();
+  for (int k = 1; k <= 12; ++k) {
+    sandbox::MbEntry e;
+    e.at = 72000 * 37 * k;
+    e.from = k % 3;
+    e.bytes = {1, 3, 0, 0, 0, k & 255, 0xC4, 0x0B};
+    e.en = e.ru = k % 4 ? "read " + std::to_string(k) : "a longer answer that wraps onto a second line of the log";
+    e.status = k % 5 == 0 ? sandbox::MbStatus::exception : sandbox::MbStatus::ok;
+    bus->entries.push_back(e);
+    panel.refresh();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    int lines = 0;
+    for (kit::WrapLabel *l : panel.findChildren<kit::WrapLabel *>()) {
+      if (!l->isVisible() || !l->text().contains(QStringLiteral("→"))) continue;
+      ++lines;
+      EXPECT_TRUE(made.contains(l)) << k;
+      auto *plain = new kit::WrapLabel(QString(), l->parentWidget());
+      plain->setTextFormat(Qt::RichText);
+      plain->setWordWrap(true);
+      kit::setLabelStyle(plain, theme::sansFont(11.5, theme::currentScale()));
+      plain->setContentsMargins(0, 4, 0, 0);
+      plain->setText(l->text());
+      plain->setGeometry(l->geometry());
+      plain->show();
+      EXPECT_EQ(plain->heightForWidth(l->width()), l->heightForWidth(l->width())) << k;
+      EXPECT_EQ(plain->sizeHint(), l->sizeHint()) << k;
+      EXPECT_TRUE(plain->grab().toImage() == l->grab().toImage()) << k;
+      delete plain;
+    }
+    EXPECT_EQ(lines, std::min(k, 10)) << k;
+  }
 }
 
 // The log's labels move down with their lines as entries arrive, one or many at a time: the

@@ -18,6 +18,7 @@
 #include "ui/kit/controls.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/row_match.h"
+#include "ui/kit/settle.h"
 #include "ui/kit/wrap_label.h"
 #include "ui/lab/lab3_pictures.h"
 #include "ui/sandbox/stand_look.h"
@@ -188,6 +189,7 @@ void Lab3Panel::build(std::vector<std::string> keys) {
     if (from[i] < 0) widgets_[i] = make(i);
     if (widgets_[i]) body_->addWidget(widgets_[i]);
   }
+  kit::showAdded(body_);
 }
 
 QWidget *Lab3Panel::make(size_t i) {

@@ -20,6 +20,7 @@
 #include "ui/kit/label_style.h"
 #include "ui/kit/wrap_label.h"
 #include "ui/kit/row_match.h"
+#include "ui/kit/settle.h"
 #include "ui/sandbox/stand_look.h"
 #include "ui/theme/style.h"
 
@@ -226,6 +227,7 @@ void Lab4Panel::build() {
     w->deleteLater();
   }
   custom_ = nullptr;
+  logPool_.clear();
   rows_.clear();
   updaters_.clear();
   logLabels_.clear();
@@ -258,6 +260,26 @@ void Lab4Panel::build() {
   if (auto it = factories().find(src_.board->stand); it != factories().end() && it->second) {
     custom_ = it->second(*this, accent());
     if (custom_) sectionBox_->addWidget(custom_);
+  }
+  // The bus's log shows its ten newest entries. Their labels are made, styled and polished
+  // with the panel, and the fonts of a line laid out once, so the frame that brings the
+  // first entries only fills them in; until then they stay hidden, outside the layout.
+  if (!custom_ && src_.board->stand == sandbox::Stand::modbus) {
+    Row sample;
+    sample.time = "0.0";
+    sample.sender = "MCU";
+    sample.bytes = "01 03 00 00 00 02 C4 0B";
+    sample.value = "0";
+    for (int k = 0; k < 10; ++k) {
+      kit::WrapLabel *l = makeLogLabel(section);
+      l->ensurePolished();
+      if (k == 0) {
+        l->setText(logHtml(sample, accent()));
+        l->heightForWidth(theme::scaled(300, theme::currentScale()));
+        l->clear();
+      }
+      logPool_.push_back(l);
+    }
   }
 
   watchHolder_ = new QWidget;
@@ -311,6 +333,25 @@ QString Lab4Panel::logHtml(const Row &n, const QColor &acc, bool shape) const {
                         "Mono'\">%4</span><br><span style=\"color:%5\">%6</span>")
       .arg(html(variant()), q(zeros(n.time, false)).toHtmlEscaped(), q(n.sender).toHtmlEscaped(),
            q(zeros(n.bytes, true)).toHtmlEscaped(), html(c), q(n.value).toHtmlEscaped());
+}
+
+kit::WrapLabel *Lab4Panel::makeLogLabel(QWidget *parent) {
+  auto *l = new kit::WrapLabel(QString(), parent);
+  l->setTextFormat(Qt::RichText);
+  l->setWordWrap(true);
+  kit::setLabelStyle(l, sans(11.5));
+  l->setContentsMargins(0, 4, 0, 0);
+  // The log's lines, all made alike, share their measures: a new line of a shape measured
+  // before is not laid out again.
+  l->shareSizes(logSizes_);
+  return l;
+}
+
+kit::WrapLabel *Lab4Panel::logLabel() {
+  if (logPool_.empty()) return makeLogLabel();
+  kit::WrapLabel *l = logPool_.back();
+  logPool_.pop_back();
+  return l;
 }
 
 void Lab4Panel::moveLog() {
@@ -456,14 +497,7 @@ QWidget *Lab4Panel::rowWidget(size_t i, const QColor &acc) {
   }
   // Lines and log entries.
   if (r.logEntry) {
-    auto *l = new kit::WrapLabel;
-    l->setTextFormat(Qt::RichText);
-    l->setWordWrap(true);
-    kit::setLabelStyle(l, sans(11.5));
-    l->setContentsMargins(0, 4, 0, 0);
-    // The log's lines, all made alike, share their measures: a new line of a shape measured
-    // before is not laid out again.
-    l->shareSizes(logSizes_);
+    kit::WrapLabel *l = logLabel();
     auto fill = [this, acc](kit::WrapLabel *l, const Row &n) {
       const QString h = logHtml(n, acc);
       if (l->text() != h) l->setText(h, logHtml(n, acc, true));
@@ -529,6 +563,7 @@ void Lab4Panel::refreshSection() {
       }
       sectionBox_->addWidget(widgets[i]);
     }
+    kit::showAdded(sectionBox_);
     updaters_ = std::move(updaters);
     logLabels_ = std::move(logs);
     return;
@@ -584,6 +619,7 @@ void Lab4Panel::refreshWatch() {
       w->deleteLater();
     }
     watchHolder_->layout()->addWidget(watch());
+    kit::showAdded(watchHolder_->layout());
     watchNames_ = std::move(names);
     return;
   }
@@ -623,6 +659,7 @@ void Lab4Panel::refreshLinks() {
     w->deleteLater();
   }
   linksHolder_->layout()->addWidget(sections());
+  kit::showAdded(linksHolder_->layout());
 }
 
 void Lab4Panel::refresh() {

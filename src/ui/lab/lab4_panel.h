@@ -120,6 +120,10 @@ class Lab4Panel : public QFrame {
   QString logHtml(const Row &n, const QColor &acc, bool shape = false) const;
   std::shared_ptr<kit::WrapLabel::Table> logSizes_ = kit::WrapLabel::newTable();
   void moveLog();
+  // A log line's label, from those made with the panel while they last.
+  kit::WrapLabel *makeLogLabel(QWidget *parent = nullptr);
+  kit::WrapLabel *logLabel();
+  std::vector<kit::WrapLabel *> logPool_;
   std::vector<std::string> watchNames_;
   std::vector<QLabel *> watchValues_;
   std::vector<std::string> links_;

@@ -37,6 +37,7 @@
 #include "ui/kit/bottom_sheet.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/row_match.h"
+#include "ui/kit/settle.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/navigator.h"
 #include "ui/kit/snack_bar.h"
@@ -1644,6 +1645,8 @@ void SandboxScreen::refresh() {
       sv->refresh(board_->probes());
   }
   if (swPanel_) swPanel_->refresh();
+  // Rows that came or went are laid out before the frame is painted, which then paints once.
+  if (isVisible()) kit::settleLayouts();
 }
 
 void SandboxScreen::mosChanged() {
