@@ -451,6 +451,29 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
       {"an_diff", [](AnalogBench &, GenChannel &c) { c.mode = GenMode::burst; }},
       {"an_band", sine(3713, 1.37)},
       {"an_rc2", [](AnalogBench &, GenChannel &c) { c.wave = GenWave::square; c.freq = 730; }},
+      // A response that rounds to nothing (a stage held at its rail by the offset, a filter far
+      // past its corner) shows no phase: what is left of it is the steps' error.
+      {"an_noninv",
+       [](AnalogBench &b, GenChannel &c) {
+         b.rfi = 1;
+         b.supply = 5;
+         c.wave = GenWave::square;
+         c.freq = 126995.1;
+         c.amp = 1.52;
+         c.offset = -1.87;
+         c.duty = 45;
+         c.highZ = false;
+       },
+       72000 * 300},
+      {"an_rc2",
+       [](AnalogBench &b, GenChannel &c) {
+         b.setFRi(6);
+         b.fCi = 3;
+         c.wave = GenWave::square;
+         c.freq = 762181.9;
+         c.amp = 5.56;
+       },
+       72000 * 120},
       {"an_comp", [](AnalogBench &, GenChannel &c) { c.wave = GenWave::ramp; c.freq = 12345; }},
       {"an_inv", sine(47000, 1.37)},
       {"an_integr", [](AnalogBench &, GenChannel &c) { c.freq = 12300; c.wave = GenWave::ramp; }},

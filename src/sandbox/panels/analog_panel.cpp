@@ -80,6 +80,10 @@ std::string phaseText(int d, bool ru, double ph) {
   return num(d, ru, r);
 }
 
+namespace {
+bool roundsToZero(int d, double x) { return std::round(std::fabs(x) * std::pow(10.0, d)) == 0; }
+}  // namespace
+
 std::string shortSi(bool ru, double x) {
   std::string s = si("", ru, x);
   s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
@@ -253,7 +257,11 @@ struct Build {
         int d = 3;
         while (d > 0 && std::fabs(signedGain) * (step + strain / 4) > 0.5 * std::pow(10.0, -d)) --d;
         const int dPh = (step + strain) * 180 / std::numbers::pi > 0.05 ? 0 : 1;
-        note = t.anMeasured() + " " + num(d, ru, signedGain) + " (" + phaseText(dPh, ru, ph) + "°)";
+        // A response that rounds to nothing at its digits has no phase the record places: what is
+        // left of it is the steps' error, which moves with where the bench restarted.
+        note = t.anMeasured() + " " + (roundsToZero(d, signedGain) ? num(d, ru, 0.0)
+                                                                    : num(d, ru, signedGain) + " (" +
+                                                                          phaseText(dPh, ru, ph) + "°)");
       }
       rows.push_back(line(t.anGain(), t.anTheory() + " " + num(2, ru, *K), note));
       if (g.on) {
@@ -334,7 +342,10 @@ struct Build {
     // The row stands before the first measurement too, so that Run adds no row.
     const sandbox::AnSignal sig = b.signal();
     rows.push_back(line("OUT / IN",
-                        sig.gain ? "×" + num(3, ru, *sig.gain) + "  " + phaseText(1, ru, sig.phase.value_or(0)) + "°" : "—",
+                        !sig.gain                    ? "—"
+                        : roundsToZero(3, *sig.gain) ? "×" + num(3, ru, *sig.gain)
+                                                     : "×" + num(3, ru, *sig.gain) + "  " +
+                                                           phaseText(1, ru, sig.phase.value_or(0)) + "°",
                         t.anMeasured()));
   }
 
