@@ -486,6 +486,21 @@ void TrAmp::restart(double t) {
   run(std::min(t, reach));
 }
 
+namespace {
+
+// The net's capacitors, its slow states; none where another element also keeps a state.
+std::vector<tr_amp::Cap *> capsOf(const TrNet &N) {
+  std::vector<tr_amp::Cap *> caps;
+  for (tr_amp::Dyn *d : N.dyns) {
+    auto *cap = dynamic_cast<tr_amp::Cap *>(d);
+    if (!cap) return {};
+    caps.push_back(cap);
+  }
+  return caps;
+}
+
+}  // namespace
+
 bool TrAmp::settlePeriodic() {
   const GenChannel &c = gen.channels[0];
   if (held_ || !c.on || plainStart) return false;
@@ -498,12 +513,7 @@ bool TrAmp::settlePeriodic() {
   const double a = t0 - static_cast<double>(per) * dt;
   if (a < 0) return false;
   TrNet &N = *net;
-  std::vector<tr_amp::Cap *> caps;
-  for (tr_amp::Dyn *d : N.dyns) {
-    auto *cap = dynamic_cast<tr_amp::Cap *>(d);
-    if (!cap) return false;
-    caps.push_back(cap);
-  }
+  const std::vector<tr_amp::Cap *> caps = capsOf(N);
   const size_t n = caps.size();
   if (n == 0) return false;
   const int64_t passesBefore = N.passes, upBefore = N.givenUp;
@@ -634,12 +644,7 @@ bool TrAmp::settleLong() {
   // A timed frame (the sandbox paces the record) affords a few runs of a shorter period.
   if (per < 1 || per > (paced() ? kMostSettleTimed : kMostSettleLong)) return false;
   TrNet &N = *net;
-  std::vector<tr_amp::Cap *> caps;
-  for (tr_amp::Dyn *d : N.dyns) {
-    auto *cap = dynamic_cast<tr_amp::Cap *>(d);
-    if (!cap) return false;
-    caps.push_back(cap);
-  }
+  const std::vector<tr_amp::Cap *> caps = capsOf(N);
   const size_t n = caps.size();
   if (n == 0) return false;
   const int64_t passesBefore = N.passes, upBefore = N.givenUp;
