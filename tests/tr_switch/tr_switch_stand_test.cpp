@@ -34,6 +34,14 @@ std::unique_ptr<SandboxSession> standWith(const std::string &id) {
   return s;
 }
 
+// The panel's shown lines, without its settings' rows.
+std::vector<std::string> shownLines(SandboxSession &s) {
+  std::vector<std::string> out;
+  for (const PanelItem &p : frame::panel(s, false))
+    if (p.path.empty()) out.push_back(p.label + "\t" + p.value + "\t" + p.note);
+  return out;
+}
+
 }  // namespace
 
 TEST_F(TrSwitchStand, PresetsPutTheirCircuitOnTheBench) {
@@ -322,12 +330,7 @@ TEST_F(TrSwitchStand, ClicksThatEndOnTheSameSettingsShowTheRunFromRun) {
       {"tr_high_direct", timPwm(719, 500), "npnDriver", "true", 400},
   };
   constexpr int64_t kMs = kTicksPerMs;
-  auto lines = [](SandboxSession &s) {
-    std::vector<std::string> out;
-    for (const PanelItem &p : frame::panel(s, false))
-      if (p.path.empty()) out.push_back(p.label + "\t" + p.value + "\t" + p.note);
-    return out;
-  };
+  const auto lines = shownLines;
   for (const Case &k : cases) {
     std::vector<std::string> fromRun;
     double runCost = 0;
@@ -390,12 +393,7 @@ TEST_F(TrSwitchStand, ClicksThatEndOnTheSameSettingsShowTheRunFromRun) {
 // starts at the frame's end with nothing run (cutoff, no power).
 TEST_F(TrSwitchStand, AClickRestartsTheCircuitAtTheClick) {
   constexpr int64_t kMs = kTicksPerMs;
-  auto lines = [](SandboxSession &s) {
-    std::vector<std::string> out;
-    for (const PanelItem &p : frame::panel(s, false))
-      if (p.path.empty()) out.push_back(p.label + "\t" + p.value + "\t" + p.note);
-    return out;
-  };
+  const auto lines = shownLines;
   for (int speed : {3, 6}) {
     std::vector<std::string> seen[2];
     double restartAt[2] = {};
@@ -533,12 +531,7 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
       {"tr_od_shift", timPwm2(0, 65535, 1), {{"rPull", "1000"}}, "rPull", "10000", 700},
   };
   constexpr int64_t kMs = kTicksPerMs;
-  auto lines = [](SandboxSession &s) {
-    std::vector<std::string> out;
-    for (const PanelItem &p : frame::panel(s, false))
-      if (p.path.empty()) out.push_back(p.label + "\t" + p.value + "\t" + p.note);
-    return out;
-  };
+  const auto lines = shownLines;
   auto settle = [](SandboxSession &s, const Case &k) {
     for (const auto &[f, v] : k.sets) ASSERT_FALSE(frame::set(s, std::string("trBench.") + f, v));
   };
