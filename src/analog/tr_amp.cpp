@@ -499,6 +499,34 @@ std::vector<tr_amp::Cap *> capsOf(const TrNet &N) {
   return caps;
 }
 
+// Broyden's update of the period map's derivative J after the step s moved the miss from
+// Fold to F: (J + (ΔF − J·s)·sᵀ / sᵀs)·s = ΔF.
+void broyden(std::vector<double> &J, const std::vector<double> &s, const std::vector<double> &F,
+             const std::vector<double> &Fold) {
+  const size_t n = s.size();
+  double ss = 0;
+  for (size_t k = 0; k < n; ++k) ss += s[k] * s[k];
+  if (ss > 0)
+    for (size_t r = 0; r < n; ++r) {
+      double js = 0;
+      for (size_t k = 0; k < n; ++k) js += J[r * n + k] * s[k];
+      const double u = (F[r] - Fold[r] - js) / ss;
+      for (size_t k = 0; k < n; ++k) J[r * n + k] += u * s[k];
+    }
+}
+
+// Newton's step dx taken as s, no longer than the supply: a clipped stage's capacitors may be
+// volts from the bias point's.
+void stepWithin(double vcc, const std::vector<double> &dx, std::vector<double> &s, std::vector<double> &x) {
+  double most = 0;
+  for (double e : dx) most = std::max(most, std::fabs(e));
+  const double scale = most > vcc ? vcc / most : 1.0;
+  for (size_t i = 0; i < x.size(); ++i) {
+    s[i] = scale * dx[i];
+    x[i] += s[i];
+  }
+}
+
 }  // namespace
 
 bool TrAmp::settlePeriodic() {
@@ -567,16 +595,7 @@ bool TrAmp::settlePeriodic() {
     }
     vStart = vEnd;
     if (haveJ) {
-      // (J + (ΔF − J·s)·sᵀ / sᵀs)·s = ΔF.
-      double ss = 0;
-      for (size_t k = 0; k < n; ++k) ss += sx[k] * sx[k];
-      if (ss > 0)
-        for (size_t r = 0; r < n; ++r) {
-          double js = 0;
-          for (size_t k = 0; k < n; ++k) js += J[r * n + k] * sx[k];
-          const double u = (F[r] - Fold[r] - js) / ss;
-          for (size_t k = 0; k < n; ++k) J[r * n + k] += u * sx[k];
-        }
+      broyden(J, sx, F, Fold);
       fresh = false;
     } else {
       for (size_t j = 0; j < n; ++j) {
@@ -592,14 +611,7 @@ bool TrAmp::settlePeriodic() {
     // (Φ' − 1) dx = −F.
     for (size_t i = 0; i < n; ++i) dx[i] = -F[i];
     if (!solveSmall(J, dx, 1e-14)) break;
-    // A clipped stage's capacitors may be volts from the bias point's: no step beyond the supply.
-    double most = 0;
-    for (double e : dx) most = std::max(most, std::fabs(e));
-    const double scale = most > vcc ? vcc / most : 1.0;
-    for (size_t i = 0; i < n; ++i) {
-      sx[i] = scale * dx[i];
-      x[i] += sx[i];
-    }
+    stepWithin(vcc, dx, sx, x);
     Fold = F;
   }
   // The best start found, carried over its period to t0, unless the net is already there.
@@ -771,27 +783,11 @@ bool TrAmp::settleLong() {
     } else {
       break;
     }
-    if (moved) {
-      double ss = 0;
-      for (size_t k = 0; k < n; ++k) ss += sx[k] * sx[k];
-      if (ss > 0)
-        for (size_t r = 0; r < n; ++r) {
-          double js = 0;
-          for (size_t k = 0; k < n; ++k) js += J[r * n + k] * sx[k];
-          const double u = (F[r] - Fold[r] - js) / ss;
-          for (size_t k = 0; k < n; ++k) J[r * n + k] += u * sx[k];
-        }
-    }
+    if (moved) broyden(J, sx, F, Fold);
     vStart = N.v;
     for (size_t i = 0; i < n; ++i) dx[i] = -F[i];
     if (!solveSmall(J, dx, 1e-14)) break;
-    double most = 0;
-    for (double e : dx) most = std::max(most, std::fabs(e));
-    const double scale = most > vcc ? vcc / most : 1.0;
-    for (size_t i = 0; i < n; ++i) {
-      sx[i] = scale * dx[i];
-      x[i] += sx[i];
-    }
+    stepWithin(vcc, dx, sx, x);
     Fold = F;
     moved = true;
     atBest = false;
