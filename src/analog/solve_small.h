@@ -33,4 +33,13 @@ inline bool solveSmall(std::vector<double> J, std::vector<double> &b, double tin
   return true;
 }
 
+// A · B for small dense square matrices (row-major, n × n).
+inline std::vector<double> mulSmall(const std::vector<double> &A, const std::vector<double> &B, size_t n) {
+  std::vector<double> C(n * n, 0.0);
+  for (size_t i = 0; i < n; ++i)
+    for (size_t k = 0; k < n; ++k)
+      for (size_t j = 0; j < n; ++j) C[i * n + j] += A[i * n + k] * B[k * n + j];
+  return C;
+}
+
 }  // namespace sandbox

@@ -745,13 +745,7 @@ bool TrAmp::settleLong() {
       for (size_t i = 0; i < n; ++i) Ms[i * n + j] = (yp[i] - y0[i]) / d;
     }
   }
-  auto mul = [n](const std::vector<double> &A, const std::vector<double> &B) {
-    std::vector<double> C(n * n, 0.0);
-    for (size_t i = 0; i < n; ++i)
-      for (size_t k = 0; k < n; ++k)
-        for (size_t j = 0; j < n; ++j) C[i * n + j] += A[i * n + k] * B[k * n + j];
-    return C;
-  };
+  auto mul = [n](const std::vector<double> &A, const std::vector<double> &B) { return mulSmall(A, B, n); };
   std::vector<double> J(n * n, 0.0);
   for (size_t i = 0; i < n; ++i) J[i * n + i] = 1;
   for (auto q = static_cast<uint64_t>(std::llround(static_cast<double>(per) / static_cast<double>(S))); q > 0; q >>= 1) {

@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 #endif
 
+#include "analog/solve_small.h"
 #include "board/board.h"
 #include "board/pin_capture.h"
 
@@ -959,13 +960,7 @@ int TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x, bool live) {
     if (K == kStrideFrom && K < last) {
       // The period's map on (d, 1), and its powers by squaring.
       const size_t m = n + 1;
-      auto mul = [m](const std::vector<double> &p, const std::vector<double> &q) {
-        std::vector<double> out(m * m, 0.0);
-        for (size_t r = 0; r < m; ++r)
-          for (size_t k = 0; k < m; ++k)
-            for (size_t col = 0; col < m; ++col) out[r * m + col] += p[r * m + k] * q[k * m + col];
-        return out;
-      };
+      auto mul = [m](const std::vector<double> &p, const std::vector<double> &q) { return mulSmall(p, q, m); };
       std::vector<double> TA(m * m, 0.0), TB(m * m, 0.0);
       for (size_t r = 0; r < n; ++r) {
         for (size_t k = 0; k < n; ++k) {
