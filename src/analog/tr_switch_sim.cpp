@@ -103,6 +103,17 @@ constexpr double kSensCost = 2;
 constexpr double kDebt = 20000;
 constexpr double kFirstRest = 72000;
 constexpr double kLongestRest = 16 * 72000;
+// A solved stretch whose switch energy or load charge differs from those of the record nearest
+// its start by more than this share took another form (see narrow_): a few tenths of a percent
+// come from the offsets within the tolerance. A stretch's figures next to nothing (a relay's
+// off-stretch under a fast PWM) are held to kFormFloor of the period's. The narrowed share.
+constexpr double kFormShare = 0.01;
+constexpr double kFormFloor = 1e-3;
+constexpr double kNarrow = 0.25;
+// The stretches solved in a run that checks the records, and the replayed steps between two
+// runs per step of a run.
+constexpr int kCheckRun = 32;
+constexpr int64_t kCheckGap = 2048;
 // Ticks within which a replayed step counts as landing on the target.
 constexpr double kLand = 1e-3;
 
@@ -156,6 +167,8 @@ struct TrSwitchSim::Kept {
   size_t cursor = 0;
   double pay = 0, rest = 0, restUntil = 0;
   bool taking = false, bulkWaits = false, solveNext = false;
+  int checking = 0;
+  int64_t checkFrom = 0;
   int used = 0, start = 0;
   std::array<int, 2> newest{}, replays{};
   std::array<double, 2> solvedAt{};
@@ -163,7 +176,8 @@ struct TrSwitchSim::Kept {
   // Past an edge whose periods wait, the report meets edges of its own: the records and
   // segments are kept whole. Otherwise it only adds to the record being taken.
   bool whole = false;
-  std::array<std::array<Stretch, 2>, 2> stretches;
+  std::array<std::array<Stretch, kRecords>, 2> stretches;
+  double narrow = 1;
   Stretch takingWhole;
   size_t takingXs = 0, takingSteps = 0;
   std::vector<double> takingPeak;
@@ -301,11 +315,14 @@ void TrSwitchSim::keep() {
   k.taking = taking;
   k.bulkWaits = bulkWaits_;
   k.solveNext = solveNext_;
+  k.checking = checking_;
+  k.checkFrom = checkFrom_;
   k.used = used;
   k.start = start;
   k.newest = newest_;
   k.replays = replays_;
   k.solvedAt = solvedAt_;
+  k.narrow = narrow_;
   k.skipped = skipped_;
   k.delta = delta_;
   k.whole = bulkWaits_;
@@ -368,6 +385,8 @@ void TrSwitchSim::takeBack() {
   taking = k.taking;
   bulkWaits_ = k.bulkWaits;
   solveNext_ = k.solveNext;
+  checking_ = k.checking;
+  checkFrom_ = k.checkFrom;
   // The ring's slots the report overwrote, newest first.
   for (auto it = overwritten_.rbegin(); it != overwritten_.rend(); ++it) {
     const size_t i = size_t((*it)[0]);
@@ -380,6 +399,7 @@ void TrSwitchSim::takeBack() {
   newest_ = k.newest;
   replays_ = k.replays;
   solvedAt_ = k.solvedAt;
+  narrow_ = k.narrow;
   skipped_ = k.skipped;
   delta_ = k.delta;
   if (k.whole) {
@@ -464,6 +484,9 @@ void TrSwitchSim::restart(bool high, double x) {
   newest_ = {};
   replays_ = {};
   solvedAt_ = {x, x};
+  narrow_ = 1;
+  checking_ = 0;
+  checkFrom_ = 0;
   skipped_.assign(size_t(circuit->c.count), 0.0);
   solveNext_ = false;
   done_ = nullptr;
@@ -606,9 +629,10 @@ void TrSwitchSim::pinEdge(bool level) {
 void TrSwitchSim::edge() {
   Ctx &c = circuit->c;
   if (taking && !taking_.steps.empty()) {
-    // The newer record takes the place of the older one of that level.
+    // The newer record takes the place of the oldest one of that level.
     const size_t level = size_t(!pinHigh);
-    Stretch &into = stretches_[level][size_t(newest_[level] ^ 1)];
+    if (sens_ && replay && narrow_ > kNarrow) checkForm(taking_, level);
+    Stretch &into = stretches_[level][size_t(newest_[level])];
     std::swap(into, taking_);
     into.valid = true;
     // Under a PWM far faster than the coil's L/R, its current may be off the record by what
@@ -619,24 +643,27 @@ void TrSwitchSim::edge() {
       for (const Taken &tk : into.steps) span += tk.h;
       if (coilRate_ * span < kFastShare) into.widen = kCoilSettle;
     }
-    newest_[level] ^= 1;
+    // Two records a level, the newer taking the older's place, unless the forms part finely:
+    // then a record of each form.
+    newest_[level] = int((size_t(newest_[level]) + 1) % records());
   }
   taking = false;
   replay_ = nullptr;
   if (resting()) return;
-  // Of the two records of this level, the one whose edge lies nearer within its tolerance:
-  // a circuit whose stretches alternate between two forms matches the one of two edges back.
+  // Of the records of this level, the one whose edge lies nearest within its tolerance: a
+  // circuit whose stretches alternate between forms matches the one of its form.
   Stretch *best = nullptr;
   double bestRatio = 0;
   const size_t lv = size_t(pinHigh);
   const bool extending = replays_[lv] >= kReplays && t - solvedAt_[lv] < kReplaySpan;
-  const bool forced = solveNext_;
+  const bool forced = solveNext_ || checking_ > 0;
   solveNext_ = false;
+  if (checking_ > 0) --checking_;
   if (replay && !forced && (replays_[lv] < kReplays || extending))
     for (Stretch &st : stretches_[size_t(pinHigh)]) {
       if (!st.valid) continue;
-      const double ratio = offRecord(st, c.x.data());
-      if (ratio <= 1 && (!best || ratio < bestRatio)) {
+      const double ratio = offRecord(st, c.x.data(), narrow_);
+      if (ratio <= narrow_ && (!best || ratio < bestRatio)) {
         best = &st;
         bestRatio = ratio;
       }
@@ -681,6 +708,7 @@ void TrSwitchSim::edge() {
   if (extending) solveNext_ = true;
   done_ = nullptr;
   taking_.valid = false;
+  taking_.figured = false;
   taking_.start = c.x;
   taking_.peak.assign(c.x.size(), 0.0);
   for (size_t k = 0; k < c.x.size(); ++k) taking_.peak[k] = std::fabs(c.x[k]);
@@ -763,6 +791,64 @@ double TrSwitchSim::offRecord(const Stretch &st, const double *x, double stop) c
   return ratio;
 }
 
+void TrSwitchSim::figuresOf(Stretch &st) const {
+  if (st.figured) return;
+  const size_t cnt = size_t(circuit->c.count);
+  double energy = 0, charge = 0, p = measureAt(st.start.data()).p;
+  for (size_t j = 0; j < st.steps.size(); ++j) {
+    const Acc a = measureAt(st.xs.data() + j * cnt);
+    energy += 0.5 * (p + a.p) * st.steps[j].h;
+    charge += a.iLoad * st.steps[j].h;
+    p = a.p;
+  }
+  st.energy = energy;
+  st.charge = charge;
+  st.figured = true;
+}
+
+void TrSwitchSim::checkForm(Stretch &solved, size_t level) {
+  auto span = [](const Stretch &st) {
+    double d = 0;
+    for (const Taken &k : st.steps) d += k.h;
+    return d;
+  };
+  const double own = span(solved);
+  Stretch *near = nullptr;
+  double nearest = 0;
+  for (Stretch &st : stretches_[level]) {
+    if (!st.valid) continue;
+    const double ratio = offRecord(st, solved.start.data());
+    // A stretch of another length (the duty changed) is another stretch.
+    if (ratio > 1 || (near && ratio >= nearest) || std::fabs(span(st) - own) * kTicksPerS > 0.01) continue;
+    near = &st;
+    nearest = ratio;
+  }
+  if (!near) return;
+  figuresOf(solved);
+  figuresOf(*near);
+  // The period's figures: this level's and the other level's last record's.
+  double ePeriod = std::fabs(solved.energy), qPeriod = std::fabs(solved.charge);
+  Stretch &other = stretches_[level ^ 1][(size_t(newest_[level ^ 1]) + records() - 1) % records()];
+  if (other.valid) {
+    figuresOf(other);
+    ePeriod += std::fabs(other.energy);
+    qPeriod += std::fabs(other.charge);
+  }
+  const double e = std::max(std::fabs(solved.energy), std::fabs(near->energy)),
+               q = std::max(std::fabs(solved.charge), std::fabs(near->charge));
+  if (std::fabs(solved.energy - near->energy) > kFormShare * e + kFormFloor * ePeriod ||
+      std::fabs(solved.charge - near->charge) > kFormShare * q + kFormFloor * qPeriod) {
+    narrow_ = kNarrow;
+    checking_ = 0;
+    return;
+  }
+  // Agreed: a run of solved stretches follows, costing no more than a share of the replays.
+  if (checking_ == 0 && replayed >= checkFrom_) {
+    checking_ = kCheckRun;
+    checkFrom_ = replayed + kCheckGap * kCheckRun * int64_t(solved.steps.size());
+  }
+}
+
 bool TrSwitchSim::sensOf(Stretch &st) {
   Ctx &c = circuit->c;
   const size_t cnt = size_t(c.count), n = cnt - 3, m = st.steps.size();
@@ -832,7 +918,8 @@ int TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x, bool live) {
   if (!replay || !bulkPeriods || !A || !B || A == B || cursor_ != 0 || next == 0) return 0;
   const size_t L = size_t(pinHigh);
   // B is the other level's: the stretch replayed to its end just before this edge.
-  if (B != &stretches_[L ^ 1][0] && B != &stretches_[L ^ 1][1]) return 0;
+  if (std::none_of(stretches_[L ^ 1].begin(), stretches_[L ^ 1].end(), [B](const Stretch &st) { return &st == B; }))
+    return 0;
   if (sens_ && (A->sens.empty() || B->sens.empty())) return 0;
   if (t != double(ts[next - 1]) || msOf(t) != ms) return 0;
   auto span = [](const Stretch &st) {
@@ -935,7 +1022,9 @@ int TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x, bool live) {
         out[r] = v;
       }
     };
+    // Every edge within the share of the room a replay's start is held to there.
     auto fits = [&](const Stretch &st, const std::vector<double> &off, double share) {
+      share *= narrow_;
       for (size_t r = 0; r < n; ++r)
         if (!(std::fabs(off[r]) <= share * replayRoom(st, int(r + 3), st.start[r + 3] + off[r]))) return false;
       return true;

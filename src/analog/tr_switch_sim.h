@@ -257,6 +257,9 @@ class TrSwitchSim : public ScopeNodes {
     std::vector<double> sens;
     // Its coil current's replay tolerance is this many times the usual one.
     double widen = 1;
+    // Its switch energy and load charge from its own states, once found.
+    bool figured = false;
+    double energy = 0, charge = 0;
   };
   std::unique_ptr<double, BigFree> ringBlock_;
   bool auxRing_ = false;
@@ -385,9 +388,33 @@ class TrSwitchSim : public ScopeNodes {
   double pairAt(const double *r, double x) const {
     return r[pairA_] + (r[pairB_] - r[pairA_]) * (x - pairTa_) / (pairTb_ - pairTa_);
   }
-  // The last two records by the pin level, and which of each pair is the newer.
-  std::array<std::array<Stretch, 2>, 2> stretches_;
+  // The last records by the pin level, and the slot of each level the next one takes (its
+  // oldest): two a level, or kRecords once the replays are narrowed, where a PWM's stretches
+  // may cycle through several forms (a motor's at 200 kHz through four on-stretches and three
+  // off-stretches, 14 periods a cycle) and a record of each keeps them replayed from starts
+  // near their own.
+  static constexpr size_t kRecords = 16;
+  std::array<std::array<Stretch, kRecords>, 2> stretches_;
   std::array<int, 2> newest_{};
+  size_t records() const { return narrow_ < 1 ? kRecords : 2; }
+  // The share of the replay tolerance a replay's start must lie within (circuits with a coil).
+  // Where a stretch solved from a start within the usual tolerance of a record took another
+  // path than the record's, with other figures (the adaptive step rejects a step in one and
+  // accepts it in the other), the stretches' forms part at finer offsets than the tolerance:
+  // a replay would hold one form where solving takes another, and lead the circuit into a
+  // state of its own (a motor at 200 kHz settled 3 % off in switch power). From then on until
+  // the circuit restarts only starts this much nearer replay.
+  double narrow_ = 1;
+  // A stretch just solved against the record its start lies nearest within the usual tolerance.
+  void checkForm(Stretch &solved, size_t level);
+  // Stretches still to be solved in a run that checks the records, and the count of replayed
+  // steps from which the next run may start. A record's replays may settle into a form of their
+  // own that a single stretch solved from their state repeats, while solving on leaves it
+  // within a few periods: a stretch that agrees with its record is followed by such a run.
+  int checking_ = 0;
+  int64_t checkFrom_ = 0;
+  // A stretch's switch energy and load charge, from its own states (once).
+  void figuresOf(Stretch &st) const;
   Stretch taking_;
   bool taking = false;
   const Stretch *replay_ = nullptr;

@@ -11,6 +11,7 @@
 #include "analog/tr_switch_sim.h"
 #include "board/board.h"
 #include "board/pin_capture.h"
+#include "board/scope.h"
 #include "sandbox/presets/scope_presets.h"
 #include "sandbox/presets/tr_switch_presets.h"
 
@@ -1126,5 +1127,40 @@ TEST(TrSwitchSim, RestartsReachTheStateOfTheRunFromRun) {
     sameReadouts(clicked.stats(), fromRun.stats());
     EXPECT_NEAR(clicked.stats().pAvg, fromRun.stats().pAvg, 0.002 * fromRun.stats().pAvg);
     EXPECT_LT(double(clicked.steps - clicked.replayed), 1.5 * double(fromRun.steps - fromRun.replayed));
+  }
+}
+
+// Under a PWM of a few hundred kilohertz a motor's stretches come in several forms from starts
+// well within the replay tolerance of each other: the adaptive step rejects a step in one and
+// accepts it in the next (a 200 kHz motor cycles through four on-stretches 8 % apart in switch
+// energy, 14 periods a cycle). Replays of two records held one form for hundreds of periods and
+// led the motor into a state of its own (3.66 W, 1020 rpm where solving reads 3.51 W, 985 rpm).
+// Started where the forms mix, the fast path reads as every step solved on the panel's digits.
+TEST(TrSwitchSim, StretchesOfManyFormsReadAsSolved) {
+  struct Case {
+    double period, high, untilMs;
+    double speed, current;  // the motor's start (rad/s, A)
+  } cases[] = {{360, 180, 100, 104.5, 1.003}, {360, 180, 100, 103.6, 1.003}, {240, 120, 100, 22.4, 0.999}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << "period " << k.period << " speed " << k.speed);
+    TrBench bf = exampleBench("tr_motor_10k"), bs = bf;
+    TrSwitchSim fast(bf), solved(bs);
+    solved.replay = false;
+    for (TrSwitchSim *s : {&fast, &solved}) {
+      s->circuit->c.x[size_t(s->circuit->speedUnknown)] = k.speed;
+      s->circuit->c.x[size_t(s->circuit->iUnknown)] = k.current;
+    }
+    followPwm(fast, k.period, k.high, k.untilMs);
+    followPwm(solved, k.period, k.high, k.untilMs);
+    const TrStats f = fast.stats(), s = solved.stats();
+    EXPECT_EQ(formatSi("W", f.pAvg), formatSi("W", s.pAvg));
+    EXPECT_EQ(formatSi("A", f.iAvg), formatSi("A", s.iAvg));
+    EXPECT_EQ(formatSi("A", f.iPeak), formatSi("A", s.iPeak));
+    EXPECT_EQ(formatSi("V", f.vPeak), formatSi("V", s.vPeak));
+    EXPECT_EQ(formatSi("W", f.pClamp), formatSi("W", s.pClamp));
+    for (size_t r = 0; r < 4; ++r) EXPECT_NEAR(f.shares[r], s.shares[r], 0.005) << r;
+    EXPECT_NEAR(fast.circuit->motorSpeed(), solved.circuit->motorSpeed(), 0.05);
+    // Still far cheaper than solving.
+    EXPECT_LT(double(fast.steps - fast.replayed), 0.5 * double(solved.steps));
   }
 }

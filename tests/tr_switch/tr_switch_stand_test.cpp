@@ -680,14 +680,21 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
 
 
 // The fast path against every step solved (not run by default): a TIM1 PWM (ARR, CCR) on an
-// example's circuit (EX), its panel figures every 250 ms up to UNTIL ms, replayed and plain.
-// ONLYREPLAY skips the plain run, BULKOFF takes whole periods one by one.
+// example's circuit (EX) with chips set (SET, "rg=100,clamp=zener"), its panel figures every
+// 250 ms up to UNTIL ms, replayed and plain. ONLYREPLAY skips the plain run, BULKOFF takes
+// whole periods one by one.
 TEST_F(TrSwitchStand, DISABLED_PlainAgainstReplay) {
   constexpr int64_t kMs = kTicksPerMs;
   const int64_t T = (getenv("UNTIL") ? atoi(getenv("UNTIL")) : 1000) * kMs;
   const int arr = getenv("ARR") ? atoi(getenv("ARR")) : 7199, ccr = getenv("CCR") ? atoi(getenv("CCR")) : 3600;
   for (int plain = 0; plain < 2; ++plain) {
     auto s = standWith(getenv("EX") ? getenv("EX") : "tr_motor_10k");
+    for (std::string sets = getenv("SET") ? getenv("SET") : ""; !sets.empty();) {
+      const size_t comma = sets.find(','), eq = sets.find('=');
+      ASSERT_NE(eq, std::string::npos);
+      ASSERT_FALSE(frame::set(*s, "trBench." + sets.substr(0, eq), sets.substr(eq + 1, comma - eq - 1)));
+      sets = comma == std::string::npos ? "" : sets.substr(comma + 1);
+    }
     s->edit(timPwm2(0, arr, ccr));
     ASSERT_TRUE(s->buildProgram());
     TrSwitchSim &sim = TrSwitchSim::of(*s->board);
@@ -697,8 +704,8 @@ TEST_F(TrSwitchStand, DISABLED_PlainAgainstReplay) {
     for (int64_t t = 250 * kMs; t <= T; t += 250 * kMs) {
       runTo(*s, t, 16 * kMs);
       const TrStats st = sim.stats();
-      std::printf("%s t %lld p %.5g i %.5g pk %.5g vpk %.5g speed %.6g\n", plain ? "plain " : "replay", (long long)(t / kMs),
-                  st.pAvg, st.iAvg, st.iPeak, st.vPeak, sim.circuit->motorSpeed());
+      std::printf("%s t %lld p %.5g i %.5g pk %.5g vpk %.5g speed %.6g solved %lld of %lld\n", plain ? "plain " : "replay", (long long)(t / kMs),
+                  st.pAvg, st.iAvg, st.iPeak, st.vPeak, sim.circuit->motorSpeed(), (long long)(sim.steps - sim.replayed), (long long)sim.steps);
     }
   }
 }
