@@ -681,7 +681,7 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
 
 // The fast path against every step solved (not run by default): a TIM1 PWM (ARR, CCR) on an
 // example's circuit (EX) with chips set (SET, "rg=100,clamp=zener"), its panel figures every
-// 250 ms up to UNTIL ms, replayed and plain. ONLYREPLAY skips the plain run, BULKOFF takes
+// 250 ms up to UNTIL ms, replayed and plain; without ARR, the example's own program. ONLYREPLAY skips the plain run, BULKOFF takes
 // whole periods one by one.
 TEST_F(TrSwitchStand, DISABLED_PlainAgainstReplay) {
   constexpr int64_t kMs = kTicksPerMs;
@@ -695,7 +695,7 @@ TEST_F(TrSwitchStand, DISABLED_PlainAgainstReplay) {
       ASSERT_FALSE(frame::set(*s, "trBench." + sets.substr(0, eq), sets.substr(eq + 1, comma - eq - 1)));
       sets = comma == std::string::npos ? "" : sets.substr(comma + 1);
     }
-    s->edit(timPwm2(0, arr, ccr));
+    s->edit(getenv("ARR") ? timPwm2(0, arr, ccr) : findExample(getenv("EX") ? getenv("EX") : "tr_motor_10k")->code(false));
     ASSERT_TRUE(s->buildProgram());
     TrSwitchSim &sim = TrSwitchSim::of(*s->board);
     if (plain) sim.replay = sim.bulkPeriods = false;
