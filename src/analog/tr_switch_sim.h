@@ -390,8 +390,8 @@ class TrSwitchSim : public ScopeNodes {
   }
   // The last records by the pin level, and the slot of each level the next one takes (its
   // oldest): two a level, or kRecords once the replays are narrowed, where a PWM's stretches
-  // may cycle through several forms (a motor's at 200 kHz through four on-stretches and three
-  // off-stretches, 14 periods a cycle) and a record of each keeps them replayed from starts
+  // may cycle through several forms (a motor's at 200 kHz through four off-stretches and three
+  // on-stretches, 14 periods a cycle) and a record of each keeps them replayed from starts
   // near their own.
   static constexpr size_t kRecords = 16;
   std::array<std::array<Stretch, kRecords>, 2> stretches_;
@@ -402,7 +402,7 @@ class TrSwitchSim : public ScopeNodes {
   // path than the record's, with other figures (the adaptive step rejects a step in one and
   // accepts it in the other), the stretches' forms part at finer offsets than the tolerance:
   // a replay would hold one form where solving takes another, and lead the circuit into a
-  // state of its own (a motor at 200 kHz settled 3 % off in switch power). From then on until
+  // state of its own (a motor at 200 kHz settled 4 % off in switch power). From then on until
   // the circuit restarts only starts this much nearer replay.
   double narrow_ = 1;
   // A stretch just solved against the record its start lies nearest within the usual tolerance.

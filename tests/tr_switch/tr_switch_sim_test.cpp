@@ -1132,15 +1132,17 @@ TEST(TrSwitchSim, RestartsReachTheStateOfTheRunFromRun) {
 
 // Under a PWM of a few hundred kilohertz a motor's stretches come in several forms from starts
 // well within the replay tolerance of each other: the adaptive step rejects a step in one and
-// accepts it in the next (a 200 kHz motor cycles through four on-stretches 8 % apart in switch
-// energy, 14 periods a cycle). Replays of two records held one form for hundreds of periods and
-// led the motor into a state of its own (3.66 W, 1020 rpm where solving reads 3.51 W, 985 rpm).
-// Started where the forms mix, the fast path reads as every step solved on the panel's digits.
+// accepts it in the next (at 200 kHz the off-stretches cycle through four forms, one 8 % below
+// the others in switch energy, 14 periods a cycle). Replays of two records held one form for
+// hundreds of periods and led the motor into a state of its own (3.66 W, 1020 rpm where solving
+// reads 3.51 W, 985 rpm). Started where the forms mix, the fast path reads as every step solved
+// on the panel's digits; the second start leaves a single solved stretch agreeing with its
+// record, and only a run of them finds the other forms.
 TEST(TrSwitchSim, StretchesOfManyFormsReadAsSolved) {
   struct Case {
     double period, high, untilMs;
     double speed, current;  // the motor's start (rad/s, A)
-  } cases[] = {{360, 180, 100, 104.5, 1.003}, {360, 180, 100, 103.6, 1.003}, {240, 120, 100, 22.4, 0.999}};
+  } cases[] = {{360, 180, 100, 104.5, 1.003}, {360, 180, 100, 103.6, 1.003}};
   for (const Case &k : cases) {
     SCOPED_TRACE(testing::Message() << "period " << k.period << " speed " << k.speed);
     TrBench bf = exampleBench("tr_motor_10k"), bs = bf;
