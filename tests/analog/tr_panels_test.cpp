@@ -55,6 +55,32 @@ struct AmpRig {
   }
 };
 
+// The sandbox session's frame on a paced record: the restart at the board's time first, its
+// DC point alone, then the record run up in pieces of at most `piece` samples' work, as frames
+// with their budget would (the board held at t meanwhile). The most work one piece took.
+int64_t pacedAdvance(TrAmp &a, int64_t t, double piece = 2048) {
+  const double at = static_cast<double>(t);
+  int64_t most = 0;
+  auto work = [&a] { return a.steps + a.settleSteps; };
+  if (a.restartDue(at)) {
+    a.reach = -INFINITY;
+    const int64_t before = work();
+    a.advance(t);
+    most = work() - before;
+  }
+  while (a.nextSampleT() <= at) {
+    const double from = a.nextSampleT();
+    a.reach = std::min(from + piece * a.sampleT(), at);
+    const int64_t before = work();
+    a.advance(t);
+    most = std::max(most, work() - before);
+    if (!(a.nextSampleT() > from)) break;
+  }
+  a.reach = INFINITY;
+  a.advance(t);
+  return most;
+}
+
 struct TwoRig {
   SignalGen gen;
   TwoTr two{gen};
@@ -715,7 +741,7 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
     const int64_t end = 72000 * k.endMs;
     std::vector<std::vector<std::string>> seen;
     std::vector<std::vector<double>> traces;
-    for (int framing = 0; framing < 7; ++framing) {
+    for (int framing = 0; framing < 10; ++framing) {
       AmpRig r;
       auto settings = [&] {
         scopePresets().at(k.id).apply(r.scope, r.gen);
@@ -724,20 +750,27 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
         r.amp.attach(r.board, r.scope);
       };
       settings();
-      const int64_t every = framing == 0 ? 72000 * 16 : framing == 1 ? 72000 * 160 : end;
-      if (framing == 5) {
+      const int64_t every = framing == 0 ? 72000 * 16 : framing == 1 || framing == 9 ? 72000 * 160 : end;
+      // Framings 7–9 are 5, 6 and 1 in the sandbox's timed frames: a restart alone, then its
+      // record run up in pieces of a frame's budget, the board held at its time meanwhile.
+      const bool timed = framing >= 7;
+      auto advance = [&](int64_t t) {
+        if (timed) pacedAdvance(r.amp, t);
+        else r.amp.advance(t);
+      };
+      if (framing == 5 || framing == 7) {
         // Run on other settings first, then switched to these mid-run.
         r.gen.channels[0].amp *= 0.5;
         r.amp.setBias(0.3);
         int64_t t = 0;
-        for (; t < 72000 * 400; t += 72000 * 16) r.amp.advance(t);
+        for (; t < 72000 * 400; t += 72000 * 16) advance(t);
         settings();
-        for (; t < end; t += 72000 * 16) r.amp.advance(t);
-      } else if (framing == 6) {
+        for (; t < end; t += 72000 * 16) advance(t);
+      } else if (framing == 6 || framing == 8) {
         // An edit mid-run (the load), undone 200 ms later.
         for (int64_t t = 72000 * 16; t < end; t += 72000 * 16) {
           if (t == 72000 * 304 || t == 72000 * 512) r.amp.setHeavyLoad(!r.amp.heavyLoad);
-          r.amp.advance(t);
+          advance(t);
         }
       } else if (framing == 3) {
         for (double x = 0; x < static_cast<double>(end); x += 50000 * r.amp.dt) r.amp.advance(static_cast<int64_t>(x));
@@ -747,7 +780,7 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
           r.amp.advance(t);
         }
       } else {
-        for (int64_t t = every; t < end; t += every) r.amp.advance(t);
+        for (int64_t t = every; t < end; t += every) advance(t);
       }
       r.board.time = end;
       seen.push_back(lines(r));
