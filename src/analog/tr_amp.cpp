@@ -1420,6 +1420,13 @@ int64_t TrAmp::countAt(double t) const {
   return std::clamp<int64_t>(static_cast<int64_t>(x) + 1, 0, count);
 }
 
+TrReadout TrAmp::shownReadout(double t) {
+  if (paced() && (restartDue(t) || nextSampleT() <= t)) return shown_ && shownMode_ == mode ? *shown_ : TrReadout{};
+  shown_ = analyze(t);
+  shownMode_ = mode;
+  return *shown_;
+}
+
 TrReadout TrAmp::analyze(double t) const {
   const GenChannel &c = gen.channels[0];
   const int64_t upTo = countAt(t);

@@ -267,6 +267,11 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   // record ahead of it by however far they looked, and what the panel shows must not
   // depend on that. Infinite: up to the newest sample.
   TrReadout analyze(double t = INFINITY) const;
+  // What the panel shows at the board's time t: analyze(t) once the record reaches t. While a
+  // paced record still runs up to t (a restart's settling and window, over several frames with
+  // the board held), the last readout shown on the same mode, as the scope keeps its last
+  // sweep: a part of the window is no measurement of the circuit.
+  TrReadout shownReadout(double t);
   // The samples a run asked whole up to t holds: those at or before t, at most count.
   int64_t countAt(double t) const;
   // The step for channel 1's period: P / 200 (P / 400 in the Schmitt mode), clamped to
@@ -340,6 +345,9 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   // The settling under way, and the most steps it has left: a paced record runs it up in
   // pieces, the window's first sample recorded once it ends (settleOn).
   SteppedWork settle_;
+  // The last readout shownReadout gave from a whole record, and the mode it was read on.
+  std::optional<TrReadout> shown_;
+  TrAmpMode shownMode_ = TrAmpMode::ce;
   int64_t settleLeft_ = 0;
   // Runs the settling on, at most up to the virtual sample time t; whether it has ended, the
   // window's first sample recorded.

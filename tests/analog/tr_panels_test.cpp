@@ -794,8 +794,11 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
       }
       traces.push_back(tr);
     }
-    for (size_t f = 1; f < seen.size(); ++f)
-      if (!(k.gateSettling && f == 3)) EXPECT_EQ(seen[f], seen[0]) << "framing " << f;
+    for (size_t f = 1; f < seen.size(); ++f) {
+      if (!(k.gateSettling && f == 3)) {
+        EXPECT_EQ(seen[f], seen[0]) << "framing " << f;
+      }
+    }
     for (size_t f = 1; f < traces.size(); ++f) {
       if (k.gateSettling && f == 3) continue;
       double most = 0;
@@ -803,6 +806,58 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
       EXPECT_LT(most, 1e-3) << "framing " << f;
     }
   }
+}
+
+// In the sandbox's timed frames a restart's settling and window run up over several frames,
+// the board held at its time. Meanwhile the panel keeps the figures it showed, as the scope
+// keeps its last sweep, with the Q point of the new DC point; once the record is there it shows
+// what a call asked whole shows. Never a part of the window read as a measurement, nor "Needs
+// a sine" for a run that has one.
+TEST(TrAmpPanel, RunningUpKeepsTheFiguresShown) {
+  auto lines = [](AmpRig &r) {
+    std::vector<std::string> out;
+    for (const Row &row : r.panel().rows)
+      if (row.style == Style::line || row.style == Style::noteLine) out.push_back(row.label + ": " + row.value + " " + row.note);
+    return out;
+  };
+  const int64_t t = 72000 * 2400;
+  std::vector<std::string> whole;
+  {
+    AmpRig r;
+    scopePresets().at("tr_ce_clip").apply(r.scope, r.gen);
+    TrAmpPreset::preset(r.amp, std::string("tr_ce_clip"));
+    r.amp.setHeavyLoad(true);
+    r.gen.channels[0].freq = 2;
+    r.amp.attach(r.board, r.scope);
+    r.board.time = t;
+    whole = lines(r);
+  }
+  AmpRig r;
+  scopePresets().at("tr_ce_clip").apply(r.scope, r.gen);
+  TrAmpPreset::preset(r.amp, std::string("tr_ce_clip"));
+  r.amp.setHeavyLoad(true);
+  r.amp.attach(r.board, r.scope);
+  for (r.board.time = 72000 * 16; r.board.time < t; r.board.time += 72000 * 16) pacedAdvance(r.amp, r.board.time);
+  const std::vector<std::string> before = lines(r);
+  ASSERT_NE(before, whole);
+  // A sine of 2 Hz: 10,000 steps a period to settle, the restart alone first.
+  r.gen.channels[0].freq = 2;
+  r.amp.reach = -INFINITY;
+  r.amp.advance(r.board.time);
+  int frames = 0;
+  while (r.amp.nextSampleT() <= static_cast<double>(r.board.time)) {
+    r.amp.reach = std::min(r.amp.nextSampleT() + 2000 * r.amp.sampleT(), static_cast<double>(r.board.time));
+    r.amp.advance(r.board.time);
+    if (r.amp.nextSampleT() <= static_cast<double>(r.board.time)) {
+      EXPECT_EQ(lines(r), before) << frames;
+    }
+    ++frames;
+  }
+  EXPECT_GT(frames, 10);
+  ASSERT_GE(whole.size(), 2u);
+  EXPECT_NE(whole[1].find("K = "), std::string::npos) << whole[1];
+  r.amp.reach = INFINITY;
+  EXPECT_EQ(lines(r), whole);
 }
 
 // Noise never repeats, so a ×10 frame that outruns the record (160 ms at its 0.5 µs step)
