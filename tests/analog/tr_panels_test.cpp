@@ -729,6 +729,17 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
          a.setHeavyLoad(true);
        },
        true, 800},
+      // Periods of 120,000 and 200,000 steps, ended 88 ms after the edit undone (framings 6 and
+      // 8), within the restart's few time constants: a start from the bias point still shows.
+      {"tr_ce_clip", [](TrAmp &a, GenChannel &c) { c.mode = GenMode::sweep; a.setHeavyLoad(true); }, true, 600},
+      {"tr_ce_q",
+       [](TrAmp &a, GenChannel &c) {
+         c.mode = GenMode::burst;
+         c.burstCycles = 3;
+         c.burstPeriod = 0.6;
+         a.setHeavyLoad(true);
+       },
+       true, 600},
   };
   auto lines = [](AmpRig &r) {
     std::vector<std::string> out;
