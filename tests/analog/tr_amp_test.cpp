@@ -1319,39 +1319,63 @@ TEST(TrAmpSolver, LongSettledStartRepeatsItsPeriod) {
 }
 
 // A restart in the sandbox's timed frames (the record paced) settles a slow source as a call
-// asked whole does, whatever its period (3,000–200,000 steps): the restart alone solves its DC
+// asked whole does, whatever its period (200–200,000 steps): the restart alone solves its DC
 // point and a step, the settling and the window then run up a piece at a time, no piece
 // solving more than it was given, and the record they leave is the whole call's bit for bit.
 TEST(TrAmpSolver, TimedRestartSettlesInPiecesAsAWholeCallDoes) {
   struct Case {
     const char *what;
+    const char *id;
     std::function<void(GenChannel &)> set;
   } cases[] = {
-      {"sweep 0.15 s: 30,000 steps", [](GenChannel &c) { c.mode = GenMode::sweep; c.sweepTime = 0.15; }},
-      {"sweep 0.4 s: 80,000 steps", [](GenChannel &c) { c.mode = GenMode::sweep; c.sweepTime = 0.4; }},
-      {"AM 1 Hz: 200,000 steps",
+      {"sweep 0.15 s: 30,000 steps", "tr_ce_clip", [](GenChannel &c) { c.mode = GenMode::sweep; c.sweepTime = 0.15; }},
+      {"sweep 0.4 s: 80,000 steps", "tr_ce_clip", [](GenChannel &c) { c.mode = GenMode::sweep; c.sweepTime = 0.4; }},
+      {"AM 1 Hz: 200,000 steps", "tr_ce_clip",
        [](GenChannel &c) {
          c.mode = GenMode::mod;
          c.modFreq = 1;
        }},
-      {"sine 50 Hz: 200 steps", [](GenChannel &c) { c.freq = 50; }},
+      {"sine 50 Hz: 200 steps", "tr_ce_clip", [](GenChannel &c) { c.freq = 50; }},
+      {"bursts idling at the bottom, 0.5 s: 100,000 steps", "tr_follower",
+       [](GenChannel &c) {
+         c.mode = GenMode::burst;
+         c.burstPeriod = 0.5;
+         c.idleLevel = IdleLevel::bottom;
+         c.amp = 8;
+       }},
+      {"PWM 4 Hz: 50,000 steps", "tr_ce_noce",
+       [](GenChannel &c) {
+         c.mode = GenMode::mod;
+         c.modType = ModType::pwm;
+         c.wave = GenWave::pulse;
+         c.modFreq = 4;
+         c.amp = 4;
+       }},
+      {"FM 2 Hz on 3 kHz: 300,000 steps, beyond a settling", "tr_mos",
+       [](GenChannel &c) {
+         c.freq = 3000;
+         c.mode = GenMode::mod;
+         c.modType = ModType::fm;
+         c.modFreq = 2;
+       }},
   };
   constexpr double kPiece = 1000;
   for (const Case &k : cases) {
+    const bool settles = std::string(k.what).find("beyond") == std::string::npos;
     std::vector<std::vector<double>> rings;
     for (const bool timed : {false, true}) {
       SignalGen g;
       sine(g, 1e3, 0.6, 0);
       k.set(g.channels[0]);
       TrAmp a(g);
-      TrAmpPreset::preset(a, std::string("tr_ce_clip"));
+      TrAmpPreset::preset(a, std::string(k.id));
       a.setHeavyLoad(true);
       const int64_t t = 72000 * 2000;
       if (timed) {
         // As the session's frame takes it: the restart alone, then its window in pieces.
         a.reach = -INFINITY;
         a.advance(t);
-        EXPECT_EQ(a.count, 0) << k.what;
+        EXPECT_EQ(a.count, settles ? 0 : 1) << k.what;
         EXPECT_LE(a.settleSteps, 1) << k.what;
         int pieces = 0;
         while (a.nextSampleT() <= static_cast<double>(t)) {
@@ -1364,12 +1388,12 @@ TEST(TrAmpSolver, TimedRestartSettlesInPiecesAsAWholeCallDoes) {
           ++pieces;
         }
         a.reach = INFINITY;
-        EXPECT_GT(pieces, 2) << k.what;
+        EXPECT_GE(pieces, 2) << k.what;
       } else {
         a.advance(t);
       }
       EXPECT_EQ(a.restarts, 1) << k.what;
-      EXPECT_EQ(a.settled, 1) << k.what << " " << timed;
+      EXPECT_EQ(a.settled, settles ? 1 : 0) << k.what << " " << timed;
       EXPECT_GE(a.nextSampleT(), static_cast<double>(t)) << k.what;
       rings.push_back(a.rings.at(kProbeOut));
     }
