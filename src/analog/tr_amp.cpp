@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "analog/resolve.h"
@@ -450,17 +451,27 @@ void TrAmp::restart(double t) {
   if (t0 > 0 && dcOk && !carried.empty() && carried.size() == net->dyns.size())
     for (size_t i = 0; i < carried.size(); ++i)
       if (auto *cap = dynamic_cast<tr_amp::Cap *>(net->dyns[i])) cap->vPrev = cap->vPrev2 = cap->vHist = carried[i];
-  settleLeft_ = 0;
+  settleLeft_ = settleOver_ = 0;
   settleGen_ = c;
   if (t0 > 0 && dcOk) settle_ = settlePeriodic();
   if (!settle_) firstSample();
   run(std::min(t, reach));
 }
 
-bool TrAmp::settleOn(double t) {
-  while (settle_ && nextSampleT() <= t) {
-    settle_.resume();
-    --settleLeft_;
+bool TrAmp::settleOn(double &t) {
+  if (settle_ && nextSampleT() <= t) {
+    // A piece of a paced run-up takes as many steps as it reaches samples; a run not paced,
+    // all of them.
+    int64_t budget = std::numeric_limits<int64_t>::max();
+    if (paced()) budget = std::max<int64_t>(1, static_cast<int64_t>(std::min((t - nextSampleT()) / dt, 1e15)));
+    while (settle_ && budget > 0) {
+      settle_.resume();
+      --budget;
+      if (settleLeft_ > 0) --settleLeft_;
+    }
+    if (settle_ && settleLeft_ == 0) ++settleOver_;
+    // The window's samples take what the piece has left.
+    if (paced()) t = std::min(t, t0 + static_cast<double>(budget) * dt);
   }
   if (settle_) return false;
   settle_ = {};
@@ -572,8 +583,8 @@ SteppedWork TrAmp::settlePeriodic() {
   const std::vector<tr_amp::Cap *> caps = capsOf(N);
   const size_t n = caps.size();
   if (n == 0) co_return;
-  // At most: each Newton pass a period and a derivative afresh, and the last period again.
-  settleLeft_ = (2 * kSettleIters * static_cast<int64_t>(n + 1) + 1) * per;
+  // Expected: a period, the derivative's, and two periods more.
+  settleLeft_ = static_cast<int64_t>(n + 3) * per;
   const int64_t passesBefore = N.passes, upBefore = N.givenUp;
   // One period of the wave from the capacitors' voltages x, ending at t0: their voltages
   // then, the net left there. The period ends where it began in the wave, so the last
@@ -743,9 +754,8 @@ SteppedWork TrAmp::settleLong() {
   std::vector<double> x(n), y, yp, F(n), Fold(n), sx(n), dx(n);
   capsNow(x);
   std::vector<double> Ms(n * n);
-  // At most: the stretch for each capacitor and once more, the period's runs and the last
-  // one again.
-  settleLeft_ = static_cast<int64_t>(n + 1) * S + (kSettleLongRuns + 1) * per;
+  // Expected: the stretch for each capacitor and once more, and two runs of the period.
+  settleLeft_ = static_cast<int64_t>(n + 1) * S + 2 * per;
   {
     std::vector<double> y0;
     setCaps(x);
@@ -1051,7 +1061,7 @@ double TrAmp::srcCached(int64_t k, double tc) {
 }
 
 void TrAmp::run(double t) {
-  if (settle_ && !settleOn(t)) return;
+  if (settle_ && !settleOn(t)) return;  // t: what the piece leaves the window
   const int64_t passesBefore = net->passes, upBefore = net->givenUp;
   if (!(t0 + static_cast<double>(count) * dt <= t)) return;
   if (!inScan_) checkSrc();

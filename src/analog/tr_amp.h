@@ -247,10 +247,11 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   // Run cycle.
   void advance(int64_t t);
   bool restartDue(double t) const override;
-  // While the restart's settling runs, its steps count as samples before t0: the settling's
-  // steps left (at most) before it, so that a paced run-up sees it move a step at a time.
+  // While the restart's settling runs, its steps count as samples before t0, so that a paced
+  // run-up sees it move a step at a time and sizes its pieces by what a step costs: the steps
+  // it is expected to take yet, and past them ever smaller shares of a sample, one a piece.
   double nextSampleT() const override {
-    if (settle_) return t0 - static_cast<double>(std::max<int64_t>(settleLeft_, 1)) * dt;
+    if (settle_) return t0 - settleAhead() * dt;
     return t0 + static_cast<double>(count) * dt;
   }
   // Whether the restart's settling is still under way (only where the record is paced).
@@ -342,16 +343,21 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   // The net at t0 from the orbit kept, for a period of per steps; false where it does not
   // serve (another period, step or source).
   bool replayOrbit(int64_t per);
-  // The settling under way, and the most steps it has left: a paced record runs it up in
-  // pieces, the window's first sample recorded once it ends (settleOn).
+  // The settling under way, the steps it is expected to take yet, and the pieces run past
+  // them: a paced record runs it up in pieces, the window's first sample recorded once it
+  // ends (settleOn).
   SteppedWork settle_;
+  int64_t settleOver_ = 0;
+  double settleAhead() const {
+    return settleLeft_ > 0 ? static_cast<double>(settleLeft_) + 1 : 1 / static_cast<double>(1 + settleOver_);
+  }
   // The last readout shownReadout gave from a whole record, and the mode it was read on.
   std::optional<TrReadout> shown_;
   TrAmpMode shownMode_ = TrAmpMode::ce;
   int64_t settleLeft_ = 0;
   // Runs the settling on, at most up to the virtual sample time t; whether it has ended, the
-  // window's first sample recorded.
-  bool settleOn(double t);
+  // window's first sample recorded, and t lowered to what a paced piece leaves the window.
+  bool settleOn(double &t);
   void firstSample();
   // The source the settling settles to.
   GenChannel settleGen_;
