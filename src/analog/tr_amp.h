@@ -315,13 +315,14 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   void restart(double t);
   // The net at t0 as a run from Run leaves it once its coupling capacitors have settled to
   // a wave that repeats: their voltages that one period of it brings back where they were,
-  // by Newton over a period's run. False, the net at its DC point, where the stage has no
-  // coupling capacitors or the source does not repeat within kMostSettlePer steps (within
+  // by Newton over a period's run, a step at a time (run whole, or paced in pieces: the same
+  // steps either way). None, the net left at its DC point, where the stage has no coupling
+  // capacitors or the source does not repeat within kMostSettlePer steps (within
   // kMostSettleLong, by settleLong).
   SteppedWork settlePeriodic();
   static constexpr double kMostSettlePer = 4096;
   // The same for a source that repeats only every kMostSettlePer to kMostSettleLong steps
-  // (slowRepeatT; kMostSettleTimed where the sandbox's timed frames pace the record): Newton
+  // (slowRepeatT), in the sandbox's timed frames as in a call asked whole: Newton
   // over the long period from a derivative taken over a stretch of kSettleStretch steps, at
   // most kSettleLongRuns runs of the period (within the first period after Run, over the
   // next one where a period is whole steps, or else the run from Run itself); on the
