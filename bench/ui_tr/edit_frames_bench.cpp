@@ -58,6 +58,13 @@ const Edit kEdits[] = {
     {"adc_scan_dma", 6, "set", "adc.rs", "3"},
     {"mb_term", 6, "set", "lab.mbTerm", "true"},
     {"mb_read", 3, "set", "lab.mbCableIdx", "2"},
+    // The amplifier under a source that repeats only slowly: a sweep (200,000 steps a period),
+    // bursts (20,000), an AM of 100 Hz (2,000), its settling run up in the frames that follow.
+    {"tr_ce", 3, "set", "gen1.mode", "sweep"},
+    {"tr_ce_clip", 6, "set", "gen1.mode", "sweep"},
+    {"tr_ce_q", 3, "set", "gen1.mode", "burst"},
+    {"tr_ce_clip", 3, "set", "gen1.mode", "mod"},
+    {"tr_follower", 6, "set", "gen1.mode", "burst"},
 };
 
 void editFrames(benchmark::State &state, const Edit &e) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "analog/resolve.h"
@@ -326,7 +327,12 @@ TrQ TrAmp::makeQ() const {
 // ---------------------------------------------------------------------------
 // Run cycle
 
-void TrAmp::advance(int64_t tick) { advanceIf(static_cast<double>(tick), net && !dirty && count > 0 && sigSame()); }
+bool TrAmp::runsOn() const {
+  // A settling under way goes on while the source it settles to stays.
+  return net && !dirty && (count > 0 || (settle_ && sameSource(settleGen_, gen.channels[0]))) && sigSame();
+}
+
+void TrAmp::advance(int64_t tick) { advanceIf(static_cast<double>(tick), runsOn()); }
 
 TrAmp::Onward TrAmp::onward(double t, bool same) const {
   if (same) {
@@ -341,7 +347,7 @@ TrAmp::Onward TrAmp::onward(double t, bool same) const {
 }
 
 bool TrAmp::restartDue(double t) const {
-  return onward(t, net && !dirty && count > 0 && sigSame()) == Onward::restart;
+  return onward(t, runsOn()) == Onward::restart;
 }
 
 void TrAmp::advanceIf(double t, bool same) {
@@ -367,7 +373,9 @@ void TrAmp::restart(double t) {
   ++restarts;
   dirty = false;
   sig = genSig();
-  // The old net goes first, and with it the transistors the bench pointed at.
+  // The old net goes first, and with it the transistors the bench pointed at, and a settling
+  // still under way on it.
+  settle_ = {};
   rec_.clear();
   bjt_ = nullptr;
   mos_ = nullptr;
@@ -439,10 +447,40 @@ void TrAmp::restart(double t) {
   // Past the run's start a run from Run has long left the bias point of a mean input: its
   // coupling capacitors have settled to the wave, which a clipped one pumps away from that
   // point. The window starts from that settled state.
-  if (t0 > 0 && dcOk) settlePeriodic();
+  // A paced record runs the settling up in pieces, as it does the window after it.
   if (t0 > 0 && dcOk && !carried.empty() && carried.size() == net->dyns.size())
     for (size_t i = 0; i < carried.size(); ++i)
       if (auto *cap = dynamic_cast<tr_amp::Cap *>(net->dyns[i])) cap->vPrev = cap->vPrev2 = cap->vHist = carried[i];
+  settleLeft_ = settleOver_ = 0;
+  settleGen_ = c;
+  if (t0 > 0 && dcOk) settle_ = settlePeriodic();
+  if (!settle_) firstSample();
+  run(std::min(t, reach));
+}
+
+bool TrAmp::settleOn(double &t) {
+  if (settle_ && nextSampleT() <= t) {
+    // A piece of a paced run-up takes as many steps as it reaches samples; a run not paced,
+    // all of them.
+    int64_t budget = std::numeric_limits<int64_t>::max();
+    if (paced()) budget = std::max<int64_t>(1, static_cast<int64_t>(std::min((t - nextSampleT()) / dt, 1e15)));
+    while (settle_ && budget > 0) {
+      settle_.resume();
+      --budget;
+      if (settleLeft_ > 0) --settleLeft_;
+    }
+    if (settle_ && settleLeft_ == 0) ++settleOver_;
+    // The window's samples take what the piece has left.
+    if (paced()) t = std::min(t, t0 + static_cast<double>(budget) * dt);
+  }
+  if (settle_) return false;
+  settle_ = {};
+  firstSample();
+  return true;
+}
+
+void TrAmp::firstSample() {
+  const GenChannel &c = gen.channels[0];
   havePrev_ = 0;
   // A source that repeats every whole number of samples, into a net whose only memory is
   // its capacitors' last voltages: once a period repeats the one before, so do the rest.
@@ -483,7 +521,6 @@ void TrAmp::restart(double t) {
   count = next_ = 1;
   pinState.reset();
   pinT_ = 0;
-  run(std::min(t, reach));
 }
 
 namespace {
@@ -529,33 +566,37 @@ void stepWithin(double vcc, const std::vector<double> &dx, std::vector<double> &
 
 }  // namespace
 
-bool TrAmp::settlePeriodic() {
+SteppedWork TrAmp::settlePeriodic() {
   const GenChannel &c = gen.channels[0];
-  if (held_ || !c.on || plainStart) return false;
-  if (mode != TrAmpMode::ce && mode != TrAmpMode::follower && mode != TrAmpMode::mosfet) return false;
+  if (held_ || !c.on || plainStart) co_return;
+  if (mode != TrAmpMode::ce && mode != TrAmpMode::follower && mode != TrAmpMode::mosfet) co_return;
   const double repeat = repeatT(c);
   const double perSteps = repeat / dt;
-  if (!(repeat > 0) || std::fabs(perSteps - std::round(perSteps)) > 1e-9 || perSteps < 1 || perSteps > kMostSettlePer)
-    return settleLong();
+  if (!(repeat > 0) || std::fabs(perSteps - std::round(perSteps)) > 1e-9 || perSteps < 1 || perSteps > kMostSettlePer) {
+    for (SteppedWork w = settleLong(); w; w.resume()) co_yield 0;
+    co_return;
+  }
   const auto per = static_cast<int64_t>(std::round(perSteps));
   const double a = t0 - static_cast<double>(per) * dt;
-  if (a < 0) return false;
+  if (a < 0) co_return;
   TrNet &N = *net;
   const std::vector<tr_amp::Cap *> caps = capsOf(N);
   const size_t n = caps.size();
-  if (n == 0) return false;
+  if (n == 0) co_return;
+  // Expected: a period, the derivative's, and two periods more.
+  settleLeft_ = static_cast<int64_t>(n + 3) * per;
   const int64_t passesBefore = N.passes, upBefore = N.givenUp;
   // One period of the wave from the capacitors' voltages x, ending at t0: their voltages
   // then, the net left there. The period ends where it began in the wave, so the last
   // solution is a fair start for the next.
   std::vector<double> vStart = N.v;
-  auto period = [&](const std::vector<double> &x, std::vector<double> &y) {
+  auto from = [&](const std::vector<double> &x) {
     for (size_t i = 0; i < n; ++i) caps[i]->vPrev = caps[i]->vPrev2 = caps[i]->vHist = x[i];
     N.v = vStart;
-    for (int64_t k = 1; k <= per; ++k) N.step(a + static_cast<double>(k - 1) * dt, a + static_cast<double>(k) * dt);
+  };
+  auto reached = [&](std::vector<double> &y) {
     y.resize(n);
     for (size_t i = 0; i < n; ++i) y[i] = caps[i]->vPrev;
-    settleSteps += per;
   };
   // Newton on x = period(x). The slow capacitors hardly move in a period, so the plain
   // iteration would take thousands; their few voltages make the derivative cheap. It is
@@ -571,7 +612,9 @@ bool TrAmp::settlePeriodic() {
   // Whether the net stands where the run from `best` left it.
   bool atBest = false;
   for (int it = 0; it < 2 * kSettleIters; ++it) {
-    period(x, y);
+    from(x);
+    for (SteppedWork w = plainPeriod(a, per); w; w.resume()) co_yield 0;
+    reached(y);
     std::vector<double> vEnd = N.v;
     double miss = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -602,7 +645,9 @@ bool TrAmp::settlePeriodic() {
         std::vector<double> xp = x;
         const double d = 1e-4;
         xp[j] += d;
-        period(xp, yp);
+        from(xp);
+        for (SteppedWork w = plainPeriod(a, per); w; w.resume()) co_yield 0;
+        reached(yp);
         for (size_t i = 0; i < n; ++i) J[i * n + j] = (yp[i] - x[i] - F[i]) / d - (i == j ? 1.0 : 0.0);
       }
       haveJ = fresh = true;
@@ -617,13 +662,23 @@ bool TrAmp::settlePeriodic() {
   // The best start found, carried over its period to t0, unless the net is already there.
   if (!atBest) {
     vStart = bestEnd;
-    period(best, y);
+    from(best);
+    for (SteppedWork w = plainPeriod(a, per); w; w.resume()) co_yield 0;
   }
   passes += N.passes - passesBefore;
   stepsGivenUp += N.givenUp - upBefore;
   ++settled;
-  return true;
 }
+
+SteppedWork TrAmp::plainPeriod(double a, int64_t per) {
+  for (int64_t k = 1; k <= per; ++k) {
+    net->step(a + static_cast<double>(k - 1) * dt, a + static_cast<double>(k) * dt);
+    ++settleSteps;
+    co_yield 0;
+  }
+}
+
+
 
 double slowRepeatT(const GenChannel &c) {
   if (!c.on || c.wave == GenWave::noise) return 0;
@@ -648,17 +703,16 @@ double slowRepeatT(const GenChannel &c) {
   return 0;
 }
 
-bool TrAmp::settleLong() {
+SteppedWork TrAmp::settleLong() {
   const GenChannel &c = gen.channels[0];
   const double repeat = slowRepeatT(c);
-  if (!(repeat > 0)) return false;
+  if (!(repeat > 0)) co_return;
   const auto per = static_cast<int64_t>(std::llround(repeat / dt));
-  // A timed frame (the sandbox paces the record) affords a few runs of a shorter period.
-  if (per < 1 || per > (paced() ? kMostSettleTimed : kMostSettleLong)) return false;
+  if (per < 1 || per > kMostSettleLong) co_return;
   TrNet &N = *net;
   const std::vector<tr_amp::Cap *> caps = capsOf(N);
   const size_t n = caps.size();
-  if (n == 0) return false;
+  if (n == 0) co_return;
   const int64_t passesBefore = N.passes, upBefore = N.givenUp;
   auto setCaps = [&](const std::vector<double> &x) {
     for (size_t i = 0; i < n; ++i) caps[i]->vPrev = caps[i]->vPrev2 = caps[i]->vHist = x[i];
@@ -667,42 +721,12 @@ bool TrAmp::settleLong() {
     y.resize(n);
     for (size_t i = 0; i < n; ++i) y[i] = caps[i]->vPrev;
   };
-  // The net's states along the last period run, every kOrbitEvery steps: the orbit, once
-  // that run is the one that ends at t0.
-  std::vector<double> along;
-  bool keep = false;
-  // Each run steps as the record does: Newton over the transistors' nodes from the curve
-  // through the last three solutions, where the source follows that curve; the whole
-  // system's Newton where that fails.
-  const auto src = static_cast<size_t>(srcNode());
-  std::vector<double> last, prev, older;
-  auto runSteps = [&](double from, int64_t k0, int64_t k1) {
-    int have = 0;
-    for (int64_t k = k0; k < k1; ++k) {
-      if (keep && k % kOrbitEvery == 0) saveState(along);
-      const double ta = from + static_cast<double>(k) * dt, tc = from + static_cast<double>(k + 1) * dt;
-      last = N.v;
-      if (have >= 1) {
-        const double sp = have >= 2 ? 3 * last[src] - 3 * prev[src] + older[src] : 2 * last[src] - prev[src];
-        if (std::fabs(sp - srcAt(tc)) <= kCurveMiss)
-          for (const int u : N.unk) {
-            const auto i = static_cast<size_t>(u);
-            N.v[i] = have >= 2 ? 3 * last[i] - 3 * prev[i] + older[i] : 2 * last[i] - prev[i];
-          }
-      }
-      if (!N.tryStepReduced(ta, tc) && !N.tryStep(ta, tc, INFINITY, 6)) {
-        N.v = last;
-        N.step(ta, tc);
-      }
-      older.swap(prev);
-      prev.swap(last);
-      have = std::min(have + 1, 2);
-    }
-    settleSteps += k1 - k0;
-  };
+  // The net's states along the last period run (run.along), every kOrbitEvery steps: the
+  // orbit, once that run is the one that ends at t0.
+  SettleRun run;
   if (replayOrbit(per)) {
     ++settled;
-    return true;
+    co_return;
   }
   // The period that ends at t0, or where that began before Run, the one after it: with
   // whole steps a period the orbit is the same at t0 as a period on.
@@ -712,11 +736,13 @@ bool TrAmp::settleLong() {
   if (a < 0) {
     // Less than a whole period since Run, on a period of no whole steps: the run from Run
     // itself, from the bias point at tick 0 (the net is at the DC point of a mean input).
-    runSteps(0, 0, static_cast<int64_t>(std::llround(t0 / dt)));
+    const auto k1 = static_cast<int64_t>(std::llround(t0 / dt));
+    settleLeft_ = k1;
+    for (SteppedWork w = settleRun(run, 0, 0, k1); w; w.resume()) co_yield 0;
     passes += N.passes - passesBefore;
     stepsGivenUp += N.givenUp - upBefore;
     ++settled;
-    return true;
+    co_return;
   }
   // The source repeats every per steps, too many to take the period's derivative by a run
   // per capacitor: the capacitors' response over a short stretch of it, raised to the
@@ -728,11 +754,13 @@ bool TrAmp::settleLong() {
   std::vector<double> x(n), y, yp, F(n), Fold(n), sx(n), dx(n);
   capsNow(x);
   std::vector<double> Ms(n * n);
+  // Expected: the stretch for each capacitor and once more, and two runs of the period.
+  settleLeft_ = static_cast<int64_t>(n + 1) * S + 2 * per;
   {
     std::vector<double> y0;
     setCaps(x);
     N.v = vStart;
-    runSteps(a, 0, S);
+    for (SteppedWork w = settleRun(run, a, 0, S); w; w.resume()) co_yield 0;
     capsNow(y0);
     for (size_t j = 0; j < n; ++j) {
       std::vector<double> xp = x;
@@ -740,7 +768,7 @@ bool TrAmp::settleLong() {
       xp[j] += d;
       setCaps(xp);
       N.v = vStart;
-      runSteps(a, 0, S);
+      for (SteppedWork w = settleRun(run, a, 0, S); w; w.resume()) co_yield 0;
       capsNow(yp);
       for (size_t i = 0; i < n; ++i) Ms[i * n + j] = (yp[i] - y0[i]) / d;
     }
@@ -756,12 +784,12 @@ bool TrAmp::settleLong() {
   std::vector<double> best, bestEnd;
   double bestMiss = INFINITY;
   bool atBest = false, moved = false;
-  keep = true;
+  run.keep = true;
   for (int it = 0; it < kSettleLongRuns; ++it) {
     setCaps(x);
     N.v = vStart;
-    along.clear();
-    runSteps(a, 0, per);
+    run.along.clear();
+    for (SteppedWork w = settleRun(run, a, 0, per); w; w.resume()) co_yield 0;
     capsNow(y);
     double miss = 0;
     for (size_t i = 0; i < n; ++i) {
@@ -789,13 +817,13 @@ bool TrAmp::settleLong() {
   if (!atBest) {
     setCaps(best);
     N.v = bestEnd;
-    along.clear();
-    runSteps(a, 0, per);
+    run.along.clear();
+    for (SteppedWork w = settleRun(run, a, 0, per); w; w.resume()) co_yield 0;
   }
   // Whole steps a period: the orbit repeats on the run's grid, and later restarts on these
   // settings (a timed frame that outran the record) start from it.
   if (whole) {
-    orbit_.states = std::move(along);
+    orbit_.states = std::move(run.along);
     orbit_.per = per;
     orbit_.a = a;
     orbit_.dt = dt;
@@ -804,7 +832,37 @@ bool TrAmp::settleLong() {
   passes += N.passes - passesBefore;
   stepsGivenUp += N.givenUp - upBefore;
   ++settled;
-  return true;
+}
+
+SteppedWork TrAmp::settleRun(SettleRun &r, double from, int64_t k0, int64_t k1) {
+  // Each step as the record's: Newton over the transistors' nodes from the curve through the
+  // last three solutions, where the source follows that curve; the whole system's Newton
+  // where that fails.
+  TrNet &N = *net;
+  const auto src = static_cast<size_t>(srcNode());
+  int have = 0;
+  for (int64_t k = k0; k < k1; ++k) {
+    if (r.keep && k % kOrbitEvery == 0) saveState(r.along);
+    const double ta = from + static_cast<double>(k) * dt, tc = from + static_cast<double>(k + 1) * dt;
+    r.last = N.v;
+    if (have >= 1) {
+      const double sp = have >= 2 ? 3 * r.last[src] - 3 * r.prev[src] + r.older[src] : 2 * r.last[src] - r.prev[src];
+      if (std::fabs(sp - srcAt(tc)) <= kCurveMiss)
+        for (const int u : N.unk) {
+          const auto i = static_cast<size_t>(u);
+          N.v[i] = have >= 2 ? 3 * r.last[i] - 3 * r.prev[i] + r.older[i] : 2 * r.last[i] - r.prev[i];
+        }
+    }
+    if (!N.tryStepReduced(ta, tc) && !N.tryStep(ta, tc, INFINITY, 6)) {
+      N.v = r.last;
+      N.step(ta, tc);
+    }
+    r.older.swap(r.prev);
+    r.prev.swap(r.last);
+    have = std::min(have + 1, 2);
+    ++settleSteps;
+    co_yield 0;
+  }
 }
 
 size_t TrAmp::stateWidth() const { return net->v.size() + 3 * net->dyns.size(); }
@@ -1003,6 +1061,7 @@ double TrAmp::srcCached(int64_t k, double tc) {
 }
 
 void TrAmp::run(double t) {
+  if (settle_ && !settleOn(t)) return;  // t: what the piece leaves the window
   const int64_t passesBefore = net->passes, upBefore = net->givenUp;
   if (!(t0 + static_cast<double>(count) * dt <= t)) return;
   if (!inScan_) checkSrc();
@@ -1369,6 +1428,13 @@ int64_t TrAmp::countAt(double t) const {
   // A hair of margin: t0 + k · dt may come back from the division a rounding under k.
   const double x = std::floor((t - t0) / dt + 1e-9);
   return std::clamp<int64_t>(static_cast<int64_t>(x) + 1, 0, count);
+}
+
+TrReadout TrAmp::shownReadout(double t) {
+  if (paced() && (restartDue(t) || nextSampleT() <= t)) return shown_ && shownMode_ == mode ? *shown_ : TrReadout{};
+  shown_ = analyze(t);
+  shownMode_ = mode;
+  return *shown_;
 }
 
 TrReadout TrAmp::analyze(double t) const {

@@ -3,6 +3,7 @@
 // generator CH1 through an attenuator, run lazily in board time on a TrNet, their nodes
 // recorded in rings that the oscilloscope, the PA0 input and the readouts read.
 #include <array>
+#include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -121,6 +122,48 @@ inline constexpr double kScanReach = 8192;
 inline constexpr int kProbeIn = 200;
 inline constexpr int kProbeOut = 204;
 
+// Work done a step at a time: each resume runs one step on and stops, until the work ends.
+// A restart's settling runs so, to its end at once, or in the pieces of a paced record.
+class SteppedWork {
+ public:
+  struct promise_type {
+    SteppedWork get_return_object() { return SteppedWork(std::coroutine_handle<promise_type>::from_promise(*this)); }
+    // It runs at once up to its first step: what comes before decides whether there is any.
+    std::suspend_never initial_suspend() noexcept { return {}; }
+    std::suspend_always final_suspend() noexcept { return {}; }
+    std::suspend_always yield_value(int) noexcept { return {}; }
+    void return_void() {}
+    void unhandled_exception() { std::terminate(); }
+  };
+  SteppedWork() = default;
+  explicit SteppedWork(std::coroutine_handle<promise_type> h) : h_(h) {}
+  SteppedWork(SteppedWork &&o) noexcept : h_(o.h_) { o.h_ = {}; }
+  SteppedWork &operator=(SteppedWork &&o) noexcept {
+    if (this != &o) {
+      if (h_) h_.destroy();
+      h_ = o.h_;
+      o.h_ = {};
+    }
+    return *this;
+  }
+  SteppedWork(const SteppedWork &) = delete;
+  SteppedWork &operator=(const SteppedWork &) = delete;
+  ~SteppedWork() {
+    if (h_) h_.destroy();
+  }
+  // Whether there is work left.
+  explicit operator bool() const { return h_ && !h_.done(); }
+  // One step on; false once the work has ended.
+  bool resume() {
+    if (!*this) return false;
+    h_.resume();
+    return !h_.done();
+  }
+
+ private:
+  std::coroutine_handle<promise_type> h_;
+};
+
 class TrAmp : public ScopeNodes, public PacedRecord {
  public:
   explicit TrAmp(SignalGen &gen);
@@ -204,7 +247,15 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   // Run cycle.
   void advance(int64_t t);
   bool restartDue(double t) const override;
-  double nextSampleT() const override { return t0 + static_cast<double>(count) * dt; }
+  // While the restart's settling runs, its steps count as samples before t0, so that a paced
+  // run-up sees it move a step at a time and sizes its pieces by what a step costs: the steps
+  // it is expected to take yet, and past them ever smaller shares of a sample, one a piece.
+  double nextSampleT() const override {
+    if (settle_) return t0 - settleAhead() * dt;
+    return t0 + static_cast<double>(count) * dt;
+  }
+  // Whether the restart's settling is still under way (only where the record is paced).
+  bool settlePending() const { return static_cast<bool>(settle_); }
   double sampleT() const override { return dt; }
   void advanceTo(double t) override { advance(static_cast<int64_t>(t)); }
   double voltsAt(int id, double t) const;
@@ -217,6 +268,11 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   // record ahead of it by however far they looked, and what the panel shows must not
   // depend on that. Infinite: up to the newest sample.
   TrReadout analyze(double t = INFINITY) const;
+  // What the panel shows at the board's time t: analyze(t) once the record reaches t. While a
+  // paced record still runs up to t (a restart's settling and window, over several frames with
+  // the board held), the last readout shown on the same mode, as the scope keeps its last
+  // sweep: a part of the window is no measurement of the circuit.
+  TrReadout shownReadout(double t);
   // The samples a run asked whole up to t holds: those at or before t, at most count.
   int64_t countAt(double t) const;
   // The step for channel 1's period: P / 200 (P / 400 in the Schmitt mode), clamped to
@@ -259,20 +315,20 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   void restart(double t);
   // The net at t0 as a run from Run leaves it once its coupling capacitors have settled to
   // a wave that repeats: their voltages that one period of it brings back where they were,
-  // by Newton over a period's run. False, the net at its DC point, where the stage has no
-  // coupling capacitors or the source does not repeat within kMostSettlePer steps (within
+  // by Newton over a period's run, a step at a time (run whole, or paced in pieces: the same
+  // steps either way). None, the net left at its DC point, where the stage has no coupling
+  // capacitors or the source does not repeat within kMostSettlePer steps (within
   // kMostSettleLong, by settleLong).
-  bool settlePeriodic();
+  SteppedWork settlePeriodic();
   static constexpr double kMostSettlePer = 4096;
   // The same for a source that repeats only every kMostSettlePer to kMostSettleLong steps
-  // (slowRepeatT; kMostSettleTimed where the sandbox's timed frames pace the record): Newton
+  // (slowRepeatT), in the sandbox's timed frames as in a call asked whole: Newton
   // over the long period from a derivative taken over a stretch of kSettleStretch steps, at
   // most kSettleLongRuns runs of the period (within the first period after Run, over the
   // next one where a period is whole steps, or else the run from Run itself); on the
   // settings of the orbit kept, from it.
-  bool settleLong();
+  SteppedWork settleLong();
   static constexpr int64_t kMostSettleLong = 262144;
-  static constexpr int64_t kMostSettleTimed = 32768;
   static constexpr int64_t kSettleStretch = 1024;
   static constexpr int kSettleLongRuns = 6;
   static constexpr double kSettleLongMiss = 5e-6;
@@ -288,6 +344,35 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   // The net at t0 from the orbit kept, for a period of per steps; false where it does not
   // serve (another period, step or source).
   bool replayOrbit(int64_t per);
+  // The settling under way, the steps it is expected to take yet, and the pieces run past
+  // them: a paced record runs it up in pieces, the window's first sample recorded once it
+  // ends (settleOn).
+  SteppedWork settle_;
+  int64_t settleOver_ = 0;
+  double settleAhead() const {
+    return settleLeft_ > 0 ? static_cast<double>(settleLeft_) + 1 : 1 / static_cast<double>(1 + settleOver_);
+  }
+  // The last readout shownReadout gave from a whole record, and the mode it was read on.
+  std::optional<TrReadout> shown_;
+  TrAmpMode shownMode_ = TrAmpMode::ce;
+  int64_t settleLeft_ = 0;
+  // Runs the settling on, at most up to the virtual sample time t; whether it has ended, the
+  // window's first sample recorded, and t lowered to what a paced piece leaves the window.
+  bool settleOn(double &t);
+  void firstSample();
+  // The source the settling settles to.
+  GenChannel settleGen_;
+  // Whether an advance runs the record on (or its settling) rather than starting afresh.
+  bool runsOn() const;
+  // Steps of a settling: one period by the net's plain Newton from a, steps k0..k1 from
+  // `from` as the record steps them (the transistors' nodes alone from the curve through the
+  // last solutions, keeping the net's state every kOrbitEvery steps where keep is set).
+  SteppedWork plainPeriod(double a, int64_t per);
+  struct SettleRun {
+    std::vector<double> last, prev, older, along;
+    bool keep = false;
+  };
+  SteppedWork settleRun(SettleRun &r, double from, int64_t k0, int64_t k1);
   size_t stateWidth() const;
   void saveState(std::vector<double> &out) const;
   void loadState(const double *in);

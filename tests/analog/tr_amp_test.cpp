@@ -1318,39 +1318,85 @@ TEST(TrAmpSolver, LongSettledStartRepeatsItsPeriod) {
   }
 }
 
-// A restart in the sandbox's timed frames (the record paced) settles a slow source only where
-// its period is short enough for a few runs of it to fit a frame; headless, up to 262,144
-// steps. Either way the record after the restart is the one its start leads to.
-TEST(TrAmpSolver, TimedRestartSettlesWhatAFrameAffords) {
+// A restart in the sandbox's timed frames (the record paced) settles a slow source as a call
+// asked whole does, whatever its period (200–200,000 steps): the restart alone solves its DC
+// point and a step, the settling and the window then run up a piece at a time, no piece
+// solving more than it was given, and the record they leave is the whole call's bit for bit.
+TEST(TrAmpSolver, TimedRestartSettlesInPiecesAsAWholeCallDoes) {
   struct Case {
-    double sweepTime;  // s: 30,000 or 80,000 steps a period at 1 kHz's step
-    bool timedSettles;
-  } cases[] = {{0.15, true}, {0.4, false}};
+    const char *what;
+    const char *id;
+    std::function<void(GenChannel &)> set;
+  } cases[] = {
+      {"sweep 0.15 s: 30,000 steps", "tr_ce_clip", [](GenChannel &c) { c.mode = GenMode::sweep; c.sweepTime = 0.15; }},
+      {"sweep 0.4 s: 80,000 steps", "tr_ce_clip", [](GenChannel &c) { c.mode = GenMode::sweep; c.sweepTime = 0.4; }},
+      {"AM 1 Hz: 200,000 steps", "tr_ce_clip",
+       [](GenChannel &c) {
+         c.mode = GenMode::mod;
+         c.modFreq = 1;
+       }},
+      {"sine 50 Hz: 200 steps", "tr_ce_clip", [](GenChannel &c) { c.freq = 50; }},
+      {"bursts idling at the bottom, 0.5 s: 100,000 steps", "tr_follower",
+       [](GenChannel &c) {
+         c.mode = GenMode::burst;
+         c.burstPeriod = 0.5;
+         c.idleLevel = IdleLevel::bottom;
+         c.amp = 8;
+       }},
+      {"PWM 4 Hz: 50,000 steps", "tr_ce_noce",
+       [](GenChannel &c) {
+         c.mode = GenMode::mod;
+         c.modType = ModType::pwm;
+         c.wave = GenWave::pulse;
+         c.modFreq = 4;
+         c.amp = 4;
+       }},
+      {"FM 2 Hz on 3 kHz: 300,000 steps, beyond a settling", "tr_mos",
+       [](GenChannel &c) {
+         c.freq = 3000;
+         c.mode = GenMode::mod;
+         c.modType = ModType::fm;
+         c.modFreq = 2;
+       }},
+  };
+  constexpr double kPiece = 1000;
   for (const Case &k : cases) {
+    const bool settles = std::string(k.what).find("beyond") == std::string::npos;
+    std::vector<std::vector<double>> rings;
     for (const bool timed : {false, true}) {
       SignalGen g;
       sine(g, 1e3, 0.6, 0);
-      g.channels[0].mode = GenMode::sweep;
-      g.channels[0].sweepTime = k.sweepTime;
+      k.set(g.channels[0]);
       TrAmp a(g);
-      TrAmpPreset::preset(a, std::string("tr_ce"));
+      TrAmpPreset::preset(a, std::string(k.id));
+      a.setHeavyLoad(true);
       const int64_t t = 72000 * 2000;
       if (timed) {
         // As the session's frame takes it: the restart alone, then its window in pieces.
         a.reach = -INFINITY;
         a.advance(t);
-        EXPECT_EQ(a.count, 1) << k.sweepTime;
-        for (double r = a.nextSampleT(); a.nextSampleT() <= static_cast<double>(t); r += 4096 * a.dt) {
-          a.reach = std::min(r, static_cast<double>(t));
+        EXPECT_EQ(a.count, settles ? 0 : 1) << k.what;
+        EXPECT_LE(a.settleSteps, 1) << k.what;
+        int pieces = 0;
+        while (a.nextSampleT() <= static_cast<double>(t)) {
+          const double from = a.nextSampleT();
+          const int64_t before = a.steps + a.settleSteps;
+          a.reach = std::min(from + kPiece * a.sampleT(), static_cast<double>(t));
           a.advance(t);
+          ASSERT_GT(a.nextSampleT(), from) << k.what;
+          EXPECT_LE(a.steps + a.settleSteps - before, kPiece + 1) << k.what;
+          ++pieces;
         }
         a.reach = INFINITY;
+        EXPECT_GE(pieces, 2) << k.what;
       } else {
         a.advance(t);
       }
-      EXPECT_EQ(a.restarts, 1);
-      EXPECT_EQ(a.settled, !timed || k.timedSettles ? 1 : 0) << k.sweepTime << " " << timed;
-      EXPECT_GE(a.nextSampleT(), static_cast<double>(t));
+      EXPECT_EQ(a.restarts, 1) << k.what;
+      EXPECT_EQ(a.settled, settles ? 1 : 0) << k.what << " " << timed;
+      EXPECT_GE(a.nextSampleT(), static_cast<double>(t)) << k.what;
+      rings.push_back(a.rings.at(kProbeOut));
     }
+    EXPECT_EQ(rings[1], rings[0]) << k.what;
   }
 }

@@ -55,6 +55,32 @@ struct AmpRig {
   }
 };
 
+// The sandbox session's frame on a paced record: the restart at the board's time first, its
+// DC point alone, then the record run up in pieces of at most `piece` samples' work, as frames
+// with their budget would (the board held at t meanwhile). The most work one piece took.
+int64_t pacedAdvance(TrAmp &a, int64_t t, double piece = 2048) {
+  const double at = static_cast<double>(t);
+  int64_t most = 0;
+  auto work = [&a] { return a.steps + a.settleSteps; };
+  if (a.restartDue(at)) {
+    a.reach = -INFINITY;
+    const int64_t before = work();
+    a.advance(t);
+    most = work() - before;
+  }
+  while (a.nextSampleT() <= at) {
+    const double from = a.nextSampleT();
+    a.reach = std::min(from + piece * a.sampleT(), at);
+    const int64_t before = work();
+    a.advance(t);
+    most = std::max(most, work() - before);
+    if (!(a.nextSampleT() > from)) break;
+  }
+  a.reach = INFINITY;
+  a.advance(t);
+  return most;
+}
+
 struct TwoRig {
   SignalGen gen;
   TwoTr two{gen};
@@ -703,6 +729,17 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
          a.setHeavyLoad(true);
        },
        true, 800},
+      // Periods of 120,000 and 200,000 steps, ended 88 ms after the edit undone (framings 6 and
+      // 8), within the restart's few time constants: a start from the bias point still shows.
+      {"tr_ce_clip", [](TrAmp &a, GenChannel &c) { c.mode = GenMode::sweep; a.setHeavyLoad(true); }, true, 600},
+      {"tr_ce_q",
+       [](TrAmp &a, GenChannel &c) {
+         c.mode = GenMode::burst;
+         c.burstCycles = 3;
+         c.burstPeriod = 0.6;
+         a.setHeavyLoad(true);
+       },
+       true, 600},
   };
   auto lines = [](AmpRig &r) {
     std::vector<std::string> out;
@@ -715,7 +752,7 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
     const int64_t end = 72000 * k.endMs;
     std::vector<std::vector<std::string>> seen;
     std::vector<std::vector<double>> traces;
-    for (int framing = 0; framing < 7; ++framing) {
+    for (int framing = 0; framing < 10; ++framing) {
       AmpRig r;
       auto settings = [&] {
         scopePresets().at(k.id).apply(r.scope, r.gen);
@@ -724,20 +761,27 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
         r.amp.attach(r.board, r.scope);
       };
       settings();
-      const int64_t every = framing == 0 ? 72000 * 16 : framing == 1 ? 72000 * 160 : end;
-      if (framing == 5) {
+      const int64_t every = framing == 0 ? 72000 * 16 : framing == 1 || framing == 9 ? 72000 * 160 : end;
+      // Framings 7–9 are 5, 6 and 1 in the sandbox's timed frames: a restart alone, then its
+      // record run up in pieces of a frame's budget, the board held at its time meanwhile.
+      const bool timed = framing >= 7;
+      auto advance = [&](int64_t t) {
+        if (timed) pacedAdvance(r.amp, t);
+        else r.amp.advance(t);
+      };
+      if (framing == 5 || framing == 7) {
         // Run on other settings first, then switched to these mid-run.
         r.gen.channels[0].amp *= 0.5;
         r.amp.setBias(0.3);
         int64_t t = 0;
-        for (; t < 72000 * 400; t += 72000 * 16) r.amp.advance(t);
+        for (; t < 72000 * 400; t += 72000 * 16) advance(t);
         settings();
-        for (; t < end; t += 72000 * 16) r.amp.advance(t);
-      } else if (framing == 6) {
+        for (; t < end; t += 72000 * 16) advance(t);
+      } else if (framing == 6 || framing == 8) {
         // An edit mid-run (the load), undone 200 ms later.
         for (int64_t t = 72000 * 16; t < end; t += 72000 * 16) {
           if (t == 72000 * 304 || t == 72000 * 512) r.amp.setHeavyLoad(!r.amp.heavyLoad);
-          r.amp.advance(t);
+          advance(t);
         }
       } else if (framing == 3) {
         for (double x = 0; x < static_cast<double>(end); x += 50000 * r.amp.dt) r.amp.advance(static_cast<int64_t>(x));
@@ -747,7 +791,7 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
           r.amp.advance(t);
         }
       } else {
-        for (int64_t t = every; t < end; t += every) r.amp.advance(t);
+        for (int64_t t = every; t < end; t += every) advance(t);
       }
       r.board.time = end;
       seen.push_back(lines(r));
@@ -761,8 +805,11 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
       }
       traces.push_back(tr);
     }
-    for (size_t f = 1; f < seen.size(); ++f)
-      if (!(k.gateSettling && f == 3)) EXPECT_EQ(seen[f], seen[0]) << "framing " << f;
+    for (size_t f = 1; f < seen.size(); ++f) {
+      if (!(k.gateSettling && f == 3)) {
+        EXPECT_EQ(seen[f], seen[0]) << "framing " << f;
+      }
+    }
     for (size_t f = 1; f < traces.size(); ++f) {
       if (k.gateSettling && f == 3) continue;
       double most = 0;
@@ -770,6 +817,58 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
       EXPECT_LT(most, 1e-3) << "framing " << f;
     }
   }
+}
+
+// In the sandbox's timed frames a restart's settling and window run up over several frames,
+// the board held at its time. Meanwhile the panel keeps the figures it showed, as the scope
+// keeps its last sweep, with the Q point of the new DC point; once the record is there it shows
+// what a call asked whole shows. Never a part of the window read as a measurement, nor "Needs
+// a sine" for a run that has one.
+TEST(TrAmpPanel, RunningUpKeepsTheFiguresShown) {
+  auto lines = [](AmpRig &r) {
+    std::vector<std::string> out;
+    for (const Row &row : r.panel().rows)
+      if (row.style == Style::line || row.style == Style::noteLine) out.push_back(row.label + ": " + row.value + " " + row.note);
+    return out;
+  };
+  const int64_t t = 72000 * 2400;
+  std::vector<std::string> whole;
+  {
+    AmpRig r;
+    scopePresets().at("tr_ce_clip").apply(r.scope, r.gen);
+    TrAmpPreset::preset(r.amp, std::string("tr_ce_clip"));
+    r.amp.setHeavyLoad(true);
+    r.gen.channels[0].freq = 2;
+    r.amp.attach(r.board, r.scope);
+    r.board.time = t;
+    whole = lines(r);
+  }
+  AmpRig r;
+  scopePresets().at("tr_ce_clip").apply(r.scope, r.gen);
+  TrAmpPreset::preset(r.amp, std::string("tr_ce_clip"));
+  r.amp.setHeavyLoad(true);
+  r.amp.attach(r.board, r.scope);
+  for (r.board.time = 72000 * 16; r.board.time < t; r.board.time += 72000 * 16) pacedAdvance(r.amp, r.board.time);
+  const std::vector<std::string> before = lines(r);
+  ASSERT_NE(before, whole);
+  // A sine of 2 Hz: 10,000 steps a period to settle, the restart alone first.
+  r.gen.channels[0].freq = 2;
+  r.amp.reach = -INFINITY;
+  r.amp.advance(r.board.time);
+  int frames = 0;
+  while (r.amp.nextSampleT() <= static_cast<double>(r.board.time)) {
+    r.amp.reach = std::min(r.amp.nextSampleT() + 2000 * r.amp.sampleT(), static_cast<double>(r.board.time));
+    r.amp.advance(r.board.time);
+    if (r.amp.nextSampleT() <= static_cast<double>(r.board.time)) {
+      EXPECT_EQ(lines(r), before) << frames;
+    }
+    ++frames;
+  }
+  EXPECT_GT(frames, 10);
+  ASSERT_GE(whole.size(), 2u);
+  EXPECT_NE(whole[1].find("K = "), std::string::npos) << whole[1];
+  r.amp.reach = INFINITY;
+  EXPECT_EQ(lines(r), whole);
 }
 
 // Noise never repeats, so a ×10 frame that outruns the record (160 ms at its 0.5 µs step)

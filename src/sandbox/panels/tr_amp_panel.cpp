@@ -87,7 +87,7 @@ void set(TrAmp &amp, sandbox::Scope &scope, const std::function<void()> &change,
 
 Panel panel(TrAmp &a, sandbox::Scope &scope, int64_t boardTime, bool ru, const SetFn &setFn) {
   a.advance(boardTime);
-  const sandbox::TrReadout r = a.analyze(static_cast<double>(boardTime));
+  const sandbox::TrReadout r = a.shownReadout(static_cast<double>(boardTime));
   const SandboxTrAmpL10n t(ru ? Lang::ru : Lang::en);
   const TrAmpMode m = a.mode;
   const bool mos = m == TrAmpMode::mosfet;
