@@ -1322,7 +1322,8 @@ void AnalogBench::restart(double t) {
     if (ring.size() != 32768) ring.assign(32768, 0.0);
     rec_.emplace_back(k, ring.data());
   }
-  srcT_ = -1;
+  // No step time (the settled start may step before tick 0).
+  srcT_ = std::numeric_limits<double>::quiet_NaN();
   sineK_ = -1;
   sineSteps_ = usesGen() && c.on && c.wave == GenWave::sine && c.mode == GenMode::cont;
   if (sineSteps_) {
@@ -1364,12 +1365,17 @@ void AnalogBench::restart(double t) {
   const bool quietRepeats = noisy && copyPeriods && stepper_ && c.on && c.mode == GenMode::cont &&
                             c.wave != GenWave::noise && std::fabs(perSteps - std::round(perSteps)) < 1e-9 &&
                             perSteps >= 1;
-  if ((repeats || quietRepeats) && t0 > 0 && group() != AnGroup::pwm && !fromRun) {
+  // The integrator's leak (1 MΩ·C, up to 0.1 s) holds a start's offset from the wave for
+  // longer than many runs last, where every restart starts settled: Run starts it settled
+  // too, over the wave's periods before tick 0, so that the record is the same whenever the
+  // first look at it came.
+  const bool leaky = mode == AnMode::integrator && leak;
+  if ((repeats || quietRepeats) && (t0 > 0 || leaky) && group() != AnGroup::pwm && !fromRun) {
     quiet_ = quietRepeats;
     if (perSteps <= kMostSettlePer) settlePeriodic(static_cast<int64_t>(std::round(perSteps)));
     quiet_ = false;
   } else if (copyPeriods && stepper_ && usesGen() && c.on && c.mode == GenMode::cont && c.wave != GenWave::noise &&
-             t0 > 0 && !fromRun && group() != AnGroup::pwm && !windowSettles(dt)) {
+             (t0 > 0 || leaky) && !fromRun && group() != AnGroup::pwm && !windowSettles(dt)) {
     // A period no whole number of steps long, and a circuit that settles slower than any
     // window of them covers: the start settles over the whole number of steps that a few
     // periods come nearest to, as if the wave repeated over those exactly.
@@ -1447,7 +1453,8 @@ bool AnalogBench::driftFromRun() {
 bool AnalogBench::settlePeriodic(int64_t per) {
   if (plainStart || !stepper_ || !stepper_->on() || per < 1 || static_cast<double>(per) > kMostQuasiPer) return false;
   const double a = t0 - static_cast<double>(per) * dt;
-  if (a < 0) return false;
+  // Before tick 0 only the leaky integrator's start looks (a plain wave, periodic there too).
+  if (a < 0 && !(mode == AnMode::integrator && leak)) return false;
   Stepper &S = *stepper_;
   const size_t at = S.historyAt(), n = static_cast<size_t>(S.histories());
   if (n == 0) return false;

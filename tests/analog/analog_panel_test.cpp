@@ -589,6 +589,30 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
          c.amp = 6.09;
        },
        72000 * 83},
+      // The integrator's leak at 100 nF holds a start's offset for 0.1 s: Run starts it settled
+      // as every restart does, whether the first look comes at tick 0 or a frame later
+      // (-0.09 V … 0.18 V run on from tick 0, -0.08 V … 0.18 V elsewhere).
+      {"an_integr", [](AnalogBench &b, GenChannel &c) {
+         b.ci = 2;
+         b.supply = 15;
+         c.wave = GenWave::square;
+         c.freq = 2492.6;
+         c.amp = 2.47;
+       },
+       72000 * 415},
+      // A lopsided ramp: its phase 0.25 is not where the integral crosses its mean, and the
+      // start aligned there is off the wave too (18.4 mV … 93.0 mV at ×1, 18.6 … 93.2 at ×10).
+      {"an_integr", [](AnalogBench &b, GenChannel &c) {
+         b.ci = 2;
+         b.supply = 5;
+         b.railToRail = false;
+         c.wave = GenWave::ramp;
+         c.freq = 26307.1;
+         c.amp = 7.73;
+         c.symmetry = 28;
+         c.highZ = false;
+       },
+       72000 * 507},
   };
   auto lines = [](Rig &r) {
     std::vector<std::string> out;
