@@ -964,6 +964,11 @@ double AnalogBench::stepFor(double T) const {
   double x = T / 400;
   if (group() == AnGroup::filter) x = std::min(x, tauMin() / 4 * 72e6);
   if (mode == AnMode::comparator || mode == AnMode::schmitt) x = std::min(x, 144.0);
+  // At the floor an op-amp stage's period is a whole number of steps, the step just above
+  // the floor: a fraction left over shifts the wave against the steps from period to period,
+  // and a stage that slews carries that beat into its op-amp's 16 ms pole, where it wanders
+  // for good (the output's mean moving by millivolts from one ms to the next).
+  if (group() == AnGroup::opamp && x < 0.72 && T >= 0.72) return T / std::floor(T / 0.72 + 1e-9);
   return std::clamp(x, 0.72, 3600.0);
 }
 

@@ -613,6 +613,24 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
          c.highZ = false;
        },
        72000 * 507},
+      // At the step's floor (10 ns, a period under 400 of them) a period is a whole number of
+      // steps: a fraction left over shifts the wave against the steps period after period, and a
+      // stage that slews carries the beat into the op-amp's 16 ms pole, whose wander no restart
+      // repeats (-0.2 V … 0.6 V after a restart, ±0.4 V run on; ± 2.04 V and ± 2.02 V).
+      {"an_diff", [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::square;
+         c.freq = 356286.8;
+         c.amp = 8.69;
+       },
+       72000 * 120},
+      {"an_inv", [](AnalogBench &b, GenChannel &c) {
+         b.rfi = 2;
+         b.supply = 5;
+         c.wave = GenWave::square;
+         c.freq = 446444;
+         c.amp = 4.79;
+       },
+       72000 * 120},
   };
   auto lines = [](Rig &r) {
     std::vector<std::string> out;
