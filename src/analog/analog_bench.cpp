@@ -1301,7 +1301,11 @@ void AnalogBench::restart(double t) {
     t0 = s.t0;
     side = s.side;
   }
-  if (mode == AnMode::integrator && c.on && c.mode == GenMode::cont && t - t0 > 2 * T) {
+  // Without Rf the integrator holds the whole run's integral: a window that reaches back to
+  // Run starts where Run does, not a part of a period later under a drift that only knows
+  // the wave's mean.
+  const bool fromTick0 = mode == AnMode::integrator && !leak && t0 == 0;
+  if (mode == AnMode::integrator && c.on && c.mode == GenMode::cont && t - t0 > 2 * T && !fromTick0) {
     const double phi = c.phaseAt(t0).value_or(0.25);
     t0 += std::round(frac(0.25 - phi) * T / dt) * dt;
   }

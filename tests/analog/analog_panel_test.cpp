@@ -631,6 +631,23 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
          c.amp = 4.79;
        },
        72000 * 120},
+      // Without Rf the integrator holds the whole run's integral, into the rail's depth: a first
+      // look whose window reaches back to Run starts at Run, not a quarter period later under
+      // the wave's mean ("-11.9 V … 11.9 V" asked once at the end, "-12 V … 12 V" in a run).
+      {"an_integr_drift", [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::ramp;
+         c.freq = 6.8;
+         c.amp = 3.77;
+         c.offset = 0.93;
+       },
+       72000 * 583},
+      {"an_integr_drift", [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::ramp;
+         c.freq = 21.3;
+         c.amp = 3.77;
+         c.offset = 0.93;
+       },
+       72000 * 300},
   };
   auto lines = [](Rig &r) {
     std::vector<std::string> out;
