@@ -1107,6 +1107,8 @@ void AnalogBench::fixProbes(Scope &sc) {
 bool AnalogBench::restartDue(double t) const {
   if (!net || dirty || count <= 0 || !same(cfg(), cfgSeen) || !same(genSig(), sig)) return true;
   const double end = recEnd();
+  // A record that starts after t (the integrator's, at its phase 0.25) has nothing to run yet.
+  if (count == 1 && t <= end) return false;
   // A record that repeats its period runs on however far ahead: the periods between are skipped.
   // A jump no longer than a restart's window runs on too: it costs no more than the restart,
   // and it is the circuit itself, where a window that cannot cover a slow settling is not.
@@ -1301,11 +1303,13 @@ void AnalogBench::restart(double t) {
     t0 = s.t0;
     side = s.side;
   }
-  // Without Rf the integrator holds the whole run's integral: a window that reaches back to
-  // Run starts where Run does, not a part of a period later under a drift that only knows
-  // the wave's mean.
-  const bool fromTick0 = mode == AnMode::integrator && !leak && t0 == 0;
-  if (mode == AnMode::integrator && c.on && c.mode == GenMode::cont && t - t0 > 2 * T && !fromTick0) {
+  // A window that reaches back to Run starts where every such window does, however soon the
+  // first look came. With Rf at phase 0.25, where the wave's start has nothing to fade (the
+  // record may then start after t). Without it the integrator holds the whole run's integral:
+  // at Run, not a part of a period later under a drift that only knows the wave's mean.
+  const bool fromRun0 = t0 == 0;
+  if (mode == AnMode::integrator && c.on && c.mode == GenMode::cont &&
+      (leak ? t - t0 > 2 * T || fromRun0 : t - t0 > 2 * T && !fromRun0)) {
     const double phi = c.phaseAt(t0).value_or(0.25);
     t0 += std::round(frac(0.25 - phi) * T / dt) * dt;
   }
@@ -1379,15 +1383,16 @@ void AnalogBench::restart(double t) {
   // too, over the wave's periods before tick 0, so that the record is the same whenever the
   // first look at it came.
   const bool leaky = mode == AnMode::integrator && leak;
-  if ((repeats || quietRepeats) && (t0 > 0 || leaky) && group() != AnGroup::pwm && !fromRun) {
+  if ((repeats || quietRepeats) && (!fromRun0 || leaky) && group() != AnGroup::pwm && !fromRun) {
     quiet_ = quietRepeats;
     if (perSteps <= kMostSettlePer) settlePeriodic(static_cast<int64_t>(std::round(perSteps)));
     quiet_ = false;
   } else if (copyPeriods && stepper_ && usesGen() && c.on && c.mode == GenMode::cont && c.wave != GenWave::noise &&
-             (t0 > 0 || leaky) && !fromRun && group() != AnGroup::pwm && !windowSettles(dt)) {
+             !fromRun && group() != AnGroup::pwm && (fromRun0 ? leaky : !windowSettles(dt))) {
     // A period no whole number of steps long, and a circuit that settles slower than any
-    // window of them covers: the start settles over the whole number of steps that a few
-    // periods come nearest to, as if the wave repeated over those exactly.
+    // window of them covers (or the leaky integrator at Run, whose start the readouts' look-back
+    // would hold): the start settles over the whole number of steps that a few periods come
+    // nearest to, as if the wave repeated over those exactly.
     quiet_ = noisy;
     if (const int64_t L = quasiPeriod(perSteps); L > 0) settlePeriodic(L);
     quiet_ = false;

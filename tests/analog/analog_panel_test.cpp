@@ -648,6 +648,15 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
          c.offset = 0.93;
        },
        72000 * 300},
+      // At 22.6 Hz the period is no whole number of 50 µs steps and the leak (10 ms) is far
+      // shorter than it: the output's settled wave is nowhere near the DC point at phase 0.25,
+      // and a start there left its fade in the eight periods read (7.8 V, settled 7.6 V).
+      {"an_integr", [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::square;
+         c.freq = 22.6;
+         c.amp = 0.19;
+       },
+       72000 * 377},
   };
   auto lines = [](Rig &r) {
     std::vector<std::string> out;
