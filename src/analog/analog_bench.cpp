@@ -1388,11 +1388,10 @@ void AnalogBench::restart(double t) {
     if (perSteps <= kMostSettlePer) settlePeriodic(static_cast<int64_t>(std::round(perSteps)));
     quiet_ = false;
   } else if (copyPeriods && stepper_ && usesGen() && c.on && c.mode == GenMode::cont && c.wave != GenWave::noise &&
-             !fromRun && group() != AnGroup::pwm && (fromRun0 ? leaky : !windowSettles(dt))) {
+             !fromRun && group() != AnGroup::pwm && (!fromRun0 || leaky) && !windowSettles(dt)) {
     // A period no whole number of steps long, and a circuit that settles slower than any
-    // window of them covers (or the leaky integrator at Run, whose start the readouts' look-back
-    // would hold): the start settles over the whole number of steps that a few periods come
-    // nearest to, as if the wave repeated over those exactly.
+    // window of them covers: the start settles over the whole number of steps that a few
+    // periods come nearest to, as if the wave repeated over those exactly.
     quiet_ = noisy;
     if (const int64_t L = quasiPeriod(perSteps); L > 0) settlePeriodic(L);
     quiet_ = false;

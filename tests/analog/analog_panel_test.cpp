@@ -650,7 +650,8 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
        72000 * 300},
       // At 22.6 Hz the period is no whole number of 50 µs steps and the leak (10 ms) is far
       // shorter than it: the output's settled wave is nowhere near the DC point at phase 0.25,
-      // and a start there left its fade in the eight periods read (7.8 V, settled 7.6 V).
+      // and the eight periods read still hold Run's start, at phase 0.25 from every first look
+      // (7.8 V), not at phase 0 from a look at tick 0 or a frame later (7.6 V).
       {"an_integr", [](AnalogBench &, GenChannel &c) {
          c.wave = GenWave::square;
          c.freq = 22.6;
