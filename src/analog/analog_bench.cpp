@@ -1493,6 +1493,7 @@ bool AnalogBench::settlePeriodic(int64_t per) {
   // than where it began (an output that slews bends the period's map) is halved back.
   std::vector<double> lastDx;
   double lambda = 1;
+  bool plainTried = false;
   int periods = 0;
   const int most = std::min(kSettlePeriods, static_cast<int>(kMostSettleSolved / static_cast<double>(per)));
   while (periods + static_cast<int>(n) + 2 <= most) {
@@ -1505,6 +1506,15 @@ bool AnalogBench::settlePeriodic(int64_t per) {
       miss = std::max(miss, std::fabs(F[i]) / (1 + std::fabs(y[i])));
     }
     if (!(miss < bestMiss)) {
+      // A step past a rail lands where the period's map is flat: one period on from there is
+      // near the state the run settles to (a comparator drifting onto its rail), where backing
+      // off would crawl back along the drift. Tried once before backing off.
+      if (!plainTried && !best.empty()) {
+        plainTried = true;
+        x = y;
+        base = end;
+        continue;
+      }
       lambda *= 0.5;
       if (best.empty() || lambda < 1.0 / 64) break;
       for (size_t i = 0; i < n; ++i) x[i] = best[i] + lambda * lastDx[i];
@@ -1512,6 +1522,7 @@ bool AnalogBench::settlePeriodic(int64_t per) {
       continue;
     }
     lambda = 1;
+    plainTried = false;
     bestMiss = miss;
     best = x;
     bestEnd = end;
@@ -1543,7 +1554,10 @@ bool AnalogBench::settlePeriodic(int64_t per) {
 
 void AnalogBench::run(double t) {
   const int64_t p0 = net->passes, g0 = net->givenUp;
-  while (t0 + static_cast<double>(count) * dt <= t) {
+  // A sample at t itself, whichever restart's t0 its time was summed from (t0 + count·dt
+  // rounds either side of t by an ulp): every framing's record then ends on the same sample.
+  const double upTo = t + 1e-6;
+  while (t0 + static_cast<double>(count) * dt <= upTo) {
     const double a = t0 + static_cast<double>(count - 1) * dt, b = t0 + static_cast<double>(count) * dt;
     if (sineSteps_) {
       srcV_ = sineAt(count);

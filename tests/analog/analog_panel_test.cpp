@@ -658,6 +658,16 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
          c.amp = 0.19;
        },
        72000 * 377},
+      // A comparator under a square too fast to follow drifts onto its low rail at some 6 mV a
+      // period: Newton for the settled start stepped past the rail and backed off along the
+      // drift to +10 V, where the run sits at -11.8 V (the same lines, another trace).
+      {"an_comp", [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::square;
+         c.freq = 771787.8;
+         c.amp = 9.03;
+         c.highZ = false;
+       },
+       72000 * 40},
   };
   auto lines = [](Rig &r) {
     std::vector<std::string> out;
@@ -669,6 +679,7 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
     SCOPED_TRACE(k.id);
     const int64_t end = k.end;
     std::vector<std::vector<std::string>> seen;
+    std::vector<std::vector<double>> traces;
     for (int framing = 0; framing < 5; ++framing) {
       Rig r;
       scopePresets().at(k.id).apply(r.scope, r.gen);
@@ -688,8 +699,17 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
       }
       r.board.time = end;
       seen.push_back(lines(r));
+      // And the scope's OUT over the last two periods, as the screen draws it.
+      std::vector<double> trace;
+      const double T = r.bench.periodT();
+      for (int i = 0; i <= 64; ++i) trace.push_back(r.bench.voltsAt(203, static_cast<double>(end) - 2 * T * i / 64));
+      traces.push_back(trace);
     }
-    for (size_t f = 1; f < seen.size(); ++f) EXPECT_EQ(seen[f], seen[0]) << "framing " << f;
+    for (size_t f = 1; f < seen.size(); ++f) {
+      EXPECT_EQ(seen[f], seen[0]) << "framing " << f;
+      for (size_t i = 0; i < traces[0].size(); ++i)
+        EXPECT_NEAR(traces[f][i], traces[0][i], 1e-3 + 1e-3 * std::fabs(traces[0][i])) << "framing " << f << " point " << i << " end " << end;
+    }
   }
 }
 
