@@ -1107,8 +1107,9 @@ void AnalogBench::fixProbes(Scope &sc) {
 bool AnalogBench::restartDue(double t) const {
   if (!net || dirty || count <= 0 || !same(cfg(), cfgSeen) || !same(genSig(), sig)) return true;
   const double end = recEnd();
-  // A record that starts after t (the integrator's, at its phase 0.25) has nothing to run yet.
-  if (count == 1 && t <= end) return false;
+  // A record that starts after t (the integrator's, at its phase 0.25) has nothing to run yet,
+  // as long as time goes on from the restart's.
+  if (count == 1 && t <= end && t >= restartT_) return false;
   // A record that repeats its period runs on however far ahead: the periods between are skipped.
   // A jump no longer than a restart's window runs on too: it costs no more than the restart,
   // and it is the circuit itself, where a window that cannot cover a slow settling is not.
@@ -1280,6 +1281,7 @@ void AnalogBench::skipPeriods(double t) {
 
 void AnalogBench::restart(double t) {
   ++restarts;
+  restartT_ = t;
   dirty = false;
   sig = genSig();
   cfgSeen = cfg();

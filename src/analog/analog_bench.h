@@ -417,6 +417,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   bool driftFromRun();
   static constexpr double kDriftSteps = 2000;
   static constexpr double kMostSettlePer = 4096;
+  // The time the last restart was asked for.
+  double restartT_ = -INFINITY;
   // The whole number of steps, at most kMostQuasiPer, that a whole number of periods of
   // `per` steps each comes nearest to, within kMostQuasiSlip of a step or kQuasiShare of
   // those steps; 0 where none does.

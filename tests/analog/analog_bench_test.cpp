@@ -407,6 +407,17 @@ TEST(AnalogBench, IntegratorStartsAtQuarterPhase) {
   EXPECT_EQ(at0.restarts, 1);
   EXPECT_EQ(at0.t0, b.t0);
   EXPECT_EQ(at0.count, b.count);
+  // A time before the restart's, with nothing run yet (a restart whose window waits to be
+  // run up in pieces), starts afresh there.
+  AnalogBench back(g);
+  back.mode = AnMode::integrator;
+  back.reach = -INFINITY;
+  back.advance(72000 * 300);
+  ASSERT_EQ(back.count, 1);
+  back.reach = INFINITY;
+  back.advance(72000 * 5);
+  EXPECT_EQ(back.restarts, 2);
+  EXPECT_LE(back.recEnd(), 72000.0 * 5);
 }
 
 TEST(AnalogBench, PwmFromASyntheticLog) {
