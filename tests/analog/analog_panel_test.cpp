@@ -818,6 +818,7 @@ TEST(AnalogPanel, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
     const int only = std::getenv("SWEEP_ONLY") ? std::atoi(std::getenv("SWEEP_ONLY")) : -1;
     if (only >= 0 && i != only) continue;
     std::vector<std::vector<std::string>> seen;
+    std::vector<std::vector<double>> traces;
     for (int framing = 0; framing < 6; ++framing) {
       Rig r;
       scopePresets().at(id).apply(r.scope, r.gen);
@@ -871,6 +872,11 @@ TEST(AnalogPanel, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
       }
       r.board.time = end;
       seen.push_back(lines(r));
+      // And the scope's OUT over the last two periods.
+      std::vector<double> trace;
+      const double T = r.bench.periodT();
+      for (int j = 0; j <= 32; ++j) trace.push_back(r.bench.voltsAt(203, static_cast<double>(end) - 2 * T * j / 32));
+      traces.push_back(trace);
     }
     if (only >= 0) {
       std::cout << "case " << i << ": " << what.str() << "\n";
@@ -878,6 +884,21 @@ TEST(AnalogPanel, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
         for (const std::string &l : seen[f]) std::cout << "  framing " << f << ": " << l << "\n";
     }
     bool same = true;
+    // The traces within a millivolt or 0.1 %: a line that shows the difference names it.
+    for (size_t f = 1; f < seen.size(); ++f) {
+      double worst = 0;
+      size_t at = 0;
+      for (size_t j = 0; j < traces[0].size(); ++j) {
+        const double d = std::fabs(traces[f][j] - traces[0][j]) / (1e-3 + 1e-3 * std::fabs(traces[0][j]));
+        if (d > worst) worst = d, at = j;
+      }
+      if (worst > 1) {
+        std::ostringstream o;
+        o << "OUT trace off by " << worst << " units at point " << at << ": " << traces[f][at] << " V against "
+          << traces[0][at] << " V";
+        seen[f].push_back(o.str());
+      }
+    }
     for (size_t f = 1; f < seen.size(); ++f)
       if (seen[f] != seen[0]) {
         if (same) std::cout << "case " << i << ": " << what.str() << "\n";
