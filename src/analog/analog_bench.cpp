@@ -1488,7 +1488,7 @@ bool AnalogBench::settlePeriodic(int64_t per) {
     return S.on();
   };
   std::vector<double> x(base.begin() + static_cast<std::ptrdiff_t>(at), base.begin() + static_cast<std::ptrdiff_t>(at + n));
-  std::vector<double> y, yp, F(n), best, bestEnd, J(n * n), dx(n);
+  std::vector<double> y, yp, F(n), best, bestEnd, bestF, J(n * n), dx(n);
   double bestMiss = INFINITY;
   // Newton on x = period(x): the slow parts hardly move in a period, and the plain
   // iteration would take as many periods as they take to settle. A step that misses by more
@@ -1528,6 +1528,7 @@ bool AnalogBench::settlePeriodic(int64_t per) {
     bestMiss = miss;
     best = x;
     bestEnd = end;
+    bestF = F;
     if (miss < kSettleMiss) break;
     for (size_t j = 0; j < n; ++j) {
       base = end;
@@ -1545,6 +1546,63 @@ bool AnalogBench::settlePeriodic(int64_t per) {
     base = end;
   }
   if (best.empty()) return false;
+  // One history whose period's map is a drift nearly the same everywhere (an output that slews
+  // as far up as down in a period and moves only by what is left over, some millivolts): the
+  // slope Newton sees is that drift's noise, and its steps miss. The drift's root is
+  // bracketed, stepping along the drift in doublings, then closed in on by false position.
+  if (n == 1 && !(bestMiss < kSettleMiss) && bestF[0] != 0) {
+    const int mostEvals = std::min(kMostDriftEvals, static_cast<int>(kMostSettleSolved / static_cast<double>(per)) - periods);
+    int evals = 0;
+    std::vector<double> xv(1), yv;
+    // The drift over a period from the history `at`, and the state the period ends in.
+    const auto drift = [&](double at, double &d, std::vector<double> &ends) {
+      xv[0] = at;
+      base = bestEnd;
+      ++evals;
+      if (!period(xv, yv)) return false;
+      d = yv[0] - at;
+      ends = out;
+      const double miss = std::fabs(d) / (1 + std::fabs(yv[0]));
+      if (miss < bestMiss) {
+        bestMiss = miss;
+        best = xv;
+        bestEnd = out;
+      }
+      return true;
+    };
+    double lo = best[0], dLo = bestF[0], hi = lo, dHi = dLo;
+    const double dir = dLo > 0 ? 1 : -1;
+    std::vector<double> ends;
+    bool bracketed = false;
+    for (double h = std::max(16 * std::fabs(dLo), 1e-3); evals < mostEvals; h *= 2) {
+      hi = lo + dir * h;
+      if (!drift(hi, dHi, ends)) break;
+      if (!(dHi * dLo > 0)) {
+        bracketed = true;
+        break;
+      }
+      lo = hi;
+      dLo = dHi;
+    }
+    // False position, the side that stays kept at half its weight (Illinois).
+    for (int stay = 0; bracketed && evals < mostEvals && !(bestMiss < kSettleMiss) && dHi != dLo;) {
+      const double at = hi - dHi * (hi - lo) / (dHi - dLo);
+      double d = 0;
+      if (!drift(at, d, ends)) break;
+      if (d == 0) break;
+      if (d * dHi > 0) {
+        hi = at;
+        dHi = d;
+        if (stay == -1) dLo /= 2;
+        stay = -1;
+      } else {
+        lo = at;
+        dLo = d;
+        if (stay == 1) dHi /= 2;
+        stay = 1;
+      }
+    }
+  }
   base = bestEnd;
   if (!period(best, y)) return false;
   S.sync();

@@ -434,6 +434,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // And steps solved at most.
   static constexpr double kMostSettleSolved = 262144;
   static constexpr double kSettleMiss = 1e-12;
+  // Periods a drift's root is searched over at most.
+  static constexpr int kMostDriftEvals = 64;
 
   double sineAt(int64_t k);
   // Probe id's ring, or null.

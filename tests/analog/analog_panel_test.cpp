@@ -668,6 +668,15 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
          c.highZ = false;
        },
        72000 * 40},
+      // A follower slewing under a square as far up as down each period: its level moves by a
+      // millivolt a period, the same everywhere, and Newton's slope is that drift's noise
+      // (a trace at -3.9 V … 2.9 V after a restart, ±3.4 V in a run).
+      {"an_slew", [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::square;
+         c.freq = 36603.2;
+         c.amp = 8.84;
+       },
+       72000 * 753},
   };
   auto lines = [](Rig &r) {
     std::vector<std::string> out;
