@@ -964,6 +964,11 @@ double AnalogBench::stepFor(double T) const {
   double x = T / 400;
   if (group() == AnGroup::filter) x = std::min(x, tauMin() / 4 * 72e6);
   if (mode == AnMode::comparator || mode == AnMode::schmitt) x = std::min(x, 144.0);
+  // At the floor an op-amp stage's period is a whole number of steps, the step just above
+  // the floor: a fraction left over shifts the wave against the steps from period to period,
+  // and a stage that slews carries that beat into its op-amp's 16 ms pole, where it wanders
+  // for good (the output's mean moving by millivolts from one ms to the next).
+  if (group() == AnGroup::opamp && x < 0.72 && T >= 0.72) return T / std::floor(T / 0.72 + 1e-9);
   return std::clamp(x, 0.72, 3600.0);
 }
 
@@ -1102,6 +1107,9 @@ void AnalogBench::fixProbes(Scope &sc) {
 bool AnalogBench::restartDue(double t) const {
   if (!net || dirty || count <= 0 || !same(cfg(), cfgSeen) || !same(genSig(), sig)) return true;
   const double end = recEnd();
+  // A record that starts after t (the integrator's, at its phase 0.25) has nothing to run yet,
+  // as long as time goes on from the restart's.
+  if (count == 1 && t <= end && t >= restartT_) return false;
   // A record that repeats its period runs on however far ahead: the periods between are skipped.
   // A jump no longer than a restart's window runs on too: it costs no more than the restart,
   // and it is the circuit itself, where a window that cannot cover a slow settling is not.
@@ -1273,6 +1281,7 @@ void AnalogBench::skipPeriods(double t) {
 
 void AnalogBench::restart(double t) {
   ++restarts;
+  restartT_ = t;
   dirty = false;
   sig = genSig();
   cfgSeen = cfg();
@@ -1296,7 +1305,13 @@ void AnalogBench::restart(double t) {
     t0 = s.t0;
     side = s.side;
   }
-  if (mode == AnMode::integrator && c.on && c.mode == GenMode::cont && t - t0 > 2 * T) {
+  // A window that reaches back to Run starts where every such window does, however soon the
+  // first look came. With Rf at phase 0.25, where the wave's start has nothing to fade (the
+  // record may then start after t). Without it the integrator holds the whole run's integral:
+  // at Run, not a part of a period later under a drift that only knows the wave's mean.
+  const bool fromRun0 = t0 == 0;
+  if (mode == AnMode::integrator && c.on && c.mode == GenMode::cont &&
+      (leak ? t - t0 > 2 * T || fromRun0 : t - t0 > 2 * T && !fromRun0)) {
     const double phi = c.phaseAt(t0).value_or(0.25);
     t0 += std::round(frac(0.25 - phi) * T / dt) * dt;
   }
@@ -1322,7 +1337,8 @@ void AnalogBench::restart(double t) {
     if (ring.size() != 32768) ring.assign(32768, 0.0);
     rec_.emplace_back(k, ring.data());
   }
-  srcT_ = -1;
+  // No step time (the settled start may step before tick 0).
+  srcT_ = std::numeric_limits<double>::quiet_NaN();
   sineK_ = -1;
   sineSteps_ = usesGen() && c.on && c.wave == GenWave::sine && c.mode == GenMode::cont;
   if (sineSteps_) {
@@ -1364,12 +1380,17 @@ void AnalogBench::restart(double t) {
   const bool quietRepeats = noisy && copyPeriods && stepper_ && c.on && c.mode == GenMode::cont &&
                             c.wave != GenWave::noise && std::fabs(perSteps - std::round(perSteps)) < 1e-9 &&
                             perSteps >= 1;
-  if ((repeats || quietRepeats) && t0 > 0 && group() != AnGroup::pwm && !fromRun) {
+  // The integrator's leak (1 MΩ·C, up to 0.1 s) holds a start's offset from the wave for
+  // longer than many runs last, where every restart starts settled: Run starts it settled
+  // too, over the wave's periods before tick 0, so that the record is the same whenever the
+  // first look at it came.
+  const bool leaky = mode == AnMode::integrator && leak;
+  if ((repeats || quietRepeats) && (!fromRun0 || leaky) && group() != AnGroup::pwm && !fromRun) {
     quiet_ = quietRepeats;
     if (perSteps <= kMostSettlePer) settlePeriodic(static_cast<int64_t>(std::round(perSteps)));
     quiet_ = false;
   } else if (copyPeriods && stepper_ && usesGen() && c.on && c.mode == GenMode::cont && c.wave != GenWave::noise &&
-             t0 > 0 && !fromRun && group() != AnGroup::pwm && !windowSettles(dt)) {
+             !fromRun && group() != AnGroup::pwm && (!fromRun0 || leaky) && !windowSettles(dt)) {
     // A period no whole number of steps long, and a circuit that settles slower than any
     // window of them covers: the start settles over the whole number of steps that a few
     // periods come nearest to, as if the wave repeated over those exactly.
@@ -1447,7 +1468,8 @@ bool AnalogBench::driftFromRun() {
 bool AnalogBench::settlePeriodic(int64_t per) {
   if (plainStart || !stepper_ || !stepper_->on() || per < 1 || static_cast<double>(per) > kMostQuasiPer) return false;
   const double a = t0 - static_cast<double>(per) * dt;
-  if (a < 0) return false;
+  // Before tick 0 only the leaky integrator's start looks (a plain wave, periodic there too).
+  if (a < 0 && !(mode == AnMode::integrator && leak)) return false;
   Stepper &S = *stepper_;
   const size_t at = S.historyAt(), n = static_cast<size_t>(S.histories());
   if (n == 0) return false;
@@ -1466,13 +1488,14 @@ bool AnalogBench::settlePeriodic(int64_t per) {
     return S.on();
   };
   std::vector<double> x(base.begin() + static_cast<std::ptrdiff_t>(at), base.begin() + static_cast<std::ptrdiff_t>(at + n));
-  std::vector<double> y, yp, F(n), best, bestEnd, J(n * n), dx(n);
+  std::vector<double> y, yp, F(n), best, bestEnd, bestF, J(n * n), dx(n);
   double bestMiss = INFINITY;
   // Newton on x = period(x): the slow parts hardly move in a period, and the plain
   // iteration would take as many periods as they take to settle. A step that misses by more
   // than where it began (an output that slews bends the period's map) is halved back.
   std::vector<double> lastDx;
   double lambda = 1;
+  bool plainTried = false;
   int periods = 0;
   const int most = std::min(kSettlePeriods, static_cast<int>(kMostSettleSolved / static_cast<double>(per)));
   while (periods + static_cast<int>(n) + 2 <= most) {
@@ -1485,6 +1508,15 @@ bool AnalogBench::settlePeriodic(int64_t per) {
       miss = std::max(miss, std::fabs(F[i]) / (1 + std::fabs(y[i])));
     }
     if (!(miss < bestMiss)) {
+      // A step past a rail lands where the period's map is flat: one period on from there is
+      // near the state the run settles to (a comparator drifting onto its rail), where backing
+      // off would crawl back along the drift. Tried once before backing off.
+      if (!plainTried && !best.empty()) {
+        plainTried = true;
+        x = y;
+        base = end;
+        continue;
+      }
       lambda *= 0.5;
       if (best.empty() || lambda < 1.0 / 64) break;
       for (size_t i = 0; i < n; ++i) x[i] = best[i] + lambda * lastDx[i];
@@ -1492,9 +1524,11 @@ bool AnalogBench::settlePeriodic(int64_t per) {
       continue;
     }
     lambda = 1;
+    plainTried = false;
     bestMiss = miss;
     best = x;
     bestEnd = end;
+    bestF = F;
     if (miss < kSettleMiss) break;
     for (size_t j = 0; j < n; ++j) {
       base = end;
@@ -1512,6 +1546,63 @@ bool AnalogBench::settlePeriodic(int64_t per) {
     base = end;
   }
   if (best.empty()) return false;
+  // One history whose period's map is a drift nearly the same everywhere (an output that slews
+  // as far up as down in a period and moves only by what is left over, some millivolts): the
+  // slope Newton sees is that drift's noise, and its steps miss. The drift's root is
+  // bracketed, stepping along the drift in doublings, then closed in on by false position.
+  if (n == 1 && !(bestMiss < kSettleMiss) && bestF[0] != 0) {
+    const int mostEvals = std::min(kMostDriftEvals, static_cast<int>(kMostSettleSolved / static_cast<double>(per)) - periods);
+    int evals = 0;
+    std::vector<double> xv(1), yv;
+    // The drift over a period from the history `at`, and the state the period ends in.
+    const auto drift = [&](double at, double &d, std::vector<double> &ends) {
+      xv[0] = at;
+      base = bestEnd;
+      ++evals;
+      if (!period(xv, yv)) return false;
+      d = yv[0] - at;
+      ends = out;
+      const double miss = std::fabs(d) / (1 + std::fabs(yv[0]));
+      if (miss < bestMiss) {
+        bestMiss = miss;
+        best = xv;
+        bestEnd = out;
+      }
+      return true;
+    };
+    double lo = best[0], dLo = bestF[0], hi = lo, dHi = dLo;
+    const double dir = dLo > 0 ? 1 : -1;
+    std::vector<double> ends;
+    bool bracketed = false;
+    for (double h = std::max(16 * std::fabs(dLo), 1e-3); evals < mostEvals; h *= 2) {
+      hi = lo + dir * h;
+      if (!drift(hi, dHi, ends)) break;
+      if (!(dHi * dLo > 0)) {
+        bracketed = true;
+        break;
+      }
+      lo = hi;
+      dLo = dHi;
+    }
+    // False position, the side that stays kept at half its weight (Illinois).
+    for (int stay = 0; bracketed && evals < mostEvals && !(bestMiss < kSettleMiss) && dHi != dLo;) {
+      const double at = hi - dHi * (hi - lo) / (dHi - dLo);
+      double d = 0;
+      if (!drift(at, d, ends)) break;
+      if (d == 0) break;
+      if (d * dHi > 0) {
+        hi = at;
+        dHi = d;
+        if (stay == -1) dLo /= 2;
+        stay = -1;
+      } else {
+        lo = at;
+        dLo = d;
+        if (stay == 1) dHi /= 2;
+        stay = 1;
+      }
+    }
+  }
   base = bestEnd;
   if (!period(best, y)) return false;
   S.sync();
@@ -1523,7 +1614,10 @@ bool AnalogBench::settlePeriodic(int64_t per) {
 
 void AnalogBench::run(double t) {
   const int64_t p0 = net->passes, g0 = net->givenUp;
-  while (t0 + static_cast<double>(count) * dt <= t) {
+  // A sample at t itself, whichever restart's t0 its time was summed from (t0 + count·dt
+  // rounds either side of t by an ulp): every framing's record then ends on the same sample.
+  const double upTo = t + 1e-6;
+  while (t0 + static_cast<double>(count) * dt <= upTo) {
     const double a = t0 + static_cast<double>(count - 1) * dt, b = t0 + static_cast<double>(count) * dt;
     if (sineSteps_) {
       srcV_ = sineAt(count);

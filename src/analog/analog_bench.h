@@ -417,6 +417,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   bool driftFromRun();
   static constexpr double kDriftSteps = 2000;
   static constexpr double kMostSettlePer = 4096;
+  // The time the last restart was asked for.
+  double restartT_ = -INFINITY;
   // The whole number of steps, at most kMostQuasiPer, that a whole number of periods of
   // `per` steps each comes nearest to, within kMostQuasiSlip of a step or kQuasiShare of
   // those steps; 0 where none does.
@@ -432,6 +434,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // And steps solved at most.
   static constexpr double kMostSettleSolved = 262144;
   static constexpr double kSettleMiss = 1e-12;
+  // Periods a drift's root is searched over at most.
+  static constexpr int kMostDriftEvals = 64;
 
   double sineAt(int64_t k);
   // Probe id's ring, or null.

@@ -397,6 +397,27 @@ TEST(AnalogBench, IntegratorStartsAtQuarterPhase) {
   EXPECT_NEAR(*expect, 10000, 200);
   const auto [hi, lo] = b.range(203, 0.002);
   EXPECT_NEAR((hi + lo) / 2, 0, 0.2);  // centred from the first period
+  // Asked at Run itself, the record starts at the same phase, after the time asked: looks
+  // before that start find nothing to run and restart nothing.
+  AnalogBench at0(g);
+  at0.mode = AnMode::integrator;
+  at0.advance(0);
+  EXPECT_EQ(at0.t0, b.t0);
+  for (int64_t t : {int64_t{0}, int64_t{9000}, int64_t{72000 * 20}}) at0.advance(t);
+  EXPECT_EQ(at0.restarts, 1);
+  EXPECT_EQ(at0.t0, b.t0);
+  EXPECT_EQ(at0.count, b.count);
+  // A time before the restart's, with nothing run yet (a restart whose window waits to be
+  // run up in pieces), starts afresh there.
+  AnalogBench back(g);
+  back.mode = AnMode::integrator;
+  back.reach = -INFINITY;
+  back.advance(72000 * 300);
+  ASSERT_EQ(back.count, 1);
+  back.reach = INFINITY;
+  back.advance(72000 * 5);
+  EXPECT_EQ(back.restarts, 2);
+  EXPECT_LE(back.recEnd(), 72000.0 * 5);
 }
 
 TEST(AnalogBench, PwmFromASyntheticLog) {

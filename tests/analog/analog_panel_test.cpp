@@ -589,6 +589,94 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
          c.amp = 6.09;
        },
        72000 * 83},
+      // The integrator's leak at 100 nF holds a start's offset for 0.1 s: Run starts it settled
+      // as every restart does, whether the first look comes at tick 0 or a frame later
+      // (-0.09 V … 0.18 V run on from tick 0, -0.08 V … 0.18 V elsewhere).
+      {"an_integr", [](AnalogBench &b, GenChannel &c) {
+         b.ci = 2;
+         b.supply = 15;
+         c.wave = GenWave::square;
+         c.freq = 2492.6;
+         c.amp = 2.47;
+       },
+       72000 * 415},
+      // A lopsided ramp: its phase 0.25 is not where the integral crosses its mean, and the
+      // start aligned there is off the wave too (18.4 mV … 93.0 mV at ×1, 18.6 … 93.2 at ×10).
+      {"an_integr", [](AnalogBench &b, GenChannel &c) {
+         b.ci = 2;
+         b.supply = 5;
+         b.railToRail = false;
+         c.wave = GenWave::ramp;
+         c.freq = 26307.1;
+         c.amp = 7.73;
+         c.symmetry = 28;
+         c.highZ = false;
+       },
+       72000 * 507},
+      // At the step's floor (10 ns, a period under 400 of them) a period is a whole number of
+      // steps: a fraction left over shifts the wave against the steps period after period, and a
+      // stage that slews carries the beat into the op-amp's 16 ms pole, whose wander no restart
+      // repeats (-0.2 V … 0.6 V after a restart, ±0.4 V run on; ± 2.04 V and ± 2.02 V).
+      {"an_diff", [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::square;
+         c.freq = 356286.8;
+         c.amp = 8.69;
+       },
+       72000 * 120},
+      {"an_inv", [](AnalogBench &b, GenChannel &c) {
+         b.rfi = 2;
+         b.supply = 5;
+         c.wave = GenWave::square;
+         c.freq = 446444;
+         c.amp = 4.79;
+       },
+       72000 * 120},
+      // Without Rf the integrator holds the whole run's integral, into the rail's depth: a first
+      // look whose window reaches back to Run starts at Run, not a quarter period later under
+      // the wave's mean ("-11.9 V … 11.9 V" asked once at the end, "-12 V … 12 V" in a run).
+      {"an_integr_drift", [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::ramp;
+         c.freq = 6.8;
+         c.amp = 3.77;
+         c.offset = 0.93;
+       },
+       72000 * 583},
+      {"an_integr_drift", [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::ramp;
+         c.freq = 21.3;
+         c.amp = 3.77;
+         c.offset = 0.93;
+       },
+       72000 * 300},
+      // At 22.6 Hz the period is no whole number of 50 µs steps and the leak (10 ms) is far
+      // shorter than it: the output's settled wave is nowhere near the DC point at phase 0.25,
+      // and the eight periods read still hold Run's start, at phase 0.25 from every first look
+      // (7.8 V), not at phase 0 from a look at tick 0 or a frame later (7.6 V).
+      {"an_integr", [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::square;
+         c.freq = 22.6;
+         c.amp = 0.19;
+       },
+       72000 * 377},
+      // A comparator under a square too fast to follow drifts onto its low rail at some 6 mV a
+      // period: Newton for the settled start stepped past the rail and backed off along the
+      // drift to +10 V, where the run sits at -11.8 V (the same lines, another trace).
+      {"an_comp", [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::square;
+         c.freq = 771787.8;
+         c.amp = 9.03;
+         c.highZ = false;
+       },
+       72000 * 40},
+      // A follower slewing under a square as far up as down each period: its level moves by a
+      // millivolt a period, the same everywhere, and Newton's slope is that drift's noise
+      // (a trace at -3.9 V … 2.9 V after a restart, ±3.4 V in a run).
+      {"an_slew", [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::square;
+         c.freq = 36603.2;
+         c.amp = 8.84;
+       },
+       72000 * 753},
   };
   auto lines = [](Rig &r) {
     std::vector<std::string> out;
@@ -600,6 +688,7 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
     SCOPED_TRACE(k.id);
     const int64_t end = k.end;
     std::vector<std::vector<std::string>> seen;
+    std::vector<std::vector<double>> traces;
     for (int framing = 0; framing < 5; ++framing) {
       Rig r;
       scopePresets().at(k.id).apply(r.scope, r.gen);
@@ -619,8 +708,17 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
       }
       r.board.time = end;
       seen.push_back(lines(r));
+      // And the scope's OUT over the last two periods, as the screen draws it.
+      std::vector<double> trace;
+      const double T = r.bench.periodT();
+      for (int i = 0; i <= 64; ++i) trace.push_back(r.bench.voltsAt(203, static_cast<double>(end) - 2 * T * i / 64));
+      traces.push_back(trace);
     }
-    for (size_t f = 1; f < seen.size(); ++f) EXPECT_EQ(seen[f], seen[0]) << "framing " << f;
+    for (size_t f = 1; f < seen.size(); ++f) {
+      EXPECT_EQ(seen[f], seen[0]) << "framing " << f;
+      for (size_t i = 0; i < traces[0].size(); ++i)
+        EXPECT_NEAR(traces[f][i], traces[0][i], 1e-3 + 1e-3 * std::fabs(traces[0][i])) << "framing " << f << " point " << i << " end " << end;
+    }
   }
 }
 
@@ -729,6 +827,7 @@ TEST(AnalogPanel, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
     const int only = std::getenv("SWEEP_ONLY") ? std::atoi(std::getenv("SWEEP_ONLY")) : -1;
     if (only >= 0 && i != only) continue;
     std::vector<std::vector<std::string>> seen;
+    std::vector<std::vector<double>> traces;
     for (int framing = 0; framing < 6; ++framing) {
       Rig r;
       scopePresets().at(id).apply(r.scope, r.gen);
@@ -782,6 +881,11 @@ TEST(AnalogPanel, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
       }
       r.board.time = end;
       seen.push_back(lines(r));
+      // And the scope's OUT over the last two periods.
+      std::vector<double> trace;
+      const double T = r.bench.periodT();
+      for (int j = 0; j <= 32; ++j) trace.push_back(r.bench.voltsAt(203, static_cast<double>(end) - 2 * T * j / 32));
+      traces.push_back(trace);
     }
     if (only >= 0) {
       std::cout << "case " << i << ": " << what.str() << "\n";
@@ -789,6 +893,21 @@ TEST(AnalogPanel, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
         for (const std::string &l : seen[f]) std::cout << "  framing " << f << ": " << l << "\n";
     }
     bool same = true;
+    // The traces within a millivolt or 0.1 %: a line that shows the difference names it.
+    for (size_t f = 1; f < seen.size(); ++f) {
+      double worst = 0;
+      size_t at = 0;
+      for (size_t j = 0; j < traces[0].size(); ++j) {
+        const double d = std::fabs(traces[f][j] - traces[0][j]) / (1e-3 + 1e-3 * std::fabs(traces[0][j]));
+        if (d > worst) worst = d, at = j;
+      }
+      if (worst > 1) {
+        std::ostringstream o;
+        o << "OUT trace off by " << worst << " units at point " << at << ": " << traces[f][at] << " V against "
+          << traces[0][at] << " V";
+        seen[f].push_back(o.str());
+      }
+    }
     for (size_t f = 1; f < seen.size(); ++f)
       if (seen[f] != seen[0]) {
         if (same) std::cout << "case " << i << ": " << what.str() << "\n";
