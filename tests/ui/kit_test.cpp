@@ -480,6 +480,10 @@ TEST(Kit, WrapLabelMeasuresRichTextAsALabel) {
       {"sheet font", longText,
        [](QLabel &l) { l.setStyleSheet(QStringLiteral("font-family: \"DejaVu Sans\"; font-size: 17px; color: red;")); }},
       {"big font", readout, [](QLabel &l) { l.setFont(theme::sansFont(20, 1.0, QFont::Bold)); }},
+      {"coloured", longText, [](QLabel &l) { l.setStyleSheet(QStringLiteral("color: #1b5e20; background: transparent;")); }},
+      {"disabled", readout, [](QLabel &l) { l.setEnabled(false); }},
+      {"centred vertically", readout, [](QLabel &l) { l.setAlignment(Qt::AlignLeft | Qt::AlignVCenter); }},
+      {"bottom", paragraphs, [](QLabel &l) { l.setAlignment(Qt::AlignHCenter | Qt::AlignBottom); }},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -496,12 +500,38 @@ TEST(Kit, WrapLabelMeasuresRichTextAsALabel) {
     EXPECT_EQ(wrap.minimumSizeHint(), plain.minimumSizeHint());
     for (int w : {0, 1, 30, 80, 104, 150, 233, 476, 620, 2000, QWIDGETSIZE_MAX})
       EXPECT_EQ(wrap.heightForWidth(w), plain.heightForWidth(w)) << "at " << w;
+    // And it is drawn as the label draws it, pixel for pixel, in a box taller than the text.
+    auto drawn = [&](int w) {
+      for (QLabel *l : {static_cast<QLabel *>(&wrap), &plain}) l->resize(std::max(w, 120), plain.heightForWidth(w) + 11);
+      EXPECT_TRUE(wrap.grab().toImage() == plain.grab().toImage()) << "at " << w;
+    };
+    drawn(233);
+    drawn(476);
     // A new text in the same label, and the first asked again after another width.
     for (QLabel *l : {static_cast<QLabel *>(&wrap), &plain}) l->setText(c.text + QStringLiteral(" <i>and more</i>"));
     EXPECT_EQ(wrap.heightForWidth(233), plain.heightForWidth(233));
     EXPECT_EQ(wrap.sizeHint(), plain.sizeHint());
     EXPECT_EQ(wrap.minimumSizeHint(), plain.minimumSizeHint());
+    drawn(150);
   }
+  // A readout of the same shape measured by the answers kept still draws its own digits.
+  WrapLabel wrap;
+  QLabel plain;
+  for (QLabel *l : {static_cast<QLabel *>(&wrap), &plain}) {
+    l->setWordWrap(true);
+    l->setFont(theme::sansFont(12.5, 1.0));
+    l->resize(300, 24);
+  }
+  const QString shape = readout;
+  wrap.setText(readout, shape);
+  plain.setText(readout);
+  (void)wrap.heightForWidth(300);
+  QString next = readout;
+  next.replace(QStringLiteral("-0.37"), QStringLiteral("-0.81"));
+  wrap.setText(next, shape);
+  plain.setText(next);
+  EXPECT_EQ(wrap.heightForWidth(300), plain.heightForWidth(300));
+  EXPECT_TRUE(wrap.grab().toImage() == plain.grab().toImage());
 }
 
 // A sheet gives the focus back to the control that opened it, however it closes; opened

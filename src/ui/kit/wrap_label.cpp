@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QAbstractTextDocumentLayout>
 #include <QTextFrame>
 #include <QTextLayout>
 #include <cmath>
@@ -64,14 +65,13 @@ bool WrapLabel::measuredHere() const {
   return rich && wordWrap() && !buddy() && layoutDirection() == Qt::LeftToRight;
 }
 
-QSize WrapLabel::sizeFor(int w) const {
-  // The label's own sum for a text in its document: the document at the width, or at its
-  // natural size when no width is asked, with the margins, indent and frame around it.
-  if (!docFresh_) {
+QTextDocument &WrapLabel::doc() const {
+  if (!docFresh_ || docText_ != text()) {
+    docText_ = text();
     doc_ = std::make_unique<QTextDocument>();
     doc_->setUndoRedoEnabled(false);
     doc_->setDefaultFont(font());
-    doc_->setHtml(text());
+    doc_->setHtml(docText_);
     QTextOption opt = doc_->defaultTextOption();
     opt.setAlignment(alignment());
     opt.setWrapMode(QTextOption::WordWrap);
@@ -81,6 +81,13 @@ QSize WrapLabel::sizeFor(int w) const {
     doc_->rootFrame()->setFrameFormat(fmt);
     docFresh_ = true;
   }
+  return *doc_;
+}
+
+QSize WrapLabel::sizeFor(int w) const {
+  // The label's own sum for a text in its document: the document at the width, or at its
+  // natural size when no width is asked, with the margins, indent and frame around it.
+  doc();
   if (minimumWidth() > 0) w = std::max(w, minimumWidth());
   const QMargins cm = contentsMargins();
   const QSize around(cm.left() + cm.right(), cm.top() + cm.bottom());
@@ -155,6 +162,47 @@ void WrapLabel::changeEvent(QEvent *e) {
       e->type() == QEvent::LayoutDirectionChange)
     known_ = false;
   QLabel::changeEvent(e);
+}
+
+void WrapLabel::paintEvent(QPaintEvent *e) {
+  // The copy is drawn as the label draws its own document, which it would first read
+  // and lay out again: only while no text can be selected, and the copy holds this text.
+  const Qt::TextInteractionFlags picks =
+      Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable | Qt::LinksAccessibleByKeyboard;
+  if (text().isEmpty() || !measuredHere() || (textInteractionFlags() & picks) || hasFocus()) {
+    QLabel::paintEvent(e);
+    return;
+  }
+  check();
+  QPainter p(this);
+  drawFrame(&p);
+  // The document's rectangle: the contents less the margin and the indent.
+  QRect cr = contentsRect();
+  cr.adjust(margin(), margin(), -margin(), -margin());
+  Qt::Alignment align = alignment();
+  if (!(align & Qt::AlignHorizontal_Mask)) align |= Qt::AlignLeft;
+  int m = indent();
+  if (m < 0 && frameWidth()) m = fontMetrics().horizontalAdvance(u'x') / 2 - margin();
+  if (m > 0) {
+    if (align & Qt::AlignLeft) cr.setLeft(cr.left() + m);
+    if (align & Qt::AlignRight) cr.setRight(cr.right() - m);
+    if (align & Qt::AlignTop) cr.setTop(cr.top() + m);
+    if (align & Qt::AlignBottom) cr.setBottom(cr.bottom() - m);
+  }
+  QTextDocument &d = doc();
+  if (d.textWidth() != cr.width()) d.setTextWidth(cr.width());
+  const qreal rh = d.documentLayout()->documentSize().height();
+  qreal yo = 0;
+  if (align & Qt::AlignVCenter) yo = std::max((cr.height() - rh) / 2, qreal(0));
+  else if (align & Qt::AlignBottom) yo = std::max(cr.height() - rh, qreal(0));
+  const QRect lr = QRectF(cr.x(), yo + cr.y(), cr.width(), cr.height()).toAlignedRect();
+  QAbstractTextDocumentLayout::PaintContext context;
+  context.palette = palette();
+  if (foregroundRole() != QPalette::Text && isEnabled())
+    context.palette.setColor(QPalette::Text, context.palette.color(foregroundRole()));
+  p.translate(lr.topLeft());
+  p.setClipRect(lr.translated(-lr.x(), -lr.y()));
+  d.documentLayout()->draw(&p, context);
 }
 
 void LineLabel::paintEvent(QPaintEvent *e) {

@@ -37,6 +37,7 @@ class WrapLabel : public QLabel {
 
  protected:
   void changeEvent(QEvent *e) override;
+  void paintEvent(QPaintEvent *e) override;
 
  private:
   // What the height depends on besides the width; the answers go when any of it changes.
@@ -67,6 +68,8 @@ class WrapLabel : public QLabel {
   // own out again after each measure to restore its width, and sizes its hint from three.
   bool measuredHere() const;
   QSize sizeFor(int w) const;
+  // The copy, made anew for a new shape or text.
+  QTextDocument &doc() const;
   mutable Shape shape_;
   QString keyFor_, key_;
   mutable Answers answers_;
@@ -75,6 +78,7 @@ class WrapLabel : public QLabel {
   // The copy, made for the text and font of the current shape.
   mutable std::unique_ptr<QTextDocument> doc_;
   mutable bool docFresh_ = false;
+  mutable QString docText_;
 };
 
 struct WrapLabel::Table {
