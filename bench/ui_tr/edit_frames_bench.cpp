@@ -58,6 +58,9 @@ const Edit kEdits[] = {
     {"adc_scan_dma", 6, "set", "adc.rs", "3"},
     {"mb_term", 6, "set", "lab.mbTerm", "true"},
     {"mb_read", 3, "set", "lab.mbCableIdx", "2"},
+    // The I2C panel's chips, whose rows and readouts come back with the new bus.
+    {"i2c_eeprom", 3, "set", "i2c.pullIdx", "3"},
+    {"i2c_400k_rc", 6, "set", "i2c.capIdx", "0"},
 };
 
 void editFrames(benchmark::State &state, const Edit &e) {
