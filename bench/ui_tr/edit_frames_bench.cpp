@@ -65,6 +65,9 @@ const Edit kEdits[] = {
     {"tr_ce_q", 3, "set", "gen1.mode", "burst"},
     {"tr_ce_clip", 3, "set", "gen1.mode", "mod"},
     {"tr_follower", 6, "set", "gen1.mode", "burst"},
+    // The I2C panel's chips, whose rows and readouts come back with the new bus.
+    {"i2c_eeprom", 3, "set", "i2c.pullIdx", "3"},
+    {"i2c_400k_rc", 6, "set", "i2c.capIdx", "0"},
 };
 
 void editFrames(benchmark::State &state, const Edit &e) {

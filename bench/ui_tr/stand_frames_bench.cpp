@@ -162,7 +162,9 @@ void exampleFrames(benchmark::State &state, const std::string &id, int speed) {
     showExposed(s);
     s.session().setSpeed(speed);
     s.runClicked();
-    s.session().frameClock = &sandbox::SandboxSession::wallClockUs;
+    // FRAMES_FIXED: every frame runs its whole board time, the same in every run whatever
+    // the machine's load (for counting a frame's instructions under a profiler).
+    if (!std::getenv("FRAMES_FIXED")) s.session().frameClock = &sandbox::SandboxSession::wallClockUs;
     paintPending();
     int64_t clock = 0;
     timeFrames(state, s, clock, framesWanted());

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -439,6 +440,98 @@ TEST(Kit, WrapLabelKeepsItsSizeForTheSameShape) {
   sameAsPlain(*shared[2]);
   shared[1]->setText(html("4.56 V"), html("0.00 V"));
   sameAsPlain(*shared[1]);
+}
+
+// A wrapped rich text is measured on a copy of its document, and each answer is the one a
+// plain label gives: with margins, indent, a frame, contents margins, a minimum or maximum
+// width, any alignment, several paragraphs, a style sheet's font, at every width asked.
+TEST(Kit, WrapLabelMeasuresRichTextAsALabel) {
+  testApp();
+  const QString longText = QStringLiteral(
+      "<span style=\"color:#3e4754\">Model: </span>CADC 8 pF, RADC 1 kΩ, sampling starts from the previous "
+      "capacitor voltage; the source noise is white<br>and the ADC's own noise is <b>±1 LSB</b>.");
+  const QString readout = QStringLiteral(
+      "<span style=\"color:#3e4754\">Charge error from 0.5 V: </span><span style=\"color:#1b5e20; "
+      "font-family:'DejaVu Sans Mono'; font-weight:700\">-0.37 mV</span><span>&nbsp;&nbsp;(1.2 LSB)</span>");
+  const QString paragraphs = QStringLiteral("<p>First paragraph, short.</p><p>Second one, with a "
+                                            "somewhat longer sentence that has to wrap.</p>");
+  const QString autoRich = QStringLiteral("<b>Warning:</b> SPI left in mode 3 (CPOL=1, CPHA=1)");
+  struct Case {
+    const char *what;
+    QString text;
+    std::function<void(QLabel &)> setUp;
+  };
+  const std::vector<Case> cases = {
+      {"readout", readout, [](QLabel &) {}},
+      {"long note", longText, [](QLabel &) {}},
+      {"paragraphs", paragraphs, [](QLabel &) {}},
+      {"auto text", autoRich, [](QLabel &l) { l.setTextFormat(Qt::AutoText); }},
+      {"margin", longText, [](QLabel &l) { l.setMargin(5); }},
+      {"indent", readout, [](QLabel &l) { l.setIndent(7); }},
+      {"frame", longText, [](QLabel &l) { l.setFrameShape(QFrame::Box); l.setLineWidth(2); }},
+      {"frame and margin", readout, [](QLabel &l) { l.setFrameShape(QFrame::Panel); l.setMargin(3); }},
+      {"contents margins", longText, [](QLabel &l) { l.setContentsMargins(10, 4, 6, 2); }},
+      {"fixed width", longText, [](QLabel &l) { l.setFixedWidth(104); }},
+      {"minimum height", readout, [](QLabel &l) { l.setMinimumHeight(40); }},
+      {"maximum width", longText, [](QLabel &l) { l.setMaximumWidth(150); }},
+      {"centred", paragraphs, [](QLabel &l) { l.setAlignment(Qt::AlignCenter); }},
+      {"right and bottom", longText, [](QLabel &l) { l.setAlignment(Qt::AlignRight | Qt::AlignBottom); l.setIndent(4); }},
+      {"top indent", readout, [](QLabel &l) { l.setAlignment(Qt::AlignLeft | Qt::AlignTop); l.setIndent(3); }},
+      {"sheet font", longText,
+       [](QLabel &l) { l.setStyleSheet(QStringLiteral("font-family: \"DejaVu Sans\"; font-size: 17px; color: red;")); }},
+      {"big font", readout, [](QLabel &l) { l.setFont(theme::sansFont(20, 1.0, QFont::Bold)); }},
+      {"coloured", longText, [](QLabel &l) { l.setStyleSheet(QStringLiteral("color: #1b5e20; background: transparent;")); }},
+      {"disabled", readout, [](QLabel &l) { l.setEnabled(false); }},
+      {"centred vertically", readout, [](QLabel &l) { l.setAlignment(Qt::AlignLeft | Qt::AlignVCenter); }},
+      {"bottom", paragraphs, [](QLabel &l) { l.setAlignment(Qt::AlignHCenter | Qt::AlignBottom); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    WrapLabel wrap;
+    QLabel plain;
+    for (QLabel *l : {static_cast<QLabel *>(&wrap), &plain}) {
+      l->setTextFormat(Qt::RichText);
+      l->setWordWrap(true);
+      l->setFont(theme::sansFont(12.5, 1.0));
+      c.setUp(*l);
+      l->setText(c.text);
+    }
+    EXPECT_EQ(wrap.sizeHint(), plain.sizeHint());
+    EXPECT_EQ(wrap.minimumSizeHint(), plain.minimumSizeHint());
+    for (int w : {0, 1, 30, 80, 104, 150, 233, 476, 620, 2000, QWIDGETSIZE_MAX})
+      EXPECT_EQ(wrap.heightForWidth(w), plain.heightForWidth(w)) << "at " << w;
+    // And it is drawn as the label draws it, pixel for pixel, in a box taller than the text.
+    auto drawn = [&](int w) {
+      for (QLabel *l : {static_cast<QLabel *>(&wrap), &plain}) l->resize(std::max(w, 120), plain.heightForWidth(w) + 11);
+      EXPECT_TRUE(wrap.grab().toImage() == plain.grab().toImage()) << "at " << w;
+    };
+    drawn(233);
+    drawn(476);
+    // A new text in the same label, and the first asked again after another width.
+    for (QLabel *l : {static_cast<QLabel *>(&wrap), &plain}) l->setText(c.text + QStringLiteral(" <i>and more</i>"));
+    EXPECT_EQ(wrap.heightForWidth(233), plain.heightForWidth(233));
+    EXPECT_EQ(wrap.sizeHint(), plain.sizeHint());
+    EXPECT_EQ(wrap.minimumSizeHint(), plain.minimumSizeHint());
+    drawn(150);
+  }
+  // A readout of the same shape measured by the answers kept still draws its own digits.
+  WrapLabel wrap;
+  QLabel plain;
+  for (QLabel *l : {static_cast<QLabel *>(&wrap), &plain}) {
+    l->setWordWrap(true);
+    l->setFont(theme::sansFont(12.5, 1.0));
+    l->resize(300, 24);
+  }
+  const QString shape = readout;
+  wrap.setText(readout, shape);
+  plain.setText(readout);
+  (void)wrap.heightForWidth(300);
+  QString next = readout;
+  next.replace(QStringLiteral("-0.37"), QStringLiteral("-0.81"));
+  wrap.setText(next, shape);
+  plain.setText(next);
+  EXPECT_EQ(wrap.heightForWidth(300), plain.heightForWidth(300));
+  EXPECT_TRUE(wrap.grab().toImage() == plain.grab().toImage());
 }
 
 // A sheet gives the focus back to the control that opened it, however it closes; opened

@@ -590,6 +590,42 @@ TEST(SandboxScreen, EditorBandsAndNaturalHeight) {
   EXPECT_GT(ed.height(), eight * 4);
 }
 
+// A change of marks repaints only the lines marked before or now; what is on screen is then
+// what a full repaint draws, for a current line that moves, errors and warnings that come
+// and go, a line both current and wrong, and the text scrolled between the changes.
+TEST(SandboxScreen, EditorMarksShowAsAFullRepaint) {
+  testApp();
+  ui::sb::CodeEditor ed;
+  std::string code;
+  for (int i = 1; i <= 40; ++i) code += "int v" + std::to_string(i) + " = " + std::to_string(i * 7) + "; // line\n";
+  ed.setPlainText(QString::fromStdString(code));
+  ed.resize(420, 300);
+  ed.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&ed));
+  settle();
+  struct Step {
+    int current;
+    std::vector<int> errors, warnings;
+    int scroll;  // the scroll bar's value before the change, -1 to leave it
+  };
+  const std::vector<Step> steps = {
+      {3, {}, {}, -1},        {4, {}, {}, -1},          {4, {6}, {}, -1},     {6, {6}, {2}, -1},
+      {0, {6}, {2}, -1},      {0, {}, {}, -1},          {9, {}, {}, 40},      {10, {9}, {11}, -1},
+      {25, {9}, {11}, 200},   {26, {25}, {}, -1},       {1, {}, {}, 0},       {40, {2, 39}, {3}, 9999},
+  };
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const Step &st = steps[i];
+    if (st.scroll >= 0) {
+      ed.verticalScrollBar()->setValue(st.scroll);
+      settle();
+    }
+    ed.setMarks(st.current, st.errors, st.warnings);
+    QCoreApplication::sendPostedEvents();
+    const QImage shown = ed.screen()->grabWindow(ed.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(shown == ed.grab().toImage().convertToFormat(QImage::Format_RGB32)) << "step " << i;
+  }
+}
+
 TEST(SandboxScreen, ScopeBenchFullWhenWideCompactWhenNarrow) {
   testApp();
   base::MemoryPrefStore prefs;

@@ -8,6 +8,7 @@
 #include <QMargins>
 #include <QSize>
 #include <QString>
+#include <QTextDocument>
 #include <array>
 #include <memory>
 #include <optional>
@@ -36,6 +37,7 @@ class WrapLabel : public QLabel {
 
  protected:
   void changeEvent(QEvent *e) override;
+  void paintEvent(QPaintEvent *e) override;
 
  private:
   // What the height depends on besides the width; the answers go when any of it changes.
@@ -62,11 +64,21 @@ class WrapLabel : public QLabel {
   void check() const;
   // Keeps the answers in the table too.
   void keep() const;
+  // A wrapped rich text is measured on a copy of the label's document: the label lays its
+  // own out again after each measure to restore its width, and sizes its hint from three.
+  bool measuredHere() const;
+  QSize sizeFor(int w) const;
+  // The copy, made anew for a new shape or text.
+  QTextDocument &doc() const;
   mutable Shape shape_;
   QString keyFor_, key_;
   mutable Answers answers_;
   mutable bool known_ = false;
   std::shared_ptr<Table> table_;
+  // The copy, made for the text and font of the current shape.
+  mutable std::unique_ptr<QTextDocument> doc_;
+  mutable bool docFresh_ = false;
+  mutable QString docText_;
 };
 
 struct WrapLabel::Table {

@@ -228,11 +228,28 @@ uint32_t CodeEditor::bandColor(int line) const {
 void CodeEditor::setMarks(int current, std::vector<int> errors, std::vector<int> warnings) {
   if (current < 0 || current > blockCount()) current = 0;
   if (current == current_ && errors == errors_ && warnings == warnings_) return;
+  // Only the lines marked before or now change: the rest of the text and the gutter stay.
+  std::vector<int> lines = errors_;
+  lines.insert(lines.end(), warnings_.begin(), warnings_.end());
+  lines.insert(lines.end(), errors.begin(), errors.end());
+  lines.insert(lines.end(), warnings.begin(), warnings.end());
+  lines.push_back(current_);
+  lines.push_back(current);
   current_ = current;
   errors_ = std::move(errors);
   warnings_ = std::move(warnings);
-  applyBands();
-  gutter_->update();
+  std::sort(lines.begin(), lines.end());
+  lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+  const int dy = verticalScrollBar()->value();
+  for (int n : lines) {
+    const QTextBlock b = n > 0 ? document()->findBlockByNumber(n - 1) : QTextBlock();
+    if (!b.isValid()) continue;
+    // The line's whole 1.5-line box, rounded out and a pixel more each way.
+    const QRectF box = lineBox(b);
+    const int top = int(std::floor(box.top())) - dy - 1, bottom = int(std::ceil(box.bottom())) - dy + 1;
+    viewport()->update(QRect(0, top, viewport()->width(), bottom - top));
+    gutter_->update(QRect(0, top, gutter_->width(), bottom - top));
+  }
 }
 
 void CodeEditor::setCurrentLine(int line) { setMarks(line, errors_, warnings_); }

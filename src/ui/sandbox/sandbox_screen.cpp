@@ -37,6 +37,7 @@
 #include "ui/kit/bottom_sheet.h"
 #include "ui/kit/icons.h"
 #include "ui/kit/row_match.h"
+#include "ui/kit/font_warm.h"
 #include "ui/kit/settle.h"
 #include "ui/kit/flow_layout.h"
 #include "ui/kit/navigator.h"
@@ -232,6 +233,7 @@ SandboxScreen::SandboxScreen(base::PrefStore *prefs, Lang lang, bool dark, const
   kit::installWheelGuard();
   kit::installFocusKeeper();
   session_ = std::make_unique<SandboxSession>(prefs, lang == Lang::ru);
+  warmFonts();
   // The session leaves the board's share of a frame room for what this screen spends between
   // frames, measured on this thread's CPU clock.
   session_->cpuClock = &SandboxSession::threadCpuUs;
@@ -1539,6 +1541,25 @@ std::function<void()> SandboxScreen::sectionLink(const std::string &ref) const {
 }
 
 // ---------------- refresh ----------------
+
+void SandboxScreen::warmFonts() {
+  // The sizes and weights the screen's panels, readouts and pictures are set in.
+  const double sc = theme::currentScale();
+  std::vector<QFont> fonts;
+  for (double px : {9.5, 11.0, 11.5, 12.0, 12.5, 13.0, 13.5, 14.0}) {
+    for (int w : {QFont::Normal, QFont::DemiBold, QFont::Bold}) fonts.push_back(theme::sansFont(px, sc, w));
+    QFont mono = theme::monoFont(px, sc);
+    fonts.push_back(mono);
+    mono.setBold(true);
+    fonts.push_back(mono);
+    // A readout's value span: the mono family over the label's font, without the hint.
+    QFont span(QString::fromLatin1(theme::kMonoFamily));
+    span.setPixelSize(theme::scaled(px, sc));
+    span.setWeight(QFont::Bold);
+    fonts.push_back(span);
+  }
+  kit::warmFonts(fonts);
+}
 
 void SandboxScreen::refresh() {
   if (!built_) return;

@@ -193,6 +193,8 @@ class SandboxScreen : public QWidget {
 
  private:
   void refresh();
+  // Loads the fonts the panels use before the first frame needs them.
+  static void warmFonts();
   void refreshMessages();
   void loadEditor();
   void rebuild();
