@@ -334,8 +334,18 @@ std::unique_ptr<TrNet> TwoTr::build(const Fixed &fx) {
 bool TwoTr::restartDue(double t) const {
   if (!net || dirty || count <= 0 || !(cfg() == cfgSeen) || !(genSig() == sig)) return true;
   const double end = t0 + static_cast<double>(count - 1) * dt;
-  return !(t >= end - 2 * dt && (t - end) / dt <= 60000);
+  if (!(t >= end - 2 * dt)) return true;
+  // The astable runs from Run whatever the jump: it settles within a few dozen cycles, and
+  // its settled cycle is then read anywhere at once.
+  if (fromRun() && !astableStuck()) return false;
+  return (t - end) / dt > 60000;
 }
+
+bool TwoTr::fromRun() const { return mode == TwoTrMode::astable; }
+
+int64_t TwoTr::lateSamples(double cycles) const { return static_cast<int64_t>(std::ceil(cycles * astableT() / dt)); }
+
+bool TwoTr::astableStuck() const { return fromRun() && !cyc_.on && count >= lateSamples(2.0 * kMostCycles); }
 
 void TwoTr::advance(double t) {
   if (restartDue(t)) restart(t);
@@ -343,6 +353,9 @@ void TwoTr::advance(double t) {
 }
 
 void TwoTr::restart(double t) {
+  // Carried on past the cycles it takes to settle without repeating one: the jump that
+  // restarts it starts a window before t.
+  const bool stuck = net && !dirty && cfg() == cfgSeen && astableStuck();
   ++restarts;
   dirty = false;
   sig = genSig();
@@ -364,6 +377,12 @@ void TwoTr::restart(double t) {
   // On the run's own grid from tick 0, so that a restart reads the source where a run from
   // Run does (a pulse's short dip falls between the samples of one grid and on those of another).
   t0 = std::max(0.0, std::floor((t - w) / dt + 1e-9) * dt);
+  // The astable has no source to start from: started a window before t, its record would
+  // hold the start's first, unsettled cycles, and its frequency would depend on when the
+  // bench last restarted. It starts where a run from Run does, and is the same circuit
+  // whatever the framing: stepped until its cycle repeats, that cycle carried on after.
+  // One that never settles (none of the settings) starts a window before t as the rest do.
+  if (fromRun() && !stuck) t0 = 0;
 
   // The old net goes first, and with it everything that pointed into it.
   rec_.clear();
@@ -579,7 +598,7 @@ void TwoTr::run(double t) {
   const int64_t before = net->passes, upBefore = net->givenUp;
   const bool cycles = mode == TwoTrMode::astable && replay && rec_.size() == cyc_.at.size();
   while (t0 + static_cast<double>(count) * dt <= t) {
-    if (cycles && count - 1 > cyc_.scanned) notePhase(count - 1);
+    if (cycles && !cyc_.on && count - 1 > cyc_.scanned) notePhase(count - 1);
     if (cyc_.on) {
       replayTo(t);
       break;
@@ -669,11 +688,15 @@ void TwoTr::notePhase(int64_t k) {
     const double last = xs.back() - xs[xs.size() - 2];
     same = std::fabs(x - xs.back() - last) <= kSameLength;
   }
-  if (!same) xs.clear();
+  // Cycles that keep missing each other a little past the most that are ever stepped are
+  // taken as they are: the copy starts from the last one, so that the run's cost stays
+  // bounded and the same in every framing.
+  const bool late = k >= lateSamples(kMostCycles + 8.0);
+  if (!same) xs.erase(xs.begin(), late && !xs.empty() ? xs.end() - 1 : xs.end());
   xs.push_back(x);
   cyc_.at = now;
   const size_t n = xs.size() - 1;
-  if (n < kFewestCycles) return;
+  if (n < kFewestCycles && !(late && n >= 1)) return;
   // The mean length is off by about the lengths' spread over their count: more cycles
   // are stepped while that is above 1e-5 of a cycle.
   double lo = xs[1] - xs[0], hi = lo;
@@ -682,7 +705,7 @@ void TwoTr::notePhase(int64_t k) {
     hi = std::max(hi, xs[i] - xs[i - 1]);
   }
   const double len = (x - xs.front()) / static_cast<double>(n);
-  if (hi - lo > 1e-5 * len * static_cast<double>(n) && n < kMostCycles) return;
+  if (hi - lo > 1e-5 * len * static_cast<double>(n) && n < kMostCycles && !late) return;
   // The stored cycle is the record's stretch [x − len, x), its samples from the one at or
   // before its start to the one after its end (sample k).
   cyc_.len = len;
@@ -699,6 +722,18 @@ void TwoTr::replayTo(double t) {
   // plus one; the stored samples are read between them, so an edge keeps its place within
   // a sample and the cycles follow each other at exactly len.
   const auto last = static_cast<int64_t>(cyc_.buf.front().size()) - 2;
+  // Each sample is read from its place in the cycle alone: those the ring would not keep
+  // are passed over.
+  if (t0 + static_cast<double>(count) * dt <= t) {
+    auto due = static_cast<int64_t>(std::floor((t - t0) / dt)) + 1;
+    while (due > count && !(t0 + static_cast<double>(due - 1) * dt <= t)) --due;
+    while (t0 + static_cast<double>(due) * dt <= t) ++due;
+    if (const int64_t skip = due - kRing - count; skip > 0) {
+      count += skip;
+      steps += skip;
+      copied += skip;
+    }
+  }
   while (t0 + static_cast<double>(count) * dt <= t) {
     const double k = static_cast<double>(count);
     const double p = k - (std::floor((k - cyc_.end) / cyc_.len) + 1) * cyc_.len;

@@ -240,6 +240,13 @@ class TwoTr : public ScopeNodes, public TwoTrCfg, public PacedRecord {
  private:
   void restart(double t);
   void run(double t);
+  // The astable starts at tick 0 at every restart, whatever t, and is carried on across any
+  // jump: the circuit run continuously from Run.
+  bool fromRun() const;
+  // The samples that many of its nominal cycles span, and whether it has been stepped that
+  // far past the most cycles it ever takes to settle without its cycle repeating.
+  int64_t lateSamples(double cycles) const;
+  bool astableStuck() const;
   void record(int64_t k);
   // Solves a net of the current mode with the fixed values at time 0.
   std::unique_ptr<tr_amp::TrNet> dcNet(const Fixed &f, bool &converged);

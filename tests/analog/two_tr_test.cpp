@@ -98,7 +98,9 @@ TEST(TwoTr, AstableStepWindowAndFrequency) {
   r.two.changed();
   const double t = 200 * kMs;
   r.two.advance(t);
-  EXPECT_DOUBLE_EQ(r.two.t0, t - 6 * 466992);
+  EXPECT_EQ(r.two.t0, 0);  // restarted as from Run, its settled cycle carried on to t
+  EXPECT_TRUE(r.two.replaying());
+  EXPECT_EQ(r.two.count, static_cast<int64_t>(t / 144) + 1);
   auto f = r.two.astableFreq();
   ASSERT_TRUE(f);
   EXPECT_NEAR(*f, 149, 149 * 0.02);
@@ -730,13 +732,15 @@ TEST(TwoTr, AstableChangeMidReplayRestarts) {
     const char *what;
     std::function<void(TwoTr &)> set;
     double at;
+    int restarts = 2;
   };
+  // A jump in time changes nothing: the copy goes on to it, as the circuit run on would.
   const std::vector<Change> changes{
       {"C 100 nF", [](TwoTr &b) { b.astC = 2; }, 52 * kMs},
       {"supply 12 V", [](TwoTr &b) { b.astVcc = 12; }, 52 * kMs},
       {"R 22 kΩ", [](TwoTr &b) { b.astR = 0; }, 52 * kMs},
       {"marked changed", [](TwoTr &b) { b.changed(); }, 52 * kMs},
-      {"a jump in time", [](TwoTr &) {}, 900 * kMs},
+      {"a jump in time", [](TwoTr &) {}, 900 * kMs, 1},
   };
   for (const Change &c : changes) {
     Rig a("tt_astable");
@@ -748,7 +752,7 @@ TEST(TwoTr, AstableChangeMidReplayRestarts) {
     EXPECT_EQ(a.two.passes, passes) << c.what;  // no step solved while copying
     c.set(a.two);
     a.two.advance(c.at);
-    EXPECT_EQ(a.two.restarts, 2) << c.what;
+    EXPECT_EQ(a.two.restarts, c.restarts) << c.what;
     Rig b("tt_astable");
     b.two.astC = 0;
     c.set(b.two);
@@ -856,6 +860,31 @@ std::vector<std::string> twoFramedLines(const std::string &id, const std::vector
 }
 
 }  // namespace
+
+// Settings whose panel once differed between framings, each framed seven ways: every line as
+// the headless tool shows it. The astable's frequency came from a record that held the
+// start's unsettled cycles after a restart (140.3 against 140.4 Hz, 673 against 674 Hz).
+TEST(TwoTrStand, FiguresAreTheSameInEveryFraming) {
+  struct Case {
+    const char *id;
+    int64_t endMs;
+    std::vector<std::pair<std::string, std::string>> sets;
+  };
+  const Case cases[] = {
+      {"tt_astable", 1100, {{"two.astR", "0"}, {"two.astC", "3"}, {"two.astVcc", "5"}}},
+      {"tt_astable", 300, {{"two.astR", "0"}, {"two.astC", "1"}, {"two.astVcc", "9"}}},
+      {"tt_astable_base", 300, {{"two.astR", "0"}, {"two.astC", "3"}, {"two.astVcc", "12"}}},
+  };
+  for (const Case &c : cases) {
+    std::ostringstream what;
+    what << c.id << " " << c.endMs << " ms";
+    for (const auto &[k, v] : c.sets) what << " " << k << "=" << v;
+    SCOPED_TRACE(what.str());
+    const std::vector<std::string> tool = twoFramedLines(c.id, c.sets, c.endMs, 0);
+    ASSERT_FALSE(tool.empty());
+    for (int framing = 1; framing < 7; ++framing) EXPECT_EQ(twoFramedLines(c.id, c.sets, c.endMs, framing), tool) << framing;
+  }
+}
 
 // A wide sweep of random settings over every two-transistor example, the knobs' extremes
 // among them, each framed seven ways and every panel line compared. Minutes long: run it by
