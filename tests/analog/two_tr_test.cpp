@@ -917,7 +917,7 @@ TEST(TwoTrStand, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
       put("two.vt2", pick(2) ? "true" : "false");
     }
     if (pick(3) != 0) {
-      put("gen1.wave", std::array<const char *, 4>{"sine", "square", "ramp", "pulse"}[static_cast<size_t>(pick(4))]);
+      put("gen1.wave", std::array<const char *, 5>{"sine", "square", "ramp", "pulse", "noise"}[static_cast<size_t>(pick(5))]);
       const double f = pick(6) == 0 ? std::array<double, 4>{1, 2, 500000, 1e6}[static_cast<size_t>(pick(4))]
                                      : std::round(std::pow(10.0, uni(0.5, 5.5)) * 10) / 10;
       put("gen1.freq", base::shortest(f));
@@ -926,6 +926,13 @@ TEST(TwoTrStand, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
       put("gen1.amp", base::shortest(amp));
       if (pick(3) == 0) put("gen1.offset", base::shortest(std::round(uni(-3, 6) * 100) / 100));
       if (pick(3) == 0) put("gen1.duty", base::shortest(std::round(uni(1, 99))));
+      // The rest of the channel's knobs now and then, their extremes among them.
+      if (pick(5) == 0) put("gen1.symmetry", base::shortest(std::array<double, 4>{0, 100, 25, 50}[static_cast<size_t>(pick(4))]));
+      if (pick(5) == 0) put("gen1.width", base::shortest(std::array<double, 4>{1e-7, 1e-5, 1e-3, 0.05}[static_cast<size_t>(pick(4))]));
+      if (pick(6) == 0) put("gen1.phase", base::shortest(std::round(uni(-360, 360))));
+      if (pick(6) == 0) put("gen1.highZ", "true");
+      if (pick(6) == 0) put("gen1.mode", std::array<const char *, 3>{"burst", "mod", "sweep"}[static_cast<size_t>(pick(3))]);
+      if (pick(10) == 0) put("gen1.on", "false");
     }
     int64_t endMs = 200 + pick(1300);
     std::string idUsed = id;
