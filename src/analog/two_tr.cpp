@@ -194,6 +194,15 @@ bool TwoTr::aboveBandwidth() const {
   return std::min(high, 1 - high) * c.periodT() < kPulseSteps * step;
 }
 
+double TwoTr::gridAnchor() const {
+  if (held_ || mode == TwoTrMode::astable || mode == TwoTrMode::highSide) return 0;
+  const GenChannel &c = gen.channels[0];
+  if (!c.on || c.mode != GenMode::cont || c.wave == GenWave::noise) return 0;
+  const double P = c.periodT(), ph = c.phase / 360 + c.phaseOffset, f = ph - std::floor(ph);
+  const double a = f > 0 ? std::fmod((1 - f) * P, dt) : 0.0;
+  return a > 0 && a < dt * (1 - 1e-9) ? a : 0.0;
+}
+
 double TwoTr::periodT() const {
   if (mode == TwoTrMode::astable) return astableT();
   const GenChannel &c = gen.channels[0];
@@ -376,7 +385,10 @@ void TwoTr::restart(double t) {
   w = std::min(w, 32766 * dt);
   // On the run's own grid from tick 0, so that a restart reads the source where a run from
   // Run does (a pulse's short dip falls between the samples of one grid and on those of another).
-  t0 = std::max(0.0, std::floor((t - w) / dt + 1e-9) * dt);
+  // The grid is the wave's: a sample falls where its period begins, so that the record, and
+  // every figure read off it, is the same whatever the wave's phase (the Freq keys move it).
+  const double a = gridAnchor();
+  t0 = a + std::max(0.0, std::floor((t - w - a) / dt + 1e-9)) * dt;
   // The astable has no source to start from: started a window before t, its record would
   // hold the start's first, unsettled cycles, and its frequency would depend on when the
   // bench last restarted. It starts where a run from Run does, and is the same circuit
@@ -936,23 +948,37 @@ TwoTrSignal TwoTr::analyze() const {
   const double P = c.periodT();
   const double end = t0 + static_cast<double>(count - 1) * dt;
   const double oldest = oldestT();
-  const int m = static_cast<int>(std::min(std::floor((end - oldest) / P), 4.0));
-  if (m < 1) return {};
   const double steps = P / dt;
+  const auto whole = static_cast<int>(std::lround(steps));
+  // A square's or a pulse's shorter level under 8 of the 128 points a period would be missed by
+  // them, or caught or not as the points fall (a 0.2 ms pulse at 18 Hz read "needs a signal"):
+  // such a wave is read off its samples up to kMostPer steps a period, or at 4096 points.
+  double shorter = 1;
+  if (c.wave == GenWave::square || c.wave == GenWave::pulse) {
+    const double high = std::clamp(c.wave == GenWave::square ? c.duty / 100 : c.width * c.freq, 0.0001, 0.9999);
+    shorter = std::min(high, 1 - high);
+  }
+  const bool narrow = shorter < 8.0 / 128;
+  const bool onSamples =
+      whole >= 1 && whole <= (narrow ? kMostPer : kFineSteps) && std::fabs(steps - whole) < 1e-6;
+  // Read between the samples, the points lie at the same places in the wave's period
+  // whatever its phase and wherever the record ends: from the last start of a period.
+  const double ph = c.freq * end / kTps + c.phase / 360 + c.phaseOffset;
+  const double last = onSamples ? end : end - (ph - std::floor(ph)) * P;
+  const int m = static_cast<int>(std::min(std::floor((last - oldest) / P), 4.0));
+  if (m < 1) return {};
   // A period of whole steps (every continuous wave the step is chosen for): the samples
   // hold the source's and the collectors' values at the same ticks, and their own transform
   // at the generator's frequency reads a sine exactly, whatever the steps a period. Read
   // between the samples instead, at 128 points a period, a sine loses what the lines miss,
   // and at steps no power of two its mirror image leaks in as well (×86.35 read ×86.3 at 65);
   // past kFineSteps both stay far below any shown digit, and the 128 points cost less.
-  const auto whole = static_cast<int>(std::lround(steps));
-  const bool onSamples = whole >= 1 && whole <= kFineSteps && std::fabs(steps - whole) < 1e-6;
-  const int per = onSamples ? whole : 128;
+  const int per = onSamples ? whole : narrow ? 4096 : 128;
   const int N = m * per;
   double sc = 0, ss = 0, c1c = 0, c1s = 0, c2c = 0, c2s = 0;
   LineRead line;
   for (int i = 0; i < N; ++i) {
-    const double t = onSamples ? end - m * P + i * dt : end - m * P + (i + 0.5) * P / 128;
+    const double t = onSamples ? end - m * P + i * dt : last - m * P + (i + 0.5) * P / per;
     const double x = (t - t0) / dt;
     if (!onSamples) line.add(x - std::floor(x), steps);
     const double th = ((i % per) + (onSamples ? 0 : 0.5)) * 2 * std::numbers::pi / per;

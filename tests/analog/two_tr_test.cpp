@@ -796,9 +796,11 @@ TEST(TwoTrStand, AstableFrequencyIsTheCircuitsToItsLastDigit) {
 namespace {
 
 // The panel's lines (label, value, note) of a two-transistor session brought to `end` ms in
-// one of seven framings: 16 ms frames (the headless tool), ×10 (160 ms), one call, asked every
-// millisecond (the circuit run on without a restart), ×1 → ×10 → ×1, and the window's timed
-// frames at ×1 and at ×10.
+// one of eight framings: 16 ms frames (the headless tool), ×10 (160 ms), one call, asked every
+// millisecond (the circuit run on without a restart), ×1 → ×10 → ×1, the window's timed
+// frames at ×1 and at ×10, and 16 ms frames with the bench's knobs and channel 1's frequency
+// and level turned away for the middle third and back (the frequency as its step keys turn
+// it, which moves the wave's phase).
 std::vector<std::string> twoFramedLines(const std::string &id, const std::vector<std::pair<std::string, std::string>> &sets,
                                         int64_t endMs, int framing) {
   auto s = prepared(id, sets);
@@ -851,6 +853,31 @@ std::vector<std::string> twoFramedLines(const std::string &id, const std::vector
         runTo(end, end);
         break;
       }
+      case 7: {
+        runTo(end / 3, 16 * ms);
+        TwoTr &b = s->two;
+        GenChannel &c = s->gen.channels[0];
+        const TwoTrCfg keep = b.cfg();
+        const double f = c.freq, amp = c.amp;
+        b.astVcc = b.astVcc == 12 ? 5 : 12;
+        b.att = b.att == 1 ? 0.1 : 1;
+        b.rbIdx = (b.rbIdx + 1) % 3;
+        b.rlIdx = (b.rlIdx + 1) % 4;
+        b.rsIdx = (b.rsIdx + 1) % 4;
+        b.tailSource = !b.tailSource;
+        c.retune(f * 2.5);
+        c.amp = amp / 2 + 0.3;
+        b.changed();
+        s->benchChanged();
+        runTo(2 * end / 3, 16 * ms);
+        static_cast<TwoTrCfg &>(b) = keep;
+        c.retune(f);
+        c.amp = amp;
+        b.changed();
+        s->benchChanged();
+        runTo(end, 16 * ms);
+        break;
+      }
     }
   }
   std::vector<std::string> out;
@@ -861,7 +888,7 @@ std::vector<std::string> twoFramedLines(const std::string &id, const std::vector
 
 }  // namespace
 
-// Settings whose panel once differed between framings, each framed seven ways: every line as
+// Settings whose panel once differed between framings, each framed eight ways: every line as
 // the headless tool shows it. The astable's frequency came from a record that held the
 // start's unsettled cycles after a restart (140.3 against 140.4 Hz, 673 against 674 Hz).
 TEST(TwoTrStand, FiguresAreTheSameInEveryFraming) {
@@ -874,6 +901,16 @@ TEST(TwoTrStand, FiguresAreTheSameInEveryFraming) {
       {"tt_astable", 1100, {{"two.astR", "0"}, {"two.astC", "3"}, {"two.astVcc", "5"}}},
       {"tt_astable", 300, {{"two.astR", "0"}, {"two.astC", "1"}, {"two.astVcc", "9"}}},
       {"tt_astable_base", 300, {{"two.astR", "0"}, {"two.astC", "3"}, {"two.astVcc", "12"}}},
+      // The pair with channel 1's phase moved by its Freq keys: the record sampled the wave at
+      // other points of its period, and the clipping collector's fold read over the digit
+      // ("above the bandwidth" against ×5.857), an antiphase read −180° against 180°, and
+      // a 0.2 ms pulse at 18 Hz fell between the 128 points a period read ("needs a signal").
+      {"tt_diff_cm", 1396, {{"two.drive", "diff"}, {"two.tailSource", "true"}, {"two.att", "1"}}},
+      {"tt_diff",
+       732,
+       {{"two.single", "true"}, {"two.drive", "single"}, {"two.tailSource", "true"}, {"two.att", "1"},
+        {"gen1.wave", "ramp"}, {"gen1.freq", "17.2"}, {"gen1.amp", "8.23"}}},
+      {"tt_diff", 673, {{"two.att", "1"}, {"gen1.wave", "pulse"}, {"gen1.freq", "18.1"}, {"gen1.amp", "11.99"}}},
   };
   for (const Case &c : cases) {
     std::ostringstream what;
@@ -882,12 +919,13 @@ TEST(TwoTrStand, FiguresAreTheSameInEveryFraming) {
     SCOPED_TRACE(what.str());
     const std::vector<std::string> tool = twoFramedLines(c.id, c.sets, c.endMs, 0);
     ASSERT_FALSE(tool.empty());
-    for (int framing = 1; framing < 7; ++framing) EXPECT_EQ(twoFramedLines(c.id, c.sets, c.endMs, framing), tool) << framing;
+    for (const std::string &l : tool) EXPECT_EQ(l.find("Needs a signal"), std::string::npos) << l;
+    for (int framing = 1; framing < 8; ++framing) EXPECT_EQ(twoFramedLines(c.id, c.sets, c.endMs, framing), tool) << framing;
   }
 }
 
 // A wide sweep of random settings over every two-transistor example, the knobs' extremes
-// among them, each framed seven ways and every panel line compared. Minutes long: run it by
+// among them, each framed eight ways and every panel line compared. Minutes long: run it by
 // hand with --gtest_also_run_disabled_tests; SWEEP_N cases (100) from SWEEP_SEED (1), or the
 // one setting SWEEP_SETS ("id ms path=value ..."); SWEEP_SHOW prints each setting's lines.
 TEST(TwoTrStand, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
@@ -947,7 +985,7 @@ TEST(TwoTrStand, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
     what << idUsed << " end " << endMs;
     for (const auto &[k, v] : sets) what << " " << k << "=" << v;
     std::vector<std::vector<std::string>> seen;
-    for (int framing = 0; framing < 7; ++framing) seen.push_back(twoFramedLines(idUsed, sets, endMs, framing));
+    for (int framing = 0; framing < 8; ++framing) seen.push_back(twoFramedLines(idUsed, sets, endMs, framing));
     bool same = !seen[0].empty();
     if (!same) std::cout << "case " << i << ": " << what.str() << " gives no panel\n";
     for (size_t f = 1; f < seen.size(); ++f)

@@ -261,7 +261,9 @@ std::vector<Row> panelRows(TwoTr &b, sandbox::Scope &scope, int64_t boardTime, b
           if (!g) return std::string("—");
           return num(sandbox::pairGainDecimals(*g), ru, *g);
         };
-        const double ph = r.phaseC2.value_or(0);
+        // Shown in whole degrees within (−180°, 180°]: an antiphase that rounds to −180° is 180°.
+        double ph = std::round(r.phaseC2.value_or(0));
+        if (ph <= -180) ph += 360;
         line(t.ttMeasured(), "C1 ×" + gain(r.gainC1) + "  C2 ×" + gain(r.gainC2),
              (std::fabs(ph) > 90 ? t.ttAntiphase() : t.ttInPhase()) + " (" + num(0, ru, ph) + "°)", Role::accent);
       }
