@@ -198,9 +198,11 @@ double TwoTr::gridAnchor() const {
   if (held_ || mode == TwoTrMode::astable || mode == TwoTrMode::highSide) return 0;
   const GenChannel &c = gen.channels[0];
   if (!c.on || c.mode != GenMode::cont || c.wave == GenWave::noise) return 0;
+  // Half a step into the period: a sample never lands on the edge a square, a pulse or a saw
+  // has where its period begins, where rounding would pick the level it reads.
   const double P = c.periodT(), ph = c.phase / 360 + c.phaseOffset, f = ph - std::floor(ph);
-  const double a = f > 0 ? std::fmod((1 - f) * P, dt) : 0.0;
-  return a > 0 && a < dt * (1 - 1e-9) ? a : 0.0;
+  const double a = std::fmod((1 - f) * P + dt / 2, dt);
+  return a > 0 && a < dt ? a : 0.0;
 }
 
 double TwoTr::periodT() const {
@@ -385,8 +387,9 @@ void TwoTr::restart(double t) {
   w = std::min(w, 32766 * dt);
   // On the run's own grid from tick 0, so that a restart reads the source where a run from
   // Run does (a pulse's short dip falls between the samples of one grid and on those of another).
-  // The grid is the wave's: a sample falls where its period begins, so that the record, and
-  // every figure read off it, is the same whatever the wave's phase (the Freq keys move it).
+  // The grid is the wave's: samples fall at the same places in its period, so that the
+  // record, and every figure read off it, is the same whatever the wave's phase (the Freq
+  // keys move it).
   const double a = gridAnchor();
   t0 = a + std::max(0.0, std::floor((t - w - a) / dt + 1e-9)) * dt;
   // The astable has no source to start from: started a window before t, its record would

@@ -171,8 +171,8 @@ class TwoTr : public ScopeNodes, public TwoTrCfg, public PacedRecord {
   double pinShare(double a, double b) const;
   double genTop(double fallback) const;
   double periodT() const;
-  // Where the record's grid starts within a step: at the start of channel 1's period for a
-  // continuous wave that the record follows, 0 otherwise.
+  // Where the record's grid starts within a step: half a step past the start of channel 1's
+  // period for a continuous wave that the record follows, 0 otherwise.
   double gridAnchor() const;
   double astableT() const;
   // The step for channel 1's period: P / 200 clamped to 36..3600 ticks, the period 72000

@@ -494,8 +494,8 @@ TEST(TwoTr, AboveTheBandwidthHoldsTheSource) {
   }
 }
 
-// A restart samples on the run's own grid from tick 0, wherever it lands: its samples are
-// those of a run from Run at the same ticks, not readings between them.
+// A restart samples on the run's own grid, wherever it lands: its samples are those of a run
+// from Run at the same ticks, not readings between them.
 TEST(TwoTr, RestartSamplesOnTheRunsGrid) {
   for (double t : {400 * kMs + 12345, 250 * kMs + 7, 333 * kMs + 35.5}) {
     Rig run("tt_diff"), jump("tt_diff");
@@ -510,7 +510,8 @@ TEST(TwoTr, RestartSamplesOnTheRunsGrid) {
     ASSERT_GT(jump.two.t0, 0) << t;
     EXPECT_EQ(run.two.restarts, 1) << t;
     EXPECT_EQ(jump.two.restarts, 1) << t;
-    const double k = jump.two.t0 / jump.two.dt;
+    EXPECT_EQ(jump.two.gridAnchor(), run.two.gridAnchor()) << t;
+    const double k = (jump.two.t0 - jump.two.gridAnchor()) / jump.two.dt;
     EXPECT_NEAR(k, std::round(k), 1e-6) << t;
     double off = 0;
     for (int64_t i = jump.two.count - 400; i < jump.two.count; ++i) {
@@ -911,6 +912,11 @@ TEST(TwoTrStand, FiguresAreTheSameInEveryFraming) {
        {{"two.single", "true"}, {"two.drive", "single"}, {"two.tailSource", "true"}, {"two.att", "1"},
         {"gen1.wave", "ramp"}, {"gen1.freq", "17.2"}, {"gen1.amp", "8.23"}}},
       {"tt_diff", 673, {{"two.att", "1"}, {"gen1.wave", "pulse"}, {"gen1.freq", "18.1"}, {"gen1.amp", "11.99"}}},
+      // A saw's drop where its period begins, sampled right on it: rounding picked the level
+      // ("1/354 or less" against "1/355").
+      {"tt_diff_cm",
+       1320,
+       {{"two.att", "0.01"}, {"gen1.wave", "ramp"}, {"gen1.freq", "61299.9"}, {"gen1.amp", "1.14"}, {"gen1.symmetry", "100"}}},
   };
   for (const Case &c : cases) {
     std::ostringstream what;
