@@ -385,11 +385,10 @@ void TwoTr::restart(double t) {
   mean_ = ch.on ? ch.offset * (ch.highZ ? 1.0 : 2.0) * (mode == TwoTrMode::diffPair ? att : 1.0) : 0.0;
   double w = std::max({6 * P, 14 * (scope ? scope->divT() : 72000.0), 360000.0});
   w = std::min(w, 32766 * dt);
-  // On the run's own grid from tick 0, so that a restart reads the source where a run from
-  // Run does (a pulse's short dip falls between the samples of one grid and on those of another).
-  // The grid is the wave's: samples fall at the same places in its period, so that the
-  // record, and every figure read off it, is the same whatever the wave's phase (the Freq
-  // keys move it).
+  // On the run's own grid, so that a restart reads the source where a run from Run does (a
+  // pulse's short dip falls between the samples of one grid and on those of another). The
+  // grid is the wave's: samples fall at the same places in its period, so that the record,
+  // and every figure read off it, is the same whatever the wave's phase (the Freq keys move it).
   const double a = gridAnchor();
   t0 = a + std::max(0.0, std::floor((t - w - a) / dt + 1e-9)) * dt;
   // The astable has no source to start from: started a window before t, its record would
