@@ -176,10 +176,12 @@ double TwoTr::fineStep() const {
   const double h = nominalStep();
   if (aboveBandwidth()) return h;
   // As in the amplifier: a period that is no whole number of steps would never repeat
-  // sample for sample, and every step would be solved afresh.
+  // sample for sample, and every step would be solved afresh. Longer periods than a copy
+  // spans take whole steps too: their samples then fall at the same places in every period,
+  // and what is read off them is the same whatever the wave's phase.
   const GenChannel &c = gen.channels[0];
   const bool repeats = c.on && c.mode == GenMode::cont && c.wave != GenWave::noise;
-  return wholeStep(repeats ? c.periodT() : 0.0, h, kMostPer);
+  return wholeStep(repeats ? c.periodT() : 0.0, h, int64_t{1} << 30);
 }
 
 bool TwoTr::aboveBandwidth() const {

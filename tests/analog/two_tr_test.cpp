@@ -912,6 +912,9 @@ TEST(TwoTrStand, FiguresAreTheSameInEveryFraming) {
        {{"two.single", "true"}, {"two.drive", "single"}, {"two.tailSource", "true"}, {"two.att", "1"},
         {"gen1.wave", "ramp"}, {"gen1.freq", "17.2"}, {"gen1.amp", "8.23"}}},
       {"tt_diff", 673, {{"two.att", "1"}, {"gen1.wave", "pulse"}, {"gen1.freq", "18.1"}, {"gen1.amp", "11.99"}}},
+      // A period longer than 2048 steps, its samples at other places in it after the phase moved:
+      // a 0.2 ms pulse at 7.3 Hz read ×1.422 against ×1.462.
+      {"tt_diff_cm", 5000, {{"two.drive", "single"}, {"gen1.wave", "pulse"}, {"gen1.freq", "7.3"}, {"gen1.amp", "5"}}},
       // A saw's drop where its period begins, sampled right on it: rounding picked the level
       // ("1/354 or less" against "1/355").
       {"tt_diff_cm",
