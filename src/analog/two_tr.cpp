@@ -955,21 +955,23 @@ TwoTrSignal TwoTr::analyze() const {
   const double steps = P / dt;
   const auto whole = static_cast<int>(std::lround(steps));
   // A square's or a pulse's shorter level under 8 of the 128 points a period would be missed by
-  // them, or caught or not as the points fall (a 0.2 ms pulse at 18 Hz read "needs a signal"):
-  // such a wave is read off its samples up to kMostPer steps a period, or at 4096 points.
+  // them, or caught or not as the points fall (a 0.2 ms pulse at 18 Hz read "needs a signal"),
+  // and its edges read off the lines between samples would move the gain (×106.7 for ×87.4):
+  // such a wave is read off its samples, however many a period; past kMostPer of them over
+  // one period, which the record repeats.
   double shorter = 1;
   if (c.wave == GenWave::square || c.wave == GenWave::pulse) {
     const double high = std::clamp(c.wave == GenWave::square ? c.duty / 100 : c.width * c.freq, 0.0001, 0.9999);
     shorter = std::min(high, 1 - high);
   }
   const bool narrow = shorter < 8.0 / 128;
-  const bool onSamples =
-      whole >= 1 && whole <= (narrow ? kMostPer : kFineSteps) && std::fabs(steps - whole) < 1e-6;
+  const bool onSamples = whole >= 1 && (narrow || whole <= kFineSteps) && std::fabs(steps - whole) < 1e-6;
   // Read between the samples, the points lie at the same places in the wave's period
   // whatever its phase and wherever the record ends: from the last start of a period.
   const double ph = c.freq * end / kTps + c.phase / 360 + c.phaseOffset;
   const double last = onSamples ? end : end - (ph - std::floor(ph)) * P;
-  const int m = static_cast<int>(std::min(std::floor((last - oldest) / P), 4.0));
+  const double most = onSamples && whole > kMostPer ? 1.0 : 4.0;
+  const int m = static_cast<int>(std::min(std::floor((last - oldest) / P), most));
   if (m < 1) return {};
   // A period of whole steps (every continuous wave the step is chosen for): the samples
   // hold the source's and the collectors' values at the same ticks, and their own transform
@@ -977,7 +979,7 @@ TwoTrSignal TwoTr::analyze() const {
   // between the samples instead, at 128 points a period, a sine loses what the lines miss,
   // and at steps no power of two its mirror image leaks in as well (×86.35 read ×86.3 at 65);
   // past kFineSteps both stay far below any shown digit, and the 128 points cost less.
-  const int per = onSamples ? whole : narrow ? 4096 : 128;
+  const int per = onSamples ? whole : 128;
   const int N = m * per;
   double sc = 0, ss = 0, c1c = 0, c1s = 0, c2c = 0, c2s = 0;
   LineRead line;

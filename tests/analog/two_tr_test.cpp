@@ -257,6 +257,27 @@ TEST(TwoTr, DiffGainOnlyWhereInterpolationKeepsItsDigit) {
   EXPECT_NEAR(interpLoss(8), 1 - 0.9497, 1e-4);
 }
 
+// A pulse far shorter than its period is two levels to the pair, which has no memory: the
+// gain read from the signal is the collector's swing between the levels' DC points over the
+// source's, at any frequency of over 512 steps a period. Its edges once fell between the points
+// read (×106.7 at 3 Hz).
+TEST(TwoTr, NarrowPulseGainIsItsTwoLevelsRatio) {
+  for (double f : {3.0, 7.3, 18.1}) {
+    Rig r("tt_diff");
+    GenChannel &c = r.gen.channels[0];
+    c.wave = GenWave::pulse;
+    c.freq = f;
+    c.amp = 5;
+    r.two.advance(3000 * kMs);
+    const TwoTrSignal sig = r.two.analyze();
+    ASSERT_TRUE(sig.gainC1) << f;
+    const auto [lo, hi] = c.range();
+    const double a = lo * r.two.att, b = hi * r.two.att;
+    const double ref = std::fabs(r.two.diffAt(b / 2, -b / 2)->c1 - r.two.diffAt(a / 2, -a / 2)->c1) / (b - a);
+    EXPECT_NEAR(*sig.gainC1, ref, 0.01) << f;
+  }
+}
+
 TEST(TwoTr, DiffGainsAndTail) {
   SignalGen gen;
   TwoTr b(gen);
