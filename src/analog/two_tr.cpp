@@ -966,13 +966,14 @@ TwoTrSignal TwoTr::analyze() const {
   }
   const bool narrow = shorter < 8.0 / 128;
   const bool onSamples = whole >= 1 && (narrow || whole <= kFineSteps) && std::fabs(steps - whole) < 1e-6;
-  // Read between the samples, the points lie at the same places in the wave's period
-  // whatever its phase and wherever the record ends: from the last start of a period.
-  const double ph = c.freq * end / kTps + c.phase / 360 + c.phaseOffset;
-  const double last = onSamples ? end : end - (ph - std::floor(ph)) * P;
   const double most = onSamples && whole > kMostPer ? 1.0 : 4.0;
-  const int m = static_cast<int>(std::min(std::floor((last - oldest) / P), most));
+  const int m = static_cast<int>(std::min(std::floor((end - oldest) / P), most));
   if (m < 1) return {};
+  // Read between the samples, the points lie at the same places in the wave's period
+  // whatever its phase and wherever the record ends: counted from the last start of a
+  // period, those past the record's end taken m periods earlier.
+  const double ph = c.freq * end / kTps + c.phase / 360 + c.phaseOffset;
+  const double last = end - (ph - std::floor(ph)) * P;
   // A period of whole steps (every continuous wave the step is chosen for): the samples
   // hold the source's and the collectors' values at the same ticks, and their own transform
   // at the generator's frequency reads a sine exactly, whatever the steps a period. Read
@@ -984,7 +985,8 @@ TwoTrSignal TwoTr::analyze() const {
   double sc = 0, ss = 0, c1c = 0, c1s = 0, c2c = 0, c2s = 0;
   LineRead line;
   for (int i = 0; i < N; ++i) {
-    const double t = onSamples ? end - m * P + i * dt : last - m * P + (i + 0.5) * P / per;
+    double t = onSamples ? end - m * P + i * dt : last - (m - 1) * P + (i + 0.5) * P / per;
+    if (!onSamples && t > end) t -= m * P;
     const double x = (t - t0) / dt;
     if (!onSamples) line.add(x - std::floor(x), steps);
     const double th = ((i % per) + (onSamples ? 0 : 0.5)) * 2 * std::numbers::pi / per;

@@ -936,6 +936,11 @@ TEST(TwoTrStand, FiguresAreTheSameInEveryFraming) {
       // A period longer than 2048 steps, its samples at other places in it after the phase moved:
       // a 0.2 ms pulse at 7.3 Hz read ×1.422 against ×1.462.
       {"tt_diff_cm", 5000, {{"two.drive", "single"}, {"gen1.wave", "pulse"}, {"gen1.freq", "7.3"}, {"gen1.amp", "5"}}},
+      // A record a little over one 4.9 Hz period long: the points read from the last start of
+      // a period must still cover one ("needs a signal" against ×89.2).
+      {"tt_diff_cm",
+       272,
+       {{"two.drive", "single"}, {"two.tailSource", "true"}, {"gen1.wave", "sine"}, {"gen1.freq", "4.9"}, {"gen1.amp", "3.39"}}},
       // A saw's drop where its period begins, sampled right on it: rounding picked the level
       // ("1/354 or less" against "1/355").
       {"tt_diff_cm",
