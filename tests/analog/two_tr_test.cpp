@@ -941,6 +941,12 @@ TEST(TwoTrStand, FiguresAreTheSameInEveryFraming) {
       {"tt_diff_cm",
        272,
        {{"two.drive", "single"}, {"two.tailSource", "true"}, {"gen1.wave", "sine"}, {"gen1.freq", "4.9"}, {"gen1.amp", "3.39"}}},
+      // A collector whose gain rounds to nothing: the angle of what is left moved with the
+      // wave's phase ("antiphase (-113°)" against "(161°)").
+      {"tt_diff_cm",
+       1447,
+       {{"two.drive", "diff"}, {"two.tailSource", "true"}, {"gen1.wave", "sine"}, {"gen1.freq", "20872.4"},
+        {"gen1.amp", "7.51"}, {"gen1.offset", "5.21"}}},
       // A saw's drop where its period begins, sampled right on it: rounding picked the level
       // ("1/354 or less" against "1/355").
       {"tt_diff_cm",
