@@ -176,10 +176,12 @@ double TwoTr::fineStep() const {
   const double h = nominalStep();
   if (aboveBandwidth()) return h;
   // As in the amplifier: a period that is no whole number of steps would never repeat
-  // sample for sample, and every step would be solved afresh.
+  // sample for sample, and every step would be solved afresh. Longer periods than a copy
+  // spans take whole steps too: their samples then fall at the same places in every period,
+  // and what is read off them is the same whatever the wave's phase.
   const GenChannel &c = gen.channels[0];
   const bool repeats = c.on && c.mode == GenMode::cont && c.wave != GenWave::noise;
-  return wholeStep(repeats ? c.periodT() : 0.0, h, kMostPer);
+  return wholeStep(repeats ? c.periodT() : 0.0, h, int64_t{1} << 30);
 }
 
 bool TwoTr::aboveBandwidth() const {
@@ -192,6 +194,17 @@ bool TwoTr::aboveBandwidth() const {
   if (!c.on || (c.wave != GenWave::square && c.wave != GenWave::pulse)) return false;
   const double high = std::clamp(c.wave == GenWave::square ? c.duty / 100 : c.width * c.freq, 0.0001, 0.9999);
   return std::min(high, 1 - high) * c.periodT() < kPulseSteps * step;
+}
+
+double TwoTr::gridAnchor() const {
+  if (held_ || mode == TwoTrMode::astable || mode == TwoTrMode::highSide) return 0;
+  const GenChannel &c = gen.channels[0];
+  if (!c.on || c.mode != GenMode::cont || c.wave == GenWave::noise) return 0;
+  // Half a step into the period: a sample never lands on the edge a square, a pulse or a saw
+  // has where its period begins, where rounding would pick the level it reads.
+  const double P = c.periodT(), ph = c.phase / 360 + c.phaseOffset, f = ph - std::floor(ph);
+  const double a = std::fmod((1 - f) * P + dt / 2, dt);
+  return a > 0 && a < dt ? a : 0.0;
 }
 
 double TwoTr::periodT() const {
@@ -334,8 +347,18 @@ std::unique_ptr<TrNet> TwoTr::build(const Fixed &fx) {
 bool TwoTr::restartDue(double t) const {
   if (!net || dirty || count <= 0 || !(cfg() == cfgSeen) || !(genSig() == sig)) return true;
   const double end = t0 + static_cast<double>(count - 1) * dt;
-  return !(t >= end - 2 * dt && (t - end) / dt <= 60000);
+  if (!(t >= end - 2 * dt)) return true;
+  // The astable runs from Run whatever the jump: it settles within a few dozen cycles, and
+  // its settled cycle is then read anywhere at once.
+  if (fromRun() && !astableStuck()) return false;
+  return (t - end) / dt > 60000;
 }
+
+bool TwoTr::fromRun() const { return mode == TwoTrMode::astable; }
+
+int64_t TwoTr::lateSamples(double cycles) const { return static_cast<int64_t>(std::ceil(cycles * astableT() / dt)); }
+
+bool TwoTr::astableStuck() const { return fromRun() && !cyc_.on && count >= lateSamples(2.0 * kMostCycles); }
 
 void TwoTr::advance(double t) {
   if (restartDue(t)) restart(t);
@@ -343,6 +366,9 @@ void TwoTr::advance(double t) {
 }
 
 void TwoTr::restart(double t) {
+  // Carried on past the cycles it takes to settle without repeating one: the jump that
+  // restarts it starts a window before t.
+  const bool stuck = net && !dirty && cfg() == cfgSeen && astableStuck();
   ++restarts;
   dirty = false;
   sig = genSig();
@@ -361,9 +387,18 @@ void TwoTr::restart(double t) {
   mean_ = ch.on ? ch.offset * (ch.highZ ? 1.0 : 2.0) * (mode == TwoTrMode::diffPair ? att : 1.0) : 0.0;
   double w = std::max({6 * P, 14 * (scope ? scope->divT() : 72000.0), 360000.0});
   w = std::min(w, 32766 * dt);
-  // On the run's own grid from tick 0, so that a restart reads the source where a run from
-  // Run does (a pulse's short dip falls between the samples of one grid and on those of another).
-  t0 = std::max(0.0, std::floor((t - w) / dt + 1e-9) * dt);
+  // On the run's own grid, so that a restart reads the source where a run from Run does (a
+  // pulse's short dip falls between the samples of one grid and on those of another). The
+  // grid is the wave's: samples fall at the same places in its period, so that the record,
+  // and every figure read off it, is the same whatever the wave's phase (the Freq keys move it).
+  const double a = gridAnchor();
+  t0 = a + std::max(0.0, std::floor((t - w - a) / dt + 1e-9)) * dt;
+  // The astable has no source to start from: started a window before t, its record would
+  // hold the start's first, unsettled cycles, and its frequency would depend on when the
+  // bench last restarted. It starts where a run from Run does, and is the same circuit
+  // whatever the framing: stepped until its cycle repeats, that cycle carried on after.
+  // One that never settles (none of the settings) starts a window before t as the rest do.
+  if (fromRun() && !stuck) t0 = 0;
 
   // The old net goes first, and with it everything that pointed into it.
   rec_.clear();
@@ -579,7 +614,7 @@ void TwoTr::run(double t) {
   const int64_t before = net->passes, upBefore = net->givenUp;
   const bool cycles = mode == TwoTrMode::astable && replay && rec_.size() == cyc_.at.size();
   while (t0 + static_cast<double>(count) * dt <= t) {
-    if (cycles && count - 1 > cyc_.scanned) notePhase(count - 1);
+    if (cycles && !cyc_.on && count - 1 > cyc_.scanned) notePhase(count - 1);
     if (cyc_.on) {
       replayTo(t);
       break;
@@ -669,11 +704,15 @@ void TwoTr::notePhase(int64_t k) {
     const double last = xs.back() - xs[xs.size() - 2];
     same = std::fabs(x - xs.back() - last) <= kSameLength;
   }
-  if (!same) xs.clear();
+  // Cycles that keep missing each other a little past the most that are ever stepped are
+  // taken as they are: the copy starts from the last one, so that the run's cost stays
+  // bounded and the same in every framing.
+  const bool late = k >= lateSamples(kMostCycles + 8.0);
+  if (!same) xs.erase(xs.begin(), late && !xs.empty() ? xs.end() - 1 : xs.end());
   xs.push_back(x);
   cyc_.at = now;
   const size_t n = xs.size() - 1;
-  if (n < kFewestCycles) return;
+  if (n < kFewestCycles && !(late && n >= 1)) return;
   // The mean length is off by about the lengths' spread over their count: more cycles
   // are stepped while that is above 1e-5 of a cycle.
   double lo = xs[1] - xs[0], hi = lo;
@@ -682,7 +721,7 @@ void TwoTr::notePhase(int64_t k) {
     hi = std::max(hi, xs[i] - xs[i - 1]);
   }
   const double len = (x - xs.front()) / static_cast<double>(n);
-  if (hi - lo > 1e-5 * len * static_cast<double>(n) && n < kMostCycles) return;
+  if (hi - lo > 1e-5 * len * static_cast<double>(n) && n < kMostCycles && !late) return;
   // The stored cycle is the record's stretch [x − len, x), its samples from the one at or
   // before its start to the one after its end (sample k).
   cyc_.len = len;
@@ -699,6 +738,18 @@ void TwoTr::replayTo(double t) {
   // plus one; the stored samples are read between them, so an edge keeps its place within
   // a sample and the cycles follow each other at exactly len.
   const auto last = static_cast<int64_t>(cyc_.buf.front().size()) - 2;
+  // Each sample is read from its place in the cycle alone: those the ring would not keep
+  // are passed over.
+  if (t0 + static_cast<double>(count) * dt <= t) {
+    auto due = static_cast<int64_t>(std::floor((t - t0) / dt)) + 1;
+    while (due > count && !(t0 + static_cast<double>(due - 1) * dt <= t)) --due;
+    while (t0 + static_cast<double>(due) * dt <= t) ++due;
+    if (const int64_t skip = due - kRing - count; skip > 0) {
+      count += skip;
+      steps += skip;
+      copied += skip;
+    }
+  }
   while (t0 + static_cast<double>(count) * dt <= t) {
     const double k = static_cast<double>(count);
     const double p = k - (std::floor((k - cyc_.end) / cyc_.len) + 1) * cyc_.len;
@@ -901,23 +952,41 @@ TwoTrSignal TwoTr::analyze() const {
   const double P = c.periodT();
   const double end = t0 + static_cast<double>(count - 1) * dt;
   const double oldest = oldestT();
-  const int m = static_cast<int>(std::min(std::floor((end - oldest) / P), 4.0));
-  if (m < 1) return {};
   const double steps = P / dt;
+  const auto whole = static_cast<int>(std::lround(steps));
+  // A square's or a pulse's shorter level under 8 of the 128 points a period would be missed by
+  // them, or caught or not as the points fall (a 0.2 ms pulse at 18 Hz read "needs a signal"),
+  // and its edges read off the lines between samples would move the gain (×106.7 for ×87.4):
+  // such a wave is read off its samples, however many a period; past kMostPer of them over
+  // one period, which the record repeats.
+  double shorter = 1;
+  if (c.wave == GenWave::square || c.wave == GenWave::pulse) {
+    const double high = std::clamp(c.wave == GenWave::square ? c.duty / 100 : c.width * c.freq, 0.0001, 0.9999);
+    shorter = std::min(high, 1 - high);
+  }
+  const bool narrow = shorter < 8.0 / 128;
+  const bool onSamples = whole >= 1 && (narrow || whole <= kFineSteps) && std::fabs(steps - whole) < 1e-6;
+  const double most = onSamples && whole > kMostPer ? 1.0 : 4.0;
+  const int m = static_cast<int>(std::min(std::floor((end - oldest) / P), most));
+  if (m < 1) return {};
+  // Read between the samples, the points lie at the same places in the wave's period
+  // whatever its phase and wherever the record ends: counted from the last start of a
+  // period, those past the record's end taken m periods earlier.
+  const double ph = c.freq * end / kTps + c.phase / 360 + c.phaseOffset;
+  const double last = end - (ph - std::floor(ph)) * P;
   // A period of whole steps (every continuous wave the step is chosen for): the samples
   // hold the source's and the collectors' values at the same ticks, and their own transform
   // at the generator's frequency reads a sine exactly, whatever the steps a period. Read
   // between the samples instead, at 128 points a period, a sine loses what the lines miss,
   // and at steps no power of two its mirror image leaks in as well (×86.35 read ×86.3 at 65);
   // past kFineSteps both stay far below any shown digit, and the 128 points cost less.
-  const auto whole = static_cast<int>(std::lround(steps));
-  const bool onSamples = whole >= 1 && whole <= kFineSteps && std::fabs(steps - whole) < 1e-6;
   const int per = onSamples ? whole : 128;
   const int N = m * per;
   double sc = 0, ss = 0, c1c = 0, c1s = 0, c2c = 0, c2s = 0;
   LineRead line;
   for (int i = 0; i < N; ++i) {
-    const double t = onSamples ? end - m * P + i * dt : end - m * P + (i + 0.5) * P / 128;
+    double t = onSamples ? end - m * P + i * dt : last - (m - 1) * P + (i + 0.5) * P / per;
+    if (!onSamples && t > end) t -= m * P;
     const double x = (t - t0) / dt;
     if (!onSamples) line.add(x - std::floor(x), steps);
     const double th = ((i % per) + (onSamples ? 0 : 0.5)) * 2 * std::numbers::pi / per;

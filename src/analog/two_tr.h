@@ -171,6 +171,9 @@ class TwoTr : public ScopeNodes, public TwoTrCfg, public PacedRecord {
   double pinShare(double a, double b) const;
   double genTop(double fallback) const;
   double periodT() const;
+  // Where the record's grid starts within a step: half a step past the start of channel 1's
+  // period for a continuous wave that the record follows, 0 otherwise.
+  double gridAnchor() const;
   double astableT() const;
   // The step for channel 1's period: P / 200 clamped to 36..3600 ticks, the period 72000
   // ticks with the output off.
@@ -240,6 +243,13 @@ class TwoTr : public ScopeNodes, public TwoTrCfg, public PacedRecord {
  private:
   void restart(double t);
   void run(double t);
+  // The astable starts at tick 0 at every restart, whatever t, and is carried on across any
+  // jump: the circuit run continuously from Run.
+  bool fromRun() const;
+  // The samples that many of its nominal cycles span, and whether it has been stepped that
+  // far past the most cycles it ever takes to settle without its cycle repeating.
+  int64_t lateSamples(double cycles) const;
+  bool astableStuck() const;
   void record(int64_t k);
   // Solves a net of the current mode with the fixed values at time 0.
   std::unique_ptr<tr_amp::TrNet> dcNet(const Fixed &f, bool &converged);

@@ -98,7 +98,9 @@ TEST(TwoTr, AstableStepWindowAndFrequency) {
   r.two.changed();
   const double t = 200 * kMs;
   r.two.advance(t);
-  EXPECT_DOUBLE_EQ(r.two.t0, t - 6 * 466992);
+  EXPECT_EQ(r.two.t0, 0);  // restarted as from Run, its settled cycle carried on to t
+  EXPECT_TRUE(r.two.replaying());
+  EXPECT_EQ(r.two.count, static_cast<int64_t>(t / 144) + 1);
   auto f = r.two.astableFreq();
   ASSERT_TRUE(f);
   EXPECT_NEAR(*f, 149, 149 * 0.02);
@@ -253,6 +255,27 @@ TEST(TwoTr, DiffGainOnlyWhereInterpolationKeepsItsDigit) {
     if (r.gainC1) EXPECT_EQ(base::fixed(*r.gainC1, 3), "0.950");
   }
   EXPECT_NEAR(interpLoss(8), 1 - 0.9497, 1e-4);
+}
+
+// A pulse far shorter than its period is two levels to the pair, which has no memory: the
+// gain read from the signal is the collector's swing between the levels' DC points over the
+// source's, at any frequency of over 512 steps a period. Its edges once fell between the points
+// read (×106.7 at 3 Hz).
+TEST(TwoTr, NarrowPulseGainIsItsTwoLevelsRatio) {
+  for (double f : {3.0, 7.3, 18.1}) {
+    Rig r("tt_diff");
+    GenChannel &c = r.gen.channels[0];
+    c.wave = GenWave::pulse;
+    c.freq = f;
+    c.amp = 5;
+    r.two.advance(3000 * kMs);
+    const TwoTrSignal sig = r.two.analyze();
+    ASSERT_TRUE(sig.gainC1) << f;
+    const auto [lo, hi] = c.range();
+    const double a = lo * r.two.att, b = hi * r.two.att;
+    const double ref = std::fabs(r.two.diffAt(b / 2, -b / 2)->c1 - r.two.diffAt(a / 2, -a / 2)->c1) / (b - a);
+    EXPECT_NEAR(*sig.gainC1, ref, 0.01) << f;
+  }
 }
 
 TEST(TwoTr, DiffGainsAndTail) {
@@ -492,8 +515,8 @@ TEST(TwoTr, AboveTheBandwidthHoldsTheSource) {
   }
 }
 
-// A restart samples on the run's own grid from tick 0, wherever it lands: its samples are
-// those of a run from Run at the same ticks, not readings between them.
+// A restart samples on the run's own grid, wherever it lands: its samples are those of a run
+// from Run at the same ticks, not readings between them.
 TEST(TwoTr, RestartSamplesOnTheRunsGrid) {
   for (double t : {400 * kMs + 12345, 250 * kMs + 7, 333 * kMs + 35.5}) {
     Rig run("tt_diff"), jump("tt_diff");
@@ -508,7 +531,8 @@ TEST(TwoTr, RestartSamplesOnTheRunsGrid) {
     ASSERT_GT(jump.two.t0, 0) << t;
     EXPECT_EQ(run.two.restarts, 1) << t;
     EXPECT_EQ(jump.two.restarts, 1) << t;
-    const double k = jump.two.t0 / jump.two.dt;
+    EXPECT_EQ(jump.two.gridAnchor(), run.two.gridAnchor()) << t;
+    const double k = (jump.two.t0 - jump.two.gridAnchor()) / jump.two.dt;
     EXPECT_NEAR(k, std::round(k), 1e-6) << t;
     double off = 0;
     for (int64_t i = jump.two.count - 400; i < jump.two.count; ++i) {
@@ -730,13 +754,15 @@ TEST(TwoTr, AstableChangeMidReplayRestarts) {
     const char *what;
     std::function<void(TwoTr &)> set;
     double at;
+    int restarts = 2;
   };
+  // A jump in time changes nothing: the copy goes on to it, as the circuit run on would.
   const std::vector<Change> changes{
       {"C 100 nF", [](TwoTr &b) { b.astC = 2; }, 52 * kMs},
       {"supply 12 V", [](TwoTr &b) { b.astVcc = 12; }, 52 * kMs},
       {"R 22 kΩ", [](TwoTr &b) { b.astR = 0; }, 52 * kMs},
       {"marked changed", [](TwoTr &b) { b.changed(); }, 52 * kMs},
-      {"a jump in time", [](TwoTr &) {}, 900 * kMs},
+      {"a jump in time", [](TwoTr &) {}, 900 * kMs, 1},
   };
   for (const Change &c : changes) {
     Rig a("tt_astable");
@@ -748,7 +774,7 @@ TEST(TwoTr, AstableChangeMidReplayRestarts) {
     EXPECT_EQ(a.two.passes, passes) << c.what;  // no step solved while copying
     c.set(a.two);
     a.two.advance(c.at);
-    EXPECT_EQ(a.two.restarts, 2) << c.what;
+    EXPECT_EQ(a.two.restarts, c.restarts) << c.what;
     Rig b("tt_astable");
     b.two.astC = 0;
     c.set(b.two);
@@ -792,9 +818,11 @@ TEST(TwoTrStand, AstableFrequencyIsTheCircuitsToItsLastDigit) {
 namespace {
 
 // The panel's lines (label, value, note) of a two-transistor session brought to `end` ms in
-// one of seven framings: 16 ms frames (the headless tool), ×10 (160 ms), one call, asked every
-// millisecond (the circuit run on without a restart), ×1 → ×10 → ×1, and the window's timed
-// frames at ×1 and at ×10.
+// one of eight framings: 16 ms frames (the headless tool), ×10 (160 ms), one call, asked every
+// millisecond (the circuit run on without a restart), ×1 → ×10 → ×1, the window's timed
+// frames at ×1 and at ×10, and 16 ms frames with the bench's knobs and channel 1's frequency
+// and level turned away for the middle third and back (the frequency as its step keys turn
+// it, which moves the wave's phase).
 std::vector<std::string> twoFramedLines(const std::string &id, const std::vector<std::pair<std::string, std::string>> &sets,
                                         int64_t endMs, int framing) {
   auto s = prepared(id, sets);
@@ -847,6 +875,31 @@ std::vector<std::string> twoFramedLines(const std::string &id, const std::vector
         runTo(end, end);
         break;
       }
+      case 7: {
+        runTo(end / 3, 16 * ms);
+        TwoTr &b = s->two;
+        GenChannel &c = s->gen.channels[0];
+        const TwoTrCfg keep = b.cfg();
+        const double f = c.freq, amp = c.amp;
+        b.astVcc = b.astVcc == 12 ? 5 : 12;
+        b.att = b.att == 1 ? 0.1 : 1;
+        b.rbIdx = (b.rbIdx + 1) % 3;
+        b.rlIdx = (b.rlIdx + 1) % 4;
+        b.rsIdx = (b.rsIdx + 1) % 4;
+        b.tailSource = !b.tailSource;
+        c.retune(f * 2.5);
+        c.amp = amp / 2 + 0.3;
+        b.changed();
+        s->benchChanged();
+        runTo(2 * end / 3, 16 * ms);
+        static_cast<TwoTrCfg &>(b) = keep;
+        c.retune(f);
+        c.amp = amp;
+        b.changed();
+        s->benchChanged();
+        runTo(end, 16 * ms);
+        break;
+      }
     }
   }
   std::vector<std::string> out;
@@ -857,8 +910,63 @@ std::vector<std::string> twoFramedLines(const std::string &id, const std::vector
 
 }  // namespace
 
+// Settings whose panel once differed between framings, each framed eight ways: every line as
+// the headless tool shows it. The astable's frequency came from a record that held the
+// start's unsettled cycles after a restart (140.3 against 140.4 Hz, 673 against 674 Hz).
+TEST(TwoTrStand, FiguresAreTheSameInEveryFraming) {
+  struct Case {
+    const char *id;
+    int64_t endMs;
+    std::vector<std::pair<std::string, std::string>> sets;
+  };
+  const Case cases[] = {
+      {"tt_astable", 1100, {{"two.astR", "0"}, {"two.astC", "3"}, {"two.astVcc", "5"}}},
+      {"tt_astable", 300, {{"two.astR", "0"}, {"two.astC", "1"}, {"two.astVcc", "9"}}},
+      {"tt_astable_base", 300, {{"two.astR", "0"}, {"two.astC", "3"}, {"two.astVcc", "12"}}},
+      // The pair with channel 1's phase moved by its Freq keys: the record sampled the wave at
+      // other points of its period, and the clipping collector's fold read over the digit
+      // ("above the bandwidth" against ×5.857), an antiphase read −180° against 180°, and
+      // a 0.2 ms pulse at 18 Hz fell between the 128 points a period read ("needs a signal").
+      {"tt_diff_cm", 1396, {{"two.drive", "diff"}, {"two.tailSource", "true"}, {"two.att", "1"}}},
+      {"tt_diff",
+       732,
+       {{"two.single", "true"}, {"two.drive", "single"}, {"two.tailSource", "true"}, {"two.att", "1"},
+        {"gen1.wave", "ramp"}, {"gen1.freq", "17.2"}, {"gen1.amp", "8.23"}}},
+      {"tt_diff", 673, {{"two.att", "1"}, {"gen1.wave", "pulse"}, {"gen1.freq", "18.1"}, {"gen1.amp", "11.99"}}},
+      // A period longer than 2048 steps, its samples at other places in it after the phase moved:
+      // a 0.2 ms pulse at 7.3 Hz read ×1.422 against ×1.462.
+      {"tt_diff_cm", 5000, {{"two.drive", "single"}, {"gen1.wave", "pulse"}, {"gen1.freq", "7.3"}, {"gen1.amp", "5"}}},
+      // A record a little over one 4.9 Hz period long: the points read from the last start of
+      // a period must still cover one ("needs a signal" against ×89.2).
+      {"tt_diff_cm",
+       272,
+       {{"two.drive", "single"}, {"two.tailSource", "true"}, {"gen1.wave", "sine"}, {"gen1.freq", "4.9"}, {"gen1.amp", "3.39"}}},
+      // A collector whose gain rounds to nothing: the angle of what is left moved with the
+      // wave's phase ("antiphase (-113°)" against "(161°)").
+      {"tt_diff_cm",
+       1447,
+       {{"two.drive", "diff"}, {"two.tailSource", "true"}, {"gen1.wave", "sine"}, {"gen1.freq", "20872.4"},
+        {"gen1.amp", "7.51"}, {"gen1.offset", "5.21"}}},
+      // A saw's drop where its period begins, sampled right on it: rounding picked the level
+      // ("1/354 or less" against "1/355").
+      {"tt_diff_cm",
+       1320,
+       {{"two.att", "0.01"}, {"gen1.wave", "ramp"}, {"gen1.freq", "61299.9"}, {"gen1.amp", "1.14"}, {"gen1.symmetry", "100"}}},
+  };
+  for (const Case &c : cases) {
+    std::ostringstream what;
+    what << c.id << " " << c.endMs << " ms";
+    for (const auto &[k, v] : c.sets) what << " " << k << "=" << v;
+    SCOPED_TRACE(what.str());
+    const std::vector<std::string> tool = twoFramedLines(c.id, c.sets, c.endMs, 0);
+    ASSERT_FALSE(tool.empty());
+    for (const std::string &l : tool) EXPECT_EQ(l.find("Needs a signal"), std::string::npos) << l;
+    for (int framing = 1; framing < 8; ++framing) EXPECT_EQ(twoFramedLines(c.id, c.sets, c.endMs, framing), tool) << framing;
+  }
+}
+
 // A wide sweep of random settings over every two-transistor example, the knobs' extremes
-// among them, each framed seven ways and every panel line compared. Minutes long: run it by
+// among them, each framed eight ways and every panel line compared. Minutes long: run it by
 // hand with --gtest_also_run_disabled_tests; SWEEP_N cases (100) from SWEEP_SEED (1), or the
 // one setting SWEEP_SETS ("id ms path=value ..."); SWEEP_SHOW prints each setting's lines.
 TEST(TwoTrStand, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
@@ -888,7 +996,7 @@ TEST(TwoTrStand, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
       put("two.vt2", pick(2) ? "true" : "false");
     }
     if (pick(3) != 0) {
-      put("gen1.wave", std::array<const char *, 4>{"sine", "square", "ramp", "pulse"}[static_cast<size_t>(pick(4))]);
+      put("gen1.wave", std::array<const char *, 5>{"sine", "square", "ramp", "pulse", "noise"}[static_cast<size_t>(pick(5))]);
       const double f = pick(6) == 0 ? std::array<double, 4>{1, 2, 500000, 1e6}[static_cast<size_t>(pick(4))]
                                      : std::round(std::pow(10.0, uni(0.5, 5.5)) * 10) / 10;
       put("gen1.freq", base::shortest(f));
@@ -897,6 +1005,13 @@ TEST(TwoTrStand, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
       put("gen1.amp", base::shortest(amp));
       if (pick(3) == 0) put("gen1.offset", base::shortest(std::round(uni(-3, 6) * 100) / 100));
       if (pick(3) == 0) put("gen1.duty", base::shortest(std::round(uni(1, 99))));
+      // The rest of the channel's knobs now and then, their extremes among them.
+      if (pick(5) == 0) put("gen1.symmetry", base::shortest(std::array<double, 4>{0, 100, 25, 50}[static_cast<size_t>(pick(4))]));
+      if (pick(5) == 0) put("gen1.width", base::shortest(std::array<double, 4>{1e-7, 1e-5, 1e-3, 0.05}[static_cast<size_t>(pick(4))]));
+      if (pick(6) == 0) put("gen1.phase", base::shortest(std::round(uni(-360, 360))));
+      if (pick(6) == 0) put("gen1.highZ", "true");
+      if (pick(6) == 0) put("gen1.mode", std::array<const char *, 3>{"burst", "mod", "sweep"}[static_cast<size_t>(pick(3))]);
+      if (pick(10) == 0) put("gen1.on", "false");
     }
     int64_t endMs = 200 + pick(1300);
     std::string idUsed = id;
@@ -911,7 +1026,7 @@ TEST(TwoTrStand, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
     what << idUsed << " end " << endMs;
     for (const auto &[k, v] : sets) what << " " << k << "=" << v;
     std::vector<std::vector<std::string>> seen;
-    for (int framing = 0; framing < 7; ++framing) seen.push_back(twoFramedLines(idUsed, sets, endMs, framing));
+    for (int framing = 0; framing < 8; ++framing) seen.push_back(twoFramedLines(idUsed, sets, endMs, framing));
     bool same = !seen[0].empty();
     if (!same) std::cout << "case " << i << ": " << what.str() << " gives no panel\n";
     for (size_t f = 1; f < seen.size(); ++f)

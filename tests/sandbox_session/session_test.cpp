@@ -880,6 +880,20 @@ TEST(SandboxSession, SlowerThanRealTimeHoldsWhileTheRunLags) {
   s.pause();
   s.start();
   EXPECT_FALSE(s.status(en).lagging);
+  // A speed turned while the note shows: the frames at the new speed alone say whether the run
+  // keeps pace, from the turn on (the same speed set again changes nothing).
+  for (int to : {6, 3, 0}) {
+    SCOPED_TRACE(to);
+    behind();
+    behind();
+    s.setSpeed(s.speed);
+    EXPECT_TRUE(s.status(en).lagging);
+    s.setSpeed(to);
+    EXPECT_FALSE(s.status(en).lagging);
+    keepPace(40, 0);
+  }
+  behind();  // and one that falls behind at the new speed says so at once
+  EXPECT_TRUE(s.status(en).lagging);
 }
 
 TEST(SandboxSession, BlinkTogglesPc13) {

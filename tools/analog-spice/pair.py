@@ -69,7 +69,8 @@ def run(net, tstop, tfrom, tmax, probes):
         with open(os.path.join(d, "c.cir"), "w") as f:
             f.write(cir)
         subprocess.run(["ngspice", "-b", os.path.join(d, "c.cir")], capture_output=True, timeout=1800)
-        return read_wrdata(out, probes)
+        # ngspice that gives up (a timestep too small) writes nothing: no reference, reported by the caller.
+        return read_wrdata(out, probes) if os.path.exists(out) else (None, None)
 
 
 def panel(cli, example, sets, ms):
@@ -107,6 +108,9 @@ def astable(cli, r_i, c_i, vcc, ms, verbose):
     net.cap("c2", "b1", c)
     tstop = 20 * P
     ts, cols = run(net, tstop, tstop - 12 * P, P / 4000, ["c1"])
+    if ts is None:
+        print(f"--  astable R{r_i} C{c_i} {vcc} V: ngspice gave no result")
+        return None
     v, th = cols["c1"], vcc / 2
     xs = [ts[i - 1] + (th - v[i - 1]) / (v[i] - v[i - 1]) * (ts[i] - ts[i - 1])
           for i in range(1, len(v)) if v[i - 1] < th <= v[i]]
@@ -154,10 +158,13 @@ def diff_pair(cli, drive, tail, att, wave, freq, amp, ms, verbose):
         net.res("e", "vee", 8.2e3)
     tstop = 10 * T
     ts, cols = run(net, tstop, tstop - 4 * T, T / 2000, ["s", "c1", "c2"])
+    name = f"diff {drive} tail {tail} att {att} {wave} {freq} Hz {amp} Vpp"
+    if ts is None:
+        print(f"--  {name}: ngspice gave no result")
+        return None
     wv = Wave(ts, cols, T, ts[0])
     S = wv.fundamental("s", 4)
     g1, g2 = abs(wv.fundamental("c1", 4)) / abs(S), abs(wv.fundamental("c2", 4)) / abs(S)
-    name = f"diff {drive} tail {tail} att {att} {wave} {freq} Hz {amp} Vpp"
     if not shown:
         if verbose:
             print(f"--  {name}: no gain shown; ngspice C1 ×{g1:.5g} C2 ×{g2:.5g}")
@@ -198,8 +205,10 @@ def main():
         freq = round(10 ** rng.uniform(1.3, 5.3), 1)
         amp = round(10 ** rng.uniform(math.log10(0.05), math.log10(20)), 2)
         results.append(diff_pair(a.cli, drive, tail, att, "sine", freq, amp, rng.randint(300, 1500), a.v))
-    print(f"{sum(results)} of {len(results)} within one unit of the last digit")
-    return 0 if all(results) else 1
+    compared = [r for r in results if r is not None]
+    print(f"{sum(compared)} of {len(compared)} within one unit of the last digit"
+          + (f"; {len(results) - len(compared)} without an ngspice result" if len(compared) < len(results) else ""))
+    return 0 if all(compared) else 1
 
 
 if __name__ == "__main__":

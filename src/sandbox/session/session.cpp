@@ -557,7 +557,17 @@ void SandboxSession::follow() {
   if (!ids.empty()) board->nodes->nodeSignal(*board, ids.front());
 }
 
-void SandboxSession::setSpeed(int index) { speed = std::clamp(index, 0, static_cast<int>(kSpeedFactors.size()) - 1); }
+void SandboxSession::setSpeed(int index) {
+  const int to = std::clamp(index, 0, static_cast<int>(kSpeedFactors.size()) - 1);
+  // Whether a run keeps pace is a matter of its speed: frames that fell behind at the old one
+  // say nothing of the new, whose own frames say it from the next on.
+  if (to != speed) {
+    lagging = false;
+    lagHold_.reset();
+    lagShown_ = false;
+  }
+  speed = to;
+}
 
 void SandboxSession::setButton(bool pressed) {
   if (board->button == pressed) return;
