@@ -380,9 +380,11 @@ bool SandboxSession::runTimed(int64_t target) {
                               ? std::max(frameTimeUs - sweep - screen - kScreenMarginUs, frameTimeUs / 4)
                               : whole;
   // A circuit's record still running up (a restart's window) holds the board where it was
-  // asked, as a whole restart would: the board moves on once the record is there.
+  // asked, as a whole restart would: the board moves on once the record is there. The board
+  // does not keep pace meanwhile at any speed, so the run-up leaves the screen its share too.
+  const int64_t upTo = cpuClock ? std::min(allowed, std::max(frameTimeUs - sweep - screenUs() - kScreenMarginUs, frameTimeUs / 4)) : allowed;
   PacedRecord *const rec = pacedBench();
-  if (rec && rec->paced() && !runUp(*rec, from + allowed)) return true;
+  if (rec && rec->paced() && !runUp(*rec, from + upTo)) return true;
   // What a tick of the board costs leaves that out.
   const int64_t ranUp = frameClock() - from;
   const EdgeLog *pa8 = board->capture && board->nodes && board->nodes->followsPa8() ? &board->capture->logs[8] : nullptr;
@@ -425,14 +427,14 @@ bool SandboxSession::runTimed(int64_t target) {
       peakUsPerTick_ = std::max(peakUsPerTick_, double(from + spent - sliceFrom) / double(machine->cycles - begin));
     if (machine->state == VmState::halted || machine->state == VmState::error || machine->cycles == begin) break;
     if (out || spent >= allowed) {
-      followTimed(rec, from + allowed);
+      followTimed(rec, from + upTo);
       return machine->cycles < target;
     }
   }
   // The whole frame fitted: it may run as one slice next time.
   sliceTicks_ = std::max(sliceTicks_, machine->cycles - at);
   peakUsPerTick_ = 0;
-  followTimed(rec, from + allowed);
+  followTimed(rec, from + upTo);
   return false;
 }
 
