@@ -237,7 +237,7 @@ class Case:
               f"wrdata {out} " + " ".join(f"v({p})" for p in probes), ".endc", ".end"]
         return "\n".join(L) + "\n", probes
 
-    def spice(self):
+    def spice(self, fine=1):
         T = self.period()
         mode = self.b["mode"]
         span = min(self.record(), 9 * T)
@@ -248,12 +248,12 @@ class Case:
         if t_stop > self.ms / 1000 or (mode in ("comparator", "schmitt") and NOISE[self.b["noisei"]] > 0):
             t_stop = self.ms / 1000
         t_from = max(0, t_stop - span)
-        step = T / 2000
-        tmax = T / 1000
+        step = T / 2000 / fine
+        tmax = T / 1000 / fine
         if mode in ("comparator", "schmitt"):
-            step, tmax = T / 8000, T / 4000
+            step, tmax = T / 8000 / fine, T / 4000 / fine
         # At most some four million points: a long run of a fast wave is stepped coarser.
-        tmax = max(tmax, (t_stop - 0) / 4e6)
+        tmax = max(tmax, (t_stop - 0) / 4e6 / fine)
         step = min(step, tmax)
         with tempfile.TemporaryDirectory() as d:
             out = os.path.join(d, "w.dat")
@@ -442,20 +442,23 @@ def compare(case, lines, w, verbose):
     for f in lines:
         label, value, note = f[1], f[2], f[3]
         if label == "Gain" and note.startswith("measured"):
-            m = re.fullmatch(r"measured " + NUM + r" \(" + NUM + "°\)", note)
+            # A response that rounds to nothing shows no phase.
+            m = re.fullmatch(r"measured " + NUM + r"(?: \(" + NUM + "°\))?", note)
             g, ph = w.gain()
             if g is None:
                 continue
-            sign = -1 if abs(ph) > 90 else 1
+            sign = -1 if abs(ph) > 90 and m.group(3) else 1
             add("gain", Shown(m.group(1)), sign * g)
-            add("phase", Shown(m.group(3)), ph)
+            if m.group(3):
+                add("phase", Shown(m.group(3)), ph)
         elif label == "OUT / IN" and value != "—":
-            m = re.fullmatch("×" + NUM + "  " + NUM + "°", value)
+            m = re.fullmatch("×" + NUM + "(?:  " + NUM + "°)?", value)
             g, ph = w.gain()
             if g is None:
                 continue
             add("OUT/IN", Shown(m.group(1)), g)
-            add("OUT/IN phase", Shown(m.group(3)), ph)
+            if m.group(3):
+                add("OUT/IN phase", Shown(m.group(3)), ph)
         elif label.startswith("V−"):
             hi, lo = w.range("m", w.E - 8 * w.T)
             add("V−", volts(value.replace("± ", "")), max(abs(hi), abs(lo)))
@@ -550,8 +553,12 @@ def main():
     def one(c):
         try:
             lines = panel(a.cli, c)
-            w = c.spice()
-            return c, compare(c, lines, w, a.v), None
+            rows = compare(c, lines, c.spice(), a.v)
+            # ngspice's own step leaves a millivolt on a spike's undershoot: a miss is asked
+            # again of a run four times finer, which settles it.
+            if max((r[3] for r in rows), default=0) > 1:
+                rows = compare(c, lines, c.spice(fine=4), a.v)
+            return c, rows, None
         except Exception as e:  # noqa: BLE001
             return c, None, e
 
