@@ -923,10 +923,23 @@ double AnalogBench::srcAt(double t) const {
   else if (t == srcT_)
     v = srcV_;
   else
-    v = c.on ? c.openVolts(t) : 0.0;
+    v = c.on ? c.openVolts(pastDrop(t)) : 0.0;
   const double amp = kAnNoise[static_cast<size_t>(std::clamp(noisei, 0, 2))];
   if (amp > 0 && (mode == AnMode::comparator || mode == AnMode::schmitt) && !settling && !quiet_) v += amp * noiseAt(t);
   return v;
+}
+
+double AnalogBench::pastDrop(double t) const {
+  if (!instantDrops_) return t;
+  const double shift = std::min(1e-3, hMin_ / 4);
+  // A saw's drop at once is placed a little before its tick (jumpsIn): read at the tick itself,
+  // the wave gave either level as the phase rounded, and the sample there was before the drop
+  // in one period and after it in the next.
+  const GenChannel &c = gen.channels[0];
+  const double base = c.phase / 360 + c.phaseOffset;
+  const double n = std::round(c.freq * (t / 72e6) + base);
+  const double at = (n - base) / c.freq * 72e6;
+  return std::fabs(t - at) <= shift ? at + shift : t;
 }
 
 double AnalogBench::pinAt(double t) const { return settling ? pinMean : 3.3 * highFrac(t - dt, t); }
@@ -1588,6 +1601,7 @@ void AnalogBench::subSetup() {
   quietFrom_ = INFINITY;
   nextCopyK_ = INT64_MAX;
   const GenChannel &c = gen.channels[0];
+  instantDrops_ = c.on && c.mode == GenMode::cont && c.wave == GenWave::ramp && (c.symmetry <= 0 || c.symmetry >= 100);
   // The comparator and the trigger read IN at the samples, and their edges are the op-amp's
   // slew, which the step resolves.
   const bool linearStage = mode == AnMode::nonInv || mode == AnMode::inv || mode == AnMode::follower ||

@@ -404,6 +404,9 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // Pieces on the curve at most this share of the stage's fastest time constant.
   static constexpr double kCurvedPieces = 8;
   int curveP_ = -1, curveN_ = -1, curveMid_ = -1;
+  // CH1 a saw: its drop (or rise) at once reads as passed from a little before its own tick on.
+  bool instantDrops_ = false;
+  double pastDrop(double t) const;
   // Grid steps that meet the curve are taken to second order (CH1's period under kTurnSteps).
   bool gridCurve_ = false;
   static constexpr double kTurnSteps = 360;
