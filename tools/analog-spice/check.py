@@ -462,7 +462,7 @@ def compare(case, lines, w, verbose):
         elif label.startswith("V−"):
             hi, lo = w.range("m", w.E - 8 * w.T)
             add("V−", volts(value.replace("± ", "")), max(abs(hi), abs(lo)))
-        elif label == "Thresholds up / down" and note == "measured":
+        elif label == "Thresholds up / down" and note == "measured" and " / " in value:
             a, b = value.split(" / ")
             up, dn = w.thresholds()
             add("threshold up", volts(a), up)
