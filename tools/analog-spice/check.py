@@ -164,7 +164,22 @@ class Case:
         elif mode == "lcParallel":
             tau = slower(1 / (2 * R * C), 1 / math.sqrt(L * C))
         slew = 2 * b["supply"] / 5e5 if mode not in FILTERS else 0
+        # An output that cannot finish its swing within half a period, under a wave whose two
+        # halves differ, sits where the op-amp's own pole (16 ms) takes it: the run goes on to
+        # the panel's tick.
+        g = self.g
+        lopsided = g["offset"] != 0 or g["wave"] == "pulse" or (g["wave"] == "square" and g["duty"] != 50) or (
+            g["wave"] == "ramp" and g["symmetry"] != 50)
+        if mode not in FILTERS and lopsided and self.slews():
+            return self.ms / 1000
         return 12 * tau + 2 * slew
+
+    def slews(self):
+        b, g, mode = self.b, self.g, self.b["mode"]
+        vsat = b["supply"] - (0.05 if b["railToRail"] else 1.5)
+        k = {"nonInv": 1 + RF[b["rfi"]] / 10e3, "inv": RF[b["rfi"]] / 10e3, "follower": 1}.get(mode)
+        swing = 2 * vsat if k is None else min(2 * vsat, k * g["amp"])
+        return self.period() / 2 < swing / 5e5
 
     def netlist(self, t_stop, t_from, step, tmax, out, reltol=1e-7):
         b = self.b
