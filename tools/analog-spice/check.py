@@ -546,6 +546,18 @@ DECISIVE = [
     Case("an_clip", bench={"rfi": 0, "supply": 15},
          gen={"wave": "square", "duty": 8.1, "freq": 771000, "amp": 4.38, "offset": 0.04}),
     Case("an_tank", bench={"fLi": 2, "fRi": 12}, gen={"wave": "ramp", "symmetry": 0, "freq": 208, "amp": 3.09}),
+    # A triangle too fast for the slew, where the step is at its floor; a saw's drop onto the rail and
+    # the undershoot as the loop takes over; a pulse too fast for an integrator with a slow leak; a
+    # response that rounds to nothing.
+    Case("an_noninv", bench={"rfi": 0, "supply": 15, "railToRail": False},
+         gen={"wave": "ramp", "freq": 673000, "amp": 2.83, "offset": -0.18}),
+    Case("an_diff", bench={"supply": 15, "railToRail": False},
+         gen={"wave": "ramp", "symmetry": 100, "freq": 85.3, "amp": 5.11}),
+    Case("an_integr", bench={"ci": 2}, gen={"wave": "pulse", "width": 1.21e-6, "freq": 487000, "amp": 4.47}),
+    Case("an_rc2", bench={"fRi": 11, "fLi": 0}, gen={"wave": "pulse", "width": 4.82e-7, "freq": 134000, "amp": 2.85,
+                                                      "offset": 0.46}),
+    Case("an_noninv", bench={"supply": 15}, gen={"wave": "pulse", "width": 1.4e-6, "freq": 284000, "amp": 5.19,
+                                                  "offset": 0.73}),
 ]
 
 
