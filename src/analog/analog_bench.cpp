@@ -1612,11 +1612,10 @@ void AnalogBench::subSetup() {
     for (const auto &e : net->els)
       if (const auto *o = dynamic_cast<const tr_amp::OpAmp *>(e.get())) curveP_ = o->p, curveN_ = o->n, curveMid_ = o->mid;
   // A backward step places where the stage comes onto or off its curve up to half a step late,
-  // and an output that slews to and fro lags by that much: ω·dt/2 of the phase, under half a
-  // degree where CH1's period spans kTurnSteps steps and more (the step is T/400 but at its
-  // floor). Past that (83° where the circuit gives 84.4° at 673 kHz) the steps that meet the
-  // curve are taken to second order.
-  gridCurve_ = curveP_ >= 0 && c.on && dt * kTurnSteps > periodT();
+  // and an output that slews to and fro lags by that much: ω·dt/2 of the phase (83° where the
+  // circuit gives 84.4° at 673 kHz, where the step is at its floor), and V− reached 985 mV where
+  // the circuit reaches 988.9 mV. The steps that meet the curve are taken to second order.
+  gridCurve_ = curveP_ >= 0 && c.on;
   if (!(linearStage || group() == AnGroup::filter) || !c.on || c.wave == GenWave::noise) return;
   const double sym = std::clamp(c.symmetry / 100, 0.0, 1.0);
   const bool smooth = c.wave == GenWave::sine || (c.wave == GenWave::ramp && sym > 0 && sym < 1);

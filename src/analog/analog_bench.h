@@ -407,9 +407,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // CH1 a saw: its drop (or rise) at once reads as passed from a little before its own tick on.
   bool instantDrops_ = false;
   double pastDrop(double t) const;
-  // Grid steps that meet the curve are taken to second order (CH1's period under kTurnSteps).
+  // Grid steps that meet the curve are taken to second order.
   bool gridCurve_ = false;
-  static constexpr double kTurnSteps = 360;
   double fastestT_ = INFINITY;
   std::vector<double> gridS_;
   // Where the stage last came off its slew, and whether it slewed at the last piece's end.

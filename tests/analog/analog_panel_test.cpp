@@ -995,6 +995,16 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.offset = -0.18;
        },
        "Gain", true, {0.130514, -84.4382}},
+      // A sine too fast for the slew: V− at its extremes half a step behind as well, 985 mV.
+      {"an_inv",
+       [](AnalogBench &b, GenChannel &c) {
+         b.rfi = 0;
+         b.supply = 15;
+         b.railToRail = false;
+         c.freq = 61600;
+         c.amp = 5.37;
+       },
+       "V− (virtual ground)", false, {0.98888}},
       // A saw's drop drives the differentiator onto its rail; it slews back and undershoots as the
       // loop takes over, a turn that pieces graded by the time since the drop alone stepped over in
       // 1.8 µs leaps: "-2.50 V" where the circuit reaches -2.5114 V. (Where the drop fell on a
