@@ -527,7 +527,8 @@ def random_case(rng):
     if g["wave"] == "square":
         g["duty"] = rng.choice([50, round(rng.uniform(5, 95), 1)])
     if g["wave"] == "pulse":
-        g["width"] = float(f"{rng.uniform(0.02, 0.6) / g['freq']:.3g}")
+        # (The generator's pulse is 100 ns at the shortest.)
+        g["width"] = max(1e-7, float(f"{rng.uniform(0.02, 0.6) / g['freq']:.3g}"))
     return Case(ex, b, g)
 
 
