@@ -923,10 +923,23 @@ double AnalogBench::srcAt(double t) const {
   else if (t == srcT_)
     v = srcV_;
   else
-    v = c.on ? c.openVolts(t) : 0.0;
+    v = c.on ? c.openVolts(pastDrop(t)) : 0.0;
   const double amp = kAnNoise[static_cast<size_t>(std::clamp(noisei, 0, 2))];
   if (amp > 0 && (mode == AnMode::comparator || mode == AnMode::schmitt) && !settling && !quiet_) v += amp * noiseAt(t);
   return v;
+}
+
+double AnalogBench::pastDrop(double t) const {
+  if (!instantDrops_) return t;
+  const double shift = std::min(1e-3, hMin_ / 4);
+  // A saw's drop at once is placed a little before its tick (jumpsIn): read at the tick itself,
+  // the wave gave either level as the phase rounded, and the sample there was before the drop
+  // in one period and after it in the next.
+  const GenChannel &c = gen.channels[0];
+  const double base = c.phase / 360 + c.phaseOffset;
+  const double n = std::round(c.freq * (t / 72e6) + base);
+  const double at = (n - base) / c.freq * 72e6;
+  return std::fabs(t - at) <= shift ? at + shift : t;
 }
 
 double AnalogBench::pinAt(double t) const { return settling ? pinMean : 3.3 * highFrac(t - dt, t); }
@@ -1677,13 +1690,26 @@ void AnalogBench::subSetup() {
   slewed_ = 0;
   turnK_ = -1;
   opP_ = opN_ = -1;
+  curveP_ = curveN_ = curveMid_ = -1;
+  fastestT_ = INFINITY;
   quietFrom_ = INFINITY;
   nextCopyK_ = INT64_MAX;
   const GenChannel &c = gen.channels[0];
+  instantDrops_ = c.on && c.mode == GenMode::cont && c.wave == GenWave::ramp && (c.symmetry <= 0 || c.symmetry >= 100);
   // The comparator and the trigger read IN at the samples, and their edges are the op-amp's
   // slew, which the step resolves.
   const bool linearStage = mode == AnMode::nonInv || mode == AnMode::inv || mode == AnMode::follower ||
                            mode == AnMode::integrator || mode == AnMode::differentiator;
+  // (The integrator's loop answers within its step by design: what its fast answer moves is
+  // the spike's area, which the step keeps.)
+  if (linearStage && mode != AnMode::integrator)
+    for (const auto &e : net->els)
+      if (const auto *o = dynamic_cast<const tr_amp::OpAmp *>(e.get())) curveP_ = o->p, curveN_ = o->n, curveMid_ = o->mid;
+  // A backward step places where the stage comes onto or off its curve up to half a step late,
+  // and an output that slews to and fro lags by that much: ω·dt/2 of the phase (83° where the
+  // circuit gives 84.4° at 673 kHz, where the step is at its floor), and V− reached 985 mV where
+  // the circuit reaches 988.9 mV. The steps that meet the curve are taken to second order.
+  gridCurve_ = curveP_ >= 0 && c.on;
   if (!(linearStage || group() == AnGroup::filter) || !c.on || c.wave == GenWave::noise) return;
   const double sym = std::clamp(c.symmetry / 100, 0.0, 1.0);
   const bool smooth = c.wave == GenWave::sine || (c.wave == GenWave::ramp && sym > 0 && sym < 1);
@@ -1712,6 +1738,7 @@ void AnalogBench::subSetup() {
     // Sixteen steps a time constant and more: the step resolves it.
     if (tau < 16 * h) slowest = std::max(slowest, tau);
   }
+  fastestT_ = fastest * 72e6;
   if (!(slowest > 0)) return;
   for (const auto &e : net->els)
     if (const auto *o = dynamic_cast<const tr_amp::OpAmp *>(e.get())) opP_ = o->p, opN_ = o->n;
@@ -1721,6 +1748,22 @@ void AnalogBench::subSetup() {
   subHorizon_ = 10 * slowest * 72e6;
   // An edge may set the stage slewing for as long as a swing from rail to rail takes.
   slewSpan_ = subHorizon_ + 2 * (vHi() - vLo()) / tr_amp::kOpAmp.slew * 72e6;
+}
+
+AnalogBench::Stage AnalogBench::stageOf(const double *v) const {
+  if (curveP_ < 0) return Stage::straight;
+  // Held past the clamp's knee the internal node stays where the clamp holds it.
+  const double w = v[curveMid_];
+  if (w > vHi() + 0.05 || w < vLo() - 0.05) return Stage::pinned;
+  constexpr double imax = tr_amp::OpAmpModel::imax;
+  const double gm = tr_amp::kOpAmp.gain / tr_amp::OpAmpModel::rInt;
+  const double u = std::fabs(gm * (v[curveP_] - v[curveN_] + tr_amp::kOpAmp.vos) / imax);
+  return u < kCurved ? Stage::straight : u < kSaturated ? Stage::curve : Stage::slews;
+}
+
+bool AnalogBench::curvedAcross(Stage a, Stage b) {
+  // On the curve at either end, or across it within the step.
+  return a == Stage::curve || b == Stage::curve || (a == Stage::straight) != (b == Stage::straight);
 }
 
 int AnalogBench::slewing(const double *v) const {
@@ -1811,9 +1854,12 @@ double AnalogBench::lastJumpEnd(double a) const {
   double last = -INFINITY;
   for (const double off : offs) {
     if (off < 0) continue;
-    double n = std::floor(c.freq * (a / 72e6) + base - off);
-    for (int i = 0; i < 3; ++i, --n) {
-      const double end = (n + off - base) / c.freq * 72e6 + ramp;
+    // From the edge at or just after a: an edge at once ends where jumpsIn places it, a little
+    // before its tick, and a step that starts at that tick (within rounding) follows its answer.
+    double n = std::floor(c.freq * (a / 72e6) + base - off) + 1;
+    for (int i = 0; i < 4; ++i, --n) {
+      const double at = (n + off - base) / c.freq * 72e6;
+      const double end = ramp == 0 ? at - std::min(1e-3, hMin_ / 4) : at + ramp;
       if (end <= a) {
         last = std::max(last, end);
         break;
@@ -1902,7 +1948,7 @@ void AnalogBench::piece2(std::vector<double> &s, double a, double b, double h) {
   for (size_t i = 0; i < s.size(); ++i) s[i] = 2 * s[i] - sWhole_[i];
 }
 
-bool AnalogBench::subStep(double a, double b, int64_t k) {
+bool AnalogBench::subStep(double a, double b, int64_t k, bool force) {
   // The settled start runs a period again from its start: what a later run left is forgotten.
   if (lastSlew_ > a) lastSlew_ = -INFINITY, slewed_ = 0;
   double last;
@@ -1921,7 +1967,7 @@ bool AnalogBench::subStep(double a, double b, int64_t k) {
       quietLast_ = last;
     }
   }
-  if (jumps_.empty() && !(a - last < subHorizon_) && !(a - lastSlew_ < subHorizon_) &&
+  if (!force && jumps_.empty() && !(a - last < subHorizon_) && !(a - lastSlew_ < subHorizon_) &&
       !(a - last < slewSpan_ && slewing(stepper_ ? stepper_->v() : net->v.data()) != 0))
     return false;
   std::vector<double> s;
@@ -2063,23 +2109,38 @@ bool AnalogBench::subStep(double a, double b, int64_t k) {
       const int slews = slewing(s.data());
       if (slews != slewed_) lastSlew_ = tickOf(m);
       slewed_ = slews;
+      // (Both ends often lie on the places of pieces: since is then a whole number of places,
+      // and the rounding of the two ticks must not decide how long the next piece is.)
       const double since = tickOf(m) - std::max(last, lastSlew_);
-      const bool answering = !edge && (since < subHorizon_ || (slews != 0 && tickOf(m) - last < slewSpan_));
+      // The input stage on its curve, between straight and slewing: its answer turns within
+      // the loop's own time, which pieces of a step do not follow to first order.
+      const Stage st = stageOf(s.data());
+      const bool curved = !edge && st == Stage::curve;
+      const bool answering =
+          !edge && (since < subHorizon_ || (slews != 0 && tickOf(m) - last < slewSpan_) || curved);
       int64_t n = 1;
       while (n < whole && (m % (2 * n)) == 0 && m + 2 * n <= e && 2 * n <= cap &&
              (!answering || static_cast<double>(2 * n) * unit <= hMin_ ||
-              static_cast<double>(2 * n) * unit * grade <= since))
+              static_cast<double>(2 * n) * unit * grade <= since + 1e-6 * unit) &&
+             (!curved || static_cast<double>(2 * n) * unit * kCurvedPieces <= fastestT_))
         n *= 2;
       const double x = tickOf(m), y = tickOf(m + n);
       const double h = std::ldexp(static_cast<double>(n), -levels) * dt;
       if (!watch.empty()) sB = s;
-      if (answering) sPre = s;
+      if (answering || curveP_ >= 0) sPre = s;
       if (answering)
         piece2(s, x, y, h);
       else
         piece(s, x, y, h);
       const int after = slewing(s.data());
       if (answering && n > finest && after != slews) {
+        s.swap(sPre);
+        cap = n / 2;
+        continue;
+      }
+      // A piece that brought the stage onto its curve is taken again as the curve asks.
+      if (!edge && !curved && n > 1 && static_cast<double>(n) * unit * kCurvedPieces > fastestT_ &&
+          curvedAcross(st, stageOf(s.data()))) {
         s.swap(sPre);
         cap = n / 2;
         continue;
@@ -2121,10 +2182,36 @@ void AnalogBench::gridStep(double a, double b, int64_t k) {
   // (A smooth wave's only edge is the start's from the DC point.)
   if (cut_ && cutSteps && (!smoothWave_ || (settled == settledSeen_ && a - t0 < slewSpan_)) && subStep(a, b, k))
     return;
+  if (!gridCurve_ || !cutSteps) {
+    if (stepper_)
+      stepper_->step(a, b);
+    else
+      net->step(a, b);
+    return;
+  }
+  // A step that meets the curve is taken again to second order, two halves against the whole.
+  const Stage s0 = stageOf(stepper_ ? stepper_->v() : net->v.data());
+  saveAll(gridS_);
   if (stepper_)
     stepper_->step(a, b);
   else
     net->step(a, b);
+  if (!curvedAcross(s0, stageOf(stepper_ ? stepper_->v() : net->v.data()))) return;
+  // Where the loop's time constant spans a few steps, the whole step to second order; where it
+  // is shorter, in pieces as the curve asks.
+  if (static_cast<double>(dt) * 2 <= fastestT_) {
+    // The whole step is the one just taken.
+    saveAll(sWhole_);
+    const double m = a + (b - a) / 2;
+    piece(gridS_, a, m, dt / 2);
+    piece(gridS_, m, b, dt / 2);
+    for (size_t i = 0; i < gridS_.size(); ++i) gridS_[i] = 2 * gridS_[i] - sWhole_[i];
+    loadAll(gridS_);
+    return;
+  }
+  if (!cut_) return;
+  loadAll(gridS_);
+  subStep(a, b, k, true);
 }
 
 void AnalogBench::copyBetween(int64_t k, int64_t per) {

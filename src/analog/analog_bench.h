@@ -359,7 +359,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   double quietFrom_ = INFINITY, quietUntil_ = 0, quietLast_ = -INFINITY;
   // After a restart: whether and how finely steps are cut (subK_ levels below dt).
   void subSetup();
-  bool subStep(double a, double b, int64_t k);
+  // force: cut the step even where no edge asks for it (the stage comes onto its curve).
+  bool subStep(double a, double b, int64_t k, bool force = false);
   // A backward step of the state s over (a, b]; and the same to second order, two halves
   // against the whole.
   // h: the piece's length as the kept solutions know it (b − a within rounding).
@@ -389,6 +390,27 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   int opP_ = -1, opN_ = -1;
   // 1 or −1: the input stage far off its straight stretch either way (the stage slews); 0.
   int slewing(const double *v) const;
+  // Where a linear stage's op-amp stands, by its input stage's variable u (its current is
+  // imax · tanh u): straight below kCurved (and without an op-amp); on its curve from there,
+  // where the output moves at some 0.3 of the slew rate and more and turns within the loop's
+  // own time; slewing from kSaturated on, where tanh is 1 within 1e-10 and a constant current
+  // charges the internal node, which a backward step takes exactly; pinned where the clamp
+  // holds the internal node past a rail, whatever u.
+  enum class Stage { straight, curve, slews, pinned };
+  Stage stageOf(const double *v) const;
+  // A step or piece from a to b meets the curve.
+  static bool curvedAcross(Stage a, Stage b);
+  static constexpr double kCurved = 0.3, kSaturated = 6;
+  // Pieces on the curve at most this share of the stage's fastest time constant.
+  static constexpr double kCurvedPieces = 8;
+  int curveP_ = -1, curveN_ = -1, curveMid_ = -1;
+  // CH1 a saw: its drop (or rise) at once reads as passed from a little before its own tick on.
+  bool instantDrops_ = false;
+  double pastDrop(double t) const;
+  // Grid steps that meet the curve are taken to second order.
+  bool gridCurve_ = false;
+  double fastestT_ = INFINITY;
+  std::vector<double> gridS_;
   // Where the stage last came off its slew, and whether it slewed at the last piece's end.
   double lastSlew_ = -INFINITY;
   int slewed_ = 0;

@@ -1100,6 +1100,44 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.amp = 1.8;
        },
        "V− (virtual ground)", false, {0.617723}},
+      // A triangle too fast for the slew: the backward step placed each turn of the output half a
+      // step late, -83° where the circuit gives -84.44°.
+      {"an_noninv",
+       [](AnalogBench &b, GenChannel &c) {
+         b.rfi = 0;
+         b.supply = 15;
+         b.railToRail = false;
+         c.wave = GenWave::ramp;
+         c.symmetry = 50;
+         c.freq = 673000;
+         c.amp = 2.83;
+         c.offset = -0.18;
+       },
+       "Gain", true, {0.130514, -84.4382}},
+      // A sine too fast for the slew: V− at its extremes half a step behind as well, 985 mV.
+      {"an_inv",
+       [](AnalogBench &b, GenChannel &c) {
+         b.rfi = 0;
+         b.supply = 15;
+         b.railToRail = false;
+         c.freq = 61600;
+         c.amp = 5.37;
+       },
+       "V− (virtual ground)", false, {0.98888}},
+      // A saw's drop drives the differentiator onto its rail; it slews back and undershoots as the
+      // loop takes over, a turn that pieces graded by the time since the drop alone stepped over in
+      // 1.8 µs leaps: "-2.50 V" where the circuit reaches -2.5114 V. (Where the drop fell on a
+      // sample's tick within rounding, the answer to it was not cut at all: 14.42 V past the rail.)
+      {"an_diff",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 15;
+         b.railToRail = false;
+         c.wave = GenWave::ramp;
+         c.symmetry = 100;
+         c.freq = 85.3;
+         c.amp = 5.11;
+       },
+       "OUT", false, {-2.51137, 13.42817}},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.id);
@@ -1118,6 +1156,34 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
     ASSERT_EQ(shown.size(), k.spice.size()) << text;
     for (size_t i = 0; i < shown.size(); ++i)
       EXPECT_LE(std::fabs(shown[i].first - k.spice[i]), shown[i].second) << text << " against " << k.spice[i];
+  }
+}
+
+// A drop at once that falls on a sample's tick (a saw whose period is a whole number of steps)
+// is followed in pieces in every period: the answer to it was stepped whole wherever the tick's
+// rounding put the drop after the step's start, and the scope showed 12.43 V one period and
+// 13.43 V the next at the same place. Every period of the record is the one before.
+TEST(AnalogPanel, EveryPeriodAnswersItsDropAlike) {
+  for (const double sym : {100.0, 0.0}) {
+    SCOPED_TRACE(sym);
+    Rig r;
+    scopePresets().at("an_diff").apply(r.scope, r.gen);
+    AnalogPreset::preset(r.bench, "an_diff");
+    r.bench.supply = 15;
+    r.bench.railToRail = false;
+    GenChannel &c = r.gen.channels[0];
+    c.wave = GenWave::ramp;
+    c.symmetry = sym;
+    c.freq = 85.3;
+    c.amp = 5.11;
+    r.bench.attach(r.board, r.scope);
+    for (int64_t t = 0; t <= 72000 * 400; t += 72000 * 16) r.bench.advance(t);
+    const double E = r.bench.recEnd(), T = c.periodT(), dt = r.bench.dt;
+    ASSERT_NEAR(T / dt, 400, 1e-9);
+    double apart = 0;
+    for (double t = E - 8 * T; t <= E - T; t += dt)
+      apart = std::max(apart, std::fabs(r.bench.voltsAt(203, t) - r.bench.voltsAt(203, t + T)));
+    EXPECT_LT(apart, 1e-6);
   }
 }
 

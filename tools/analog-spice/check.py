@@ -164,7 +164,22 @@ class Case:
         elif mode == "lcParallel":
             tau = slower(1 / (2 * R * C), 1 / math.sqrt(L * C))
         slew = 2 * b["supply"] / 5e5 if mode not in FILTERS else 0
+        # An output that cannot finish its swing within half a period, under a wave whose two
+        # halves differ, sits where the op-amp's own pole (16 ms) takes it: the run goes on to
+        # the panel's tick.
+        g = self.g
+        lopsided = g["offset"] != 0 or g["wave"] == "pulse" or (g["wave"] == "square" and g["duty"] != 50) or (
+            g["wave"] == "ramp" and g["symmetry"] != 50)
+        if mode not in FILTERS and lopsided and self.slews():
+            return self.ms / 1000
         return 12 * tau + 2 * slew
+
+    def slews(self):
+        b, g, mode = self.b, self.g, self.b["mode"]
+        vsat = b["supply"] - (0.05 if b["railToRail"] else 1.5)
+        k = {"nonInv": 1 + RF[b["rfi"]] / 10e3, "inv": RF[b["rfi"]] / 10e3, "follower": 1}.get(mode)
+        swing = 2 * vsat if k is None else min(2 * vsat, k * g["amp"])
+        return self.period() / 2 < swing / 5e5
 
     def netlist(self, t_stop, t_from, step, tmax, out, reltol=1e-7):
         b = self.b
@@ -237,7 +252,7 @@ class Case:
               f"wrdata {out} " + " ".join(f"v({p})" for p in probes), ".endc", ".end"]
         return "\n".join(L) + "\n", probes
 
-    def spice(self):
+    def spice(self, fine=1):
         T = self.period()
         mode = self.b["mode"]
         span = min(self.record(), 9 * T)
@@ -248,12 +263,12 @@ class Case:
         if t_stop > self.ms / 1000 or (mode in ("comparator", "schmitt") and NOISE[self.b["noisei"]] > 0):
             t_stop = self.ms / 1000
         t_from = max(0, t_stop - span)
-        step = T / 2000
-        tmax = T / 1000
+        step = T / 2000 / fine
+        tmax = T / 1000 / fine
         if mode in ("comparator", "schmitt"):
-            step, tmax = T / 8000, T / 4000
+            step, tmax = T / 8000 / fine, T / 4000 / fine
         # At most some four million points: a long run of a fast wave is stepped coarser.
-        tmax = max(tmax, (t_stop - 0) / 4e6)
+        tmax = max(tmax, (t_stop - 0) / 4e6 / fine)
         step = min(step, tmax)
         with tempfile.TemporaryDirectory() as d:
             out = os.path.join(d, "w.dat")
@@ -442,24 +457,27 @@ def compare(case, lines, w, verbose):
     for f in lines:
         label, value, note = f[1], f[2], f[3]
         if label == "Gain" and note.startswith("measured"):
-            m = re.fullmatch(r"measured " + NUM + r" \(" + NUM + "°\)", note)
+            # A response that rounds to nothing shows no phase.
+            m = re.fullmatch(r"measured " + NUM + r"(?: \(" + NUM + "°\))?", note)
             g, ph = w.gain()
             if g is None:
                 continue
-            sign = -1 if abs(ph) > 90 else 1
+            sign = -1 if abs(ph) > 90 and m.group(3) else 1
             add("gain", Shown(m.group(1)), sign * g)
-            add("phase", Shown(m.group(3)), ph)
+            if m.group(3):
+                add("phase", Shown(m.group(3)), ph)
         elif label == "OUT / IN" and value != "—":
-            m = re.fullmatch("×" + NUM + "  " + NUM + "°", value)
+            m = re.fullmatch("×" + NUM + "(?:  " + NUM + "°)?", value)
             g, ph = w.gain()
             if g is None:
                 continue
             add("OUT/IN", Shown(m.group(1)), g)
-            add("OUT/IN phase", Shown(m.group(3)), ph)
+            if m.group(3):
+                add("OUT/IN phase", Shown(m.group(3)), ph)
         elif label.startswith("V−"):
             hi, lo = w.range("m", w.E - 8 * w.T)
             add("V−", volts(value.replace("± ", "")), max(abs(hi), abs(lo)))
-        elif label == "Thresholds up / down" and note == "measured":
+        elif label == "Thresholds up / down" and note == "measured" and " / " in value:
             a, b = value.split(" / ")
             up, dn = w.thresholds()
             add("threshold up", volts(a), up)
@@ -509,7 +527,8 @@ def random_case(rng):
     if g["wave"] == "square":
         g["duty"] = rng.choice([50, round(rng.uniform(5, 95), 1)])
     if g["wave"] == "pulse":
-        g["width"] = float(f"{rng.uniform(0.02, 0.6) / g['freq']:.3g}")
+        # (The generator's pulse is 100 ns at the shortest.)
+        g["width"] = max(1e-7, float(f"{rng.uniform(0.02, 0.6) / g['freq']:.3g}"))
     return Case(ex, b, g)
 
 
@@ -528,6 +547,18 @@ DECISIVE = [
     Case("an_clip", bench={"rfi": 0, "supply": 15},
          gen={"wave": "square", "duty": 8.1, "freq": 771000, "amp": 4.38, "offset": 0.04}),
     Case("an_tank", bench={"fLi": 2, "fRi": 12}, gen={"wave": "ramp", "symmetry": 0, "freq": 208, "amp": 3.09}),
+    # A triangle too fast for the slew, where the step is at its floor; a saw's drop onto the rail and
+    # the undershoot as the loop takes over; a pulse too fast for an integrator with a slow leak; a
+    # response that rounds to nothing.
+    Case("an_noninv", bench={"rfi": 0, "supply": 15, "railToRail": False},
+         gen={"wave": "ramp", "freq": 673000, "amp": 2.83, "offset": -0.18}),
+    Case("an_diff", bench={"supply": 15, "railToRail": False},
+         gen={"wave": "ramp", "symmetry": 100, "freq": 85.3, "amp": 5.11}),
+    Case("an_integr", bench={"ci": 2}, gen={"wave": "pulse", "width": 1.21e-6, "freq": 487000, "amp": 4.47}),
+    Case("an_rc2", bench={"fRi": 11, "fLi": 0}, gen={"wave": "pulse", "width": 4.82e-7, "freq": 134000, "amp": 2.85,
+                                                      "offset": 0.46}),
+    Case("an_noninv", bench={"supply": 15}, gen={"wave": "pulse", "width": 1.4e-6, "freq": 284000, "amp": 5.19,
+                                                  "offset": 0.73}),
 ]
 
 
@@ -550,8 +581,12 @@ def main():
     def one(c):
         try:
             lines = panel(a.cli, c)
-            w = c.spice()
-            return c, compare(c, lines, w, a.v), None
+            rows = compare(c, lines, c.spice(), a.v)
+            # ngspice's own step leaves a millivolt on a spike's undershoot: a miss is asked
+            # again of a run four times finer, which settles it.
+            if max((r[3] for r in rows), default=0) > 1:
+                rows = compare(c, lines, c.spice(fine=4), a.v)
+            return c, rows, None
         except Exception as e:  # noqa: BLE001
             return c, None, e
 
