@@ -1709,7 +1709,10 @@ void AnalogBench::subSetup() {
   // and an output that slews to and fro lags by that much: ω·dt/2 of the phase (83° where the
   // circuit gives 84.4° at 673 kHz, where the step is at its floor), and V− reached 985 mV where
   // the circuit reaches 988.9 mV. The steps that meet the curve are taken to second order.
-  gridCurve_ = curveP_ >= 0 && c.on;
+  // The differentiator meets the curve in its answer to CH1's edges, which the pieces after an
+  // edge take to second order already; its grid steps taken again too made a period at the
+  // step's floor settle elsewhere after a restart than in the run (a 356 kHz square).
+  gridCurve_ = curveP_ >= 0 && c.on && mode != AnMode::differentiator;
   if (!(linearStage || group() == AnGroup::filter) || !c.on || c.wave == GenWave::noise) return;
   const double sym = std::clamp(c.symmetry / 100, 0.0, 1.0);
   const bool smooth = c.wave == GenWave::sine || (c.wave == GenWave::ramp && sym > 0 && sym < 1);
