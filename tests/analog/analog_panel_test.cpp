@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "framing_diff.h"
 #include "analog/analog_bench.h"
 #include "board/board.h"
 #include "board/scope.h"
@@ -908,15 +909,7 @@ TEST(AnalogPanel, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
         seen[f].push_back(o.str());
       }
     }
-    for (size_t f = 1; f < seen.size(); ++f)
-      if (seen[f] != seen[0]) {
-        if (same) std::cout << "case " << i << ": " << what.str() << "\n";
-        same = false;
-        for (size_t k = 0; k < std::max(seen[f].size(), seen[0].size()); ++k) {
-          const std::string a = k < seen[0].size() ? seen[0][k] : "", b = k < seen[f].size() ? seen[f][k] : "";
-          if (a != b) std::cout << "  framing " << f << ": " << b << "  (×1: " << a << ")\n";
-        }
-      }
+    same = reportFramings(i, what.str(), seen, "×1", same);
     differ += same ? 0 : 1;
     std::cout.flush();
   }

@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 
+#include "framing_diff.h"
 #include "analog/resolve.h"
 #include "base/numtext.h"
 #include "analog/two_tr.h"
@@ -1029,15 +1030,7 @@ TEST(TwoTrStand, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
     for (int framing = 0; framing < 8; ++framing) seen.push_back(twoFramedLines(idUsed, sets, endMs, framing));
     bool same = !seen[0].empty();
     if (!same) std::cout << "case " << i << ": " << what.str() << " gives no panel\n";
-    for (size_t f = 1; f < seen.size(); ++f)
-      if (seen[f] != seen[0]) {
-        if (same) std::cout << "case " << i << ": " << what.str() << "\n";
-        same = false;
-        for (size_t k = 0; k < std::max(seen[f].size(), seen[0].size()); ++k) {
-          const std::string a = k < seen[0].size() ? seen[0][k] : "", b = k < seen[f].size() ? seen[f][k] : "";
-          if (a != b) std::cout << "  framing " << f << ": " << b << "  (tool: " << a << ")\n";
-        }
-      }
+    same = reportFramings(i, what.str(), seen, "tool", same);
     if (std::getenv("SWEEP_SHOW")) {
       std::cout << "case " << i << ": " << what.str() << "\n";
       for (const std::string &l : seen[0]) std::cout << "    " << l << "\n";
