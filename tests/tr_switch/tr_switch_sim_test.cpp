@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <algorithm>
 #include <array>
 #include <deque>
@@ -1165,4 +1167,63 @@ TEST(TrSwitchSim, StretchesOfManyFormsReadAsSolved) {
     // Still far cheaper than solving.
     EXPECT_LT(double(fast.steps - fast.replayed), 0.5 * double(solved.steps));
   }
+}
+
+// Every step solved is the reference the fast paths are held to, and the fast path itself
+// reads its records: a change that only makes solving cheaper leaves every sample, figure and
+// state of either the same to the bit. The digests are those of every step's samples (the
+// ring holds them all) and the run's end, solved and fast.
+TEST(TrSwitchSim, SolvingCheaperLeavesEveryStepTheSameToTheBit) {
+  struct Case {
+    const char *example;
+    double period, high, untilMs;
+    uint64_t solved, fast;
+    double speed = 0, current = 0;  // a motor's start, near where it settles (0: from rest)
+  } cases[] = {
+      {"tr_motor_10k", 360, 180, 4, 0xe50267e18248adb2ull, 0xf44caff41a39c9d9ull, 104.5, 1.003},
+      {"tr_motor_10k", 7200, 3600, 20, 0x8d5d498ecd22560full, 0x67927affa4ce3c10ull, 99, 1.0},
+      {"tr_motor_10k", 7200, 3600, 12, 0x9c3f953202222f6cull, 0x9c3f953202222f6cull},
+      {"tr_motor_10k", 360, 180, 2, 0x73158ddf2070ddcfull, 0x73158ddf2070ddcfull},
+      {"tr_motor_1k", 72000, 70000, 8, 0xcca42939a7b190a0ull, 0xcca42939a7b190a0ull},
+      {"tr_relay_diode", 14400, 7200, 6, 0x6b39886b37ea6741ull, 0x1f10a2ccbf0355c2ull},
+      {"tr_relay_bare", 1440, 700, 3, 0x8d238a1674f3be34ull, 0xe746777a10742ac7ull},
+      {"tr_npn_sat", 36000, 18000, 3, 0x40bb46e00519383cull, 0x6a0d7c8d9e86ed3bull},
+      {"tr_mos_std", 7200, 3000, 3, 0xfb73c191a2d2cd7aull, 0xfbdff7c3511a74fcull},
+      {"tr_high_npn", 7200, 3600, 3, 0xb928feddbc37a4e8ull, 0xadd01b431ad7543full},
+      {"tr_od_shift", 720, 360, 2, 0xcb781bd45d2bf0e7ull, 0xb3f47a6ff78642deull},
+  };
+  for (const Case &k : cases)
+    for (bool fast : {false, true}) {
+      SCOPED_TRACE(testing::Message() << k.example << " period " << k.period << (fast ? " fast" : " solved"));
+      TrBench b = exampleBench(k.example);
+      TrSwitchSim sim(b);
+      sim.replay = sim.bulkPeriods = fast;
+      if (k.speed > 0) {
+        sim.circuit->c.x[size_t(sim.circuit->speedUnknown)] = k.speed;
+        sim.circuit->c.x[size_t(sim.circuit->iUnknown)] = k.current;
+      }
+      followPwm(sim, k.period, k.high, k.untilMs);
+      uint64_t h = 1469598103934665603ull;
+      auto mix = [&h](double v) {
+        uint64_t u;
+        std::memcpy(&u, &v, sizeof u);
+        for (int i = 0; i < 8; ++i) h = (h ^ ((u >> (8 * i)) & 0xff)) * 1099511628211ull;
+      };
+      ASSERT_LT(sim.steps, TrSwitchSim::kRing);
+      for (int age = 0; age < sim.used; ++age) {
+        const size_t i = size_t((sim.start + age) % TrSwitchSim::kRing);
+        mix(sim.times[i]);
+        for (int r = 0; r < 4; ++r) mix(sim.rings[size_t(r)][i]);
+      }
+      for (double v : sim.circuit->c.x) mix(v);
+      const TrStats st = sim.stats();
+      for (double v : {st.pAvg, st.iAvg, st.iPeak, st.vPeak, st.eAval, st.pClamp, st.shares[0], st.shares[1], st.shares[2]})
+        mix(v);
+      mix(double(sim.steps));
+      mix(double(sim.replayed));
+      if (getenv("DIGESTS"))
+        std::printf("%s %.0f %s: 0x%016llxull (%lld steps, %lld replayed)\n", k.example, k.period, fast ? "fast" : "solved",
+                    (unsigned long long)h, (long long)sim.steps, (long long)sim.replayed);
+      EXPECT_EQ(h, fast ? k.fast : k.solved);
+    }
 }

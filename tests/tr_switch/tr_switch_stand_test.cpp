@@ -687,6 +687,7 @@ TEST_F(TrSwitchStand, DISABLED_PlainAgainstReplay) {
   constexpr int64_t kMs = kTicksPerMs;
   const int64_t T = (getenv("UNTIL") ? atoi(getenv("UNTIL")) : 1000) * kMs;
   const int arr = getenv("ARR") ? atoi(getenv("ARR")) : 7199, ccr = getenv("CCR") ? atoi(getenv("CCR")) : 3600;
+  std::vector<std::vector<std::string>> seen[2];
   for (int plain = 0; plain < 2; ++plain) {
     auto s = standWith(getenv("EX") ? getenv("EX") : "tr_motor_10k");
     for (std::string sets = getenv("SET") ? getenv("SET") : ""; !sets.empty();) {
@@ -699,13 +700,29 @@ TEST_F(TrSwitchStand, DISABLED_PlainAgainstReplay) {
     ASSERT_TRUE(s->buildProgram());
     TrSwitchSim &sim = TrSwitchSim::of(*s->board);
     if (plain) sim.replay = sim.bulkPeriods = false;
+    if (getenv("ONLYPLAIN") && !plain) continue;
     if (!plain && getenv("BULKOFF")) sim.bulkPeriods = false;
     if (getenv("ONLYREPLAY") && plain) continue;
-    for (int64_t t = 250 * kMs; t <= T; t += 250 * kMs) {
+    const int64_t every = (getenv("EVERY") ? atoi(getenv("EVERY")) : 250) * kMs;
+    for (int64_t t = every; t <= T; t += every) {
       runTo(*s, t, 16 * kMs);
       const TrStats st = sim.stats();
+      seen[plain].push_back(shownLines(*s));
+      if (getenv("BUCKETS"))
+        for (const Bucket &b : sim.bucketsNow()) std::printf("B %s %lld %.9g %.9g %.9g\n", plain ? "plain" : "replay", (long long)(t / kMs), b.time, b.energy, b.charge);
+      if (getenv("DUMP"))
+        for (const std::string &l : seen[plain].back()) std::printf("L %s %lld %s\n", plain ? "plain" : "replay", (long long)(t / kMs), l.c_str());
       std::printf("%s t %lld p %.5g i %.5g pk %.5g vpk %.5g speed %.6g solved %lld of %lld\n", plain ? "plain " : "replay", (long long)(t / kMs),
                   st.pAvg, st.iAvg, st.iPeak, st.vPeak, sim.circuit->motorSpeed(), (long long)(sim.steps - sim.replayed), (long long)sim.steps);
     }
   }
+  int differ = 0;
+  for (size_t i = 0; i < std::min(seen[0].size(), seen[1].size()); ++i)
+    for (size_t j = 0; j < std::max(seen[0][i].size(), seen[1][i].size()); ++j) {
+      const std::string a = j < seen[0][i].size() ? seen[0][i][j] : "", b = j < seen[1][i].size() ? seen[1][i][j] : "";
+      if (a == b) continue;
+      ++differ;
+      std::printf("row %zu\n   replay %s\n   plain  %s\n", i, a.c_str(), b.c_str());
+    }
+  std::printf("%d lines differ\n", differ);
 }
