@@ -110,13 +110,6 @@ constexpr double kLongestRest = 16 * 72000;
 constexpr double kFormShare = 0.01;
 constexpr double kFormFloor = 1e-3;
 constexpr double kNarrow = 0.25;
-// Under a PWM far faster than a coil's L/R its replays settle where the records' drift over a
-// period balances the little the coil takes off an offset in that period, about R/L times the
-// period: a solved stretch whose coil current ends a few nanoamperes off what its nearest
-// record gives from its start moves that balance by microamperes. Where the move exceeds
-// kDriftShare of the replay tolerance the stretches took another form too (a relay at 1.5 MHz
-// settled at 19.752 mA under replays against 19.743 mA solved, with figures within 0.4 %).
-constexpr double kDriftShare = 1;
 // The stretches solved in a run that checks the records, and the replayed steps between two
 // runs per step of a run.
 constexpr int kCheckRun = 32;
@@ -843,17 +836,7 @@ void TrSwitchSim::checkForm(Stretch &solved, size_t level) {
   }
   const double e = std::max(std::fabs(solved.energy), std::fabs(near->energy)),
                q = std::max(std::fabs(solved.charge), std::fabs(near->charge));
-  bool drifts = false;
-  if (coilRate_ > 0) {
-    // The end's offset beyond the start's, as the coil carries it, over what a period takes off.
-    const size_t cnt = size_t(circuit->c.count), k = size_t(circuit->iUnknown);
-    const double endSolved = solved.xs[(solved.steps.size() - 1) * cnt + k];
-    const double endNear = near->xs[(near->steps.size() - 1) * cnt + k];
-    const double period = own + (other.valid ? span(other) : own);
-    const double off = endSolved - endNear - (solved.start[k] - near->start[k]) * std::exp(-coilRate_ * own);
-    drifts = std::fabs(off) / (coilRate_ * period) > kDriftShare * replayRoom(*near, int(k), solved.start[k]) / near->widen;
-  }
-  if (drifts || std::fabs(solved.energy - near->energy) > kFormShare * e + kFormFloor * ePeriod ||
+  if (std::fabs(solved.energy - near->energy) > kFormShare * e + kFormFloor * ePeriod ||
       std::fabs(solved.charge - near->charge) > kFormShare * q + kFormFloor * qPeriod) {
     narrow_ = kNarrow;
     checking_ = 0;

@@ -1180,17 +1180,17 @@ TEST(TrSwitchSim, SolvingCheaperLeavesEveryStepTheSameToTheBit) {
     uint64_t solved, fast;
     double speed = 0, current = 0;  // a motor's start, near where it settles (0: from rest)
   } cases[] = {
-      {"tr_motor_10k", 360, 180, 4, 0xe50267e18248adb2ull, 0xf44caff41a39c9d9ull, 104.5, 1.003},
-      {"tr_motor_10k", 7200, 3600, 20, 0x8d5d498ecd22560full, 0x67927affa4ce3c10ull, 99, 1.0},
-      {"tr_motor_10k", 7200, 3600, 12, 0x9c3f953202222f6cull, 0x9c3f953202222f6cull},
-      {"tr_motor_10k", 360, 180, 2, 0x73158ddf2070ddcfull, 0x73158ddf2070ddcfull},
-      {"tr_motor_1k", 72000, 70000, 8, 0xcca42939a7b190a0ull, 0xcca42939a7b190a0ull},
-      {"tr_relay_diode", 14400, 7200, 6, 0x6b39886b37ea6741ull, 0x1f10a2ccbf0355c2ull},
-      {"tr_relay_bare", 1440, 700, 3, 0x8d238a1674f3be34ull, 0xe746777a10742ac7ull},
-      {"tr_npn_sat", 36000, 18000, 3, 0x40bb46e00519383cull, 0x6a0d7c8d9e86ed3bull},
-      {"tr_mos_std", 7200, 3000, 3, 0xfb73c191a2d2cd7aull, 0xfbdff7c3511a74fcull},
+      {"tr_motor_10k", 360, 180, 4, 0x36dbfab3d7f550d2ull, 0x954a64a4ff9cdd19ull, 104.5, 1.003},
+      {"tr_motor_10k", 7200, 3600, 20, 0x21d71eb0309eedefull, 0x8a36173c4316c3d0ull, 99, 1.0},
+      {"tr_motor_10k", 7200, 3600, 12, 0x7c9dc70be7e9e66cull, 0x7c9dc70be7e9e66cull},
+      {"tr_motor_10k", 360, 180, 2, 0xcf87ae7d188161efull, 0xcf87ae7d188161efull},
+      {"tr_motor_1k", 72000, 70000, 8, 0xcb50e41c685cdb40ull, 0xcb50e41c685cdb40ull},
+      {"tr_relay_diode", 14400, 7200, 6, 0x687eb1fecb0d7301ull, 0x604d821053eca642ull},
+      {"tr_relay_bare", 1440, 700, 3, 0xa2bd3177176ac154ull, 0xd59d504a1b548e47ull},
+      {"tr_npn_sat", 36000, 18000, 3, 0x9256027ce5aedfdcull, 0x4f6718c70692e55bull},
+      {"tr_mos_std", 7200, 3000, 3, 0x2978a7ba794499daull, 0xb9ccddc278f7b6fcull},
       {"tr_high_npn", 7200, 3600, 3, 0xb928feddbc37a4e8ull, 0xadd01b431ad7543full},
-      {"tr_od_shift", 720, 360, 2, 0xcb781bd45d2bf0e7ull, 0xb3f47a6ff78642deull},
+      {"tr_od_shift", 720, 360, 2, 0x2773174a4657a0e7ull, 0xea0842eb4921a95eull},
   };
   for (const Case &k : cases)
     for (bool fast : {false, true}) {
@@ -1213,7 +1213,8 @@ TEST(TrSwitchSim, SolvingCheaperLeavesEveryStepTheSameToTheBit) {
       for (int age = 0; age < sim.used; ++age) {
         const size_t i = size_t((sim.start + age) % TrSwitchSim::kRing);
         mix(sim.times[i]);
-        for (int r = 0; r < 4; ++r) mix(sim.rings[size_t(r)][i]);
+        // Ring 3 is written only where the circuit has an auxiliary node.
+        for (int r = 0; r < (sim.circuit->nAux >= 0 ? 4 : 3); ++r) mix(sim.rings[size_t(r)][i]);
       }
       for (double v : sim.circuit->c.x) mix(v);
       const TrStats st = sim.stats();
