@@ -1228,3 +1228,32 @@ TEST(TrSwitchSim, SolvingCheaperLeavesEveryStepTheSameToTheBit) {
       EXPECT_EQ(h, fast ? k.fast : k.solved);
     }
 }
+
+// Every step solved, nudged (not run by default): the example EX (tr_relay_diode) under a PWM
+// of PERIOD ticks, HIGH of them high (48, 24: 1.5 MHz), run from rest to AT ms, its coil
+// current moved by DI amperes and a motor's speed by DW rad/s there, then on to UNTIL ms;
+// the figures every 10 ms after AT, nudged and not. A shortcut is held to this path, and the
+// path settles where its step sizes' pattern takes it: a nudge within the replay tolerance may
+// leave it settled elsewhere (a relay at 1.5 MHz at 19.743, 19.752 or 19.846 mA).
+TEST(TrSwitchSim, DISABLED_EveryStepSolvedNudged) {
+  const char *id = getenv("EX") ? getenv("EX") : "tr_relay_diode";
+  const double period = getenv("PERIOD") ? atof(getenv("PERIOD")) : 48, high = getenv("HIGH") ? atof(getenv("HIGH")) : 24;
+  const double at = getenv("AT") ? atof(getenv("AT")) : 40, until = getenv("UNTIL") ? atof(getenv("UNTIL")) : 100;
+  const double di = getenv("DI") ? atof(getenv("DI")) : 3e-5, dw = getenv("DW") ? atof(getenv("DW")) : 0;
+  for (int nudged = 0; nudged < 2; ++nudged) {
+    TrBench b = exampleBench(id);
+    TrSwitchSim sim(b);
+    sim.replay = sim.bulkPeriods = false;
+    followPwm(sim, period, high, at);
+    if (nudged) {
+      sim.circuit->c.x[size_t(sim.circuit->iUnknown)] += di;
+      if (sim.circuit->speedUnknown >= 0) sim.circuit->c.x[size_t(sim.circuit->speedUnknown)] += dw;
+    }
+    for (double t = at + 10; t <= until; t += 10) {
+      followPwm(sim, period, high, t);
+      const TrStats st = sim.stats();
+      std::printf("%s t %.0f p %.6g i %.6g pk %.6g vpk %.6g clamp %.6g speed %.6g\n", nudged ? "nudged" : "plain ", t, st.pAvg,
+                  st.iAvg, st.iPeak, st.vPeak, st.pClamp, sim.circuit->motorSpeed());
+    }
+  }
+}
