@@ -1232,28 +1232,46 @@ TEST(TrSwitchSim, SolvingCheaperLeavesEveryStepTheSameToTheBit) {
 // Every step solved, nudged (not run by default): the example EX (tr_relay_diode) under a PWM
 // of PERIOD ticks, HIGH of them high (48, 24: 1.5 MHz), run from rest to AT ms, its coil
 // current moved by DI amperes and a motor's speed by DW rad/s there, then on to UNTIL ms;
-// the figures every 10 ms after AT, nudged and not. A shortcut is held to this path, and the
+// the figures at UNTIL (every 10 ms after AT with EVERY), as numbers and as the panel shows
+// them, left alone and nudged. NUDGES="di:dw,…" runs several nudges after the one left alone;
+// RG sets the gate resistor. A shortcut is held to this path, and the
 // path settles where its step sizes' pattern takes it: a nudge within the replay tolerance may
 // leave it settled elsewhere (a relay at 1.5 MHz at 19.743, 19.752 or 19.846 mA).
 TEST(TrSwitchSim, DISABLED_EveryStepSolvedNudged) {
   const char *id = getenv("EX") ? getenv("EX") : "tr_relay_diode";
   const double period = getenv("PERIOD") ? atof(getenv("PERIOD")) : 48, high = getenv("HIGH") ? atof(getenv("HIGH")) : 24;
   const double at = getenv("AT") ? atof(getenv("AT")) : 40, until = getenv("UNTIL") ? atof(getenv("UNTIL")) : 100;
-  const double di = getenv("DI") ? atof(getenv("DI")) : 3e-5, dw = getenv("DW") ? atof(getenv("DW")) : 0;
-  for (int nudged = 0; nudged < 2; ++nudged) {
+  // NUDGES: "di:dw,di:dw,…" (coil or motor current in A, speed in rad/s); else DI and DW.
+  std::vector<std::pair<double, double>> nudges{{0, 0}};
+  if (const char *list = getenv("NUDGES")) {
+    for (const char *p = list; *p;) {
+      char *end = nullptr;
+      const double di = strtod(p, &end);
+      const double dw = *end == ':' ? strtod(end + 1, &end) : 0;
+      nudges.push_back({di, dw});
+      p = *end == ',' ? end + 1 : end;
+    }
+  } else {
+    nudges.push_back({getenv("DI") ? atof(getenv("DI")) : 3e-5, getenv("DW") ? atof(getenv("DW")) : 0});
+  }
+  const bool every = getenv("EVERY") != nullptr;
+  for (auto [di, dw] : nudges) {
     TrBench b = exampleBench(id);
+    if (getenv("RG")) b.rg = atof(getenv("RG"));
     TrSwitchSim sim(b);
     sim.replay = sim.bulkPeriods = false;
     followPwm(sim, period, high, at);
-    if (nudged) {
-      sim.circuit->c.x[size_t(sim.circuit->iUnknown)] += di;
-      if (sim.circuit->speedUnknown >= 0) sim.circuit->c.x[size_t(sim.circuit->speedUnknown)] += dw;
-    }
+    sim.circuit->c.x[size_t(sim.circuit->iUnknown)] += di;
+    if (sim.circuit->speedUnknown >= 0) sim.circuit->c.x[size_t(sim.circuit->speedUnknown)] += dw;
     for (double t = at + 10; t <= until; t += 10) {
       followPwm(sim, period, high, t);
+      if (!every && t + 10 <= until) continue;
       const TrStats st = sim.stats();
-      std::printf("%s t %.0f p %.6g i %.6g pk %.6g vpk %.6g clamp %.6g speed %.6g\n", nudged ? "nudged" : "plain ", t, st.pAvg,
-                  st.iAvg, st.iPeak, st.vPeak, st.pClamp, sim.circuit->motorSpeed());
+      std::printf("nudge %g:%g t %.0f p %.6g i %.6g pk %.6g vpk %.6g clamp %.6g speed %.6g steps %lld | %s %s %s %s %s %.0f\n", di,
+                  dw, t, st.pAvg, st.iAvg, st.iPeak, st.vPeak, st.pClamp, sim.circuit->motorSpeed(), (long long)sim.steps,
+                  formatSi("W", st.pAvg).c_str(), formatSi("A", st.iAvg).c_str(), formatSi("A", st.iPeak).c_str(),
+                  formatSi("V", st.vPeak).c_str(), formatSi("W", st.pClamp).c_str(),
+                  sim.circuit->motorSpeed() * 60 / (2 * M_PI));
     }
   }
 }
