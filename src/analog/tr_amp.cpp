@@ -16,6 +16,10 @@ namespace sandbox {
 
 using tr_amp::TrNet;
 
+namespace {
+std::vector<tr_amp::Cap *> capsOf(const TrNet &N);
+}
+
 const char *trAmpModeName(TrAmpMode m) {
   switch (m) {
     case TrAmpMode::ce: return "ce";
@@ -364,12 +368,13 @@ void TrAmp::restart(double t) {
   // The settled orbit a long period's settling kept serves restarts on the same settings.
   if (!farOn) orbit_ = {};
   // Noise never repeats: on the same settings, its capacitors go on from where the record
-  // left them (their noise-driven wander and a clipped stage's pump), not from the bias point.
-  std::vector<double> carried;
-  const bool coupled = mode == TrAmpMode::ce || mode == TrAmpMode::follower || mode == TrAmpMode::mosfet;
-  if (farOn && coupled && gen.channels[0].on && gen.channels[0].wave == GenWave::noise && !plainStart)
-    for (tr_amp::Dyn *d : net->dyns)
-      if (auto *cap = dynamic_cast<tr_amp::Cap *>(d)) carried.push_back(cap->vPrev);
+  // left them (their noise-driven wander and a clipped stage's pump), carried over the gap.
+  noise_.from.clear();
+  noise_.fromT = NAN;
+  if (farOn && noiseCarried() && next_ == count) {
+    for (tr_amp::Cap *cap : capsOf(*net)) noise_.from.push_back(cap->vPrev);
+    noise_.fromT = t0 + static_cast<double>(count - 1) * dt;
+  }
   ++restarts;
   dirty = false;
   sig = genSig();
@@ -448,9 +453,6 @@ void TrAmp::restart(double t) {
   // coupling capacitors have settled to the wave, which a clipped one pumps away from that
   // point. The window starts from that settled state.
   // A paced record runs the settling up in pieces, as it does the window after it.
-  if (t0 > 0 && dcOk && !carried.empty() && carried.size() == net->dyns.size())
-    for (size_t i = 0; i < carried.size(); ++i)
-      if (auto *cap = dynamic_cast<tr_amp::Cap *>(net->dyns[i])) cap->vPrev = cap->vPrev2 = cap->vHist = carried[i];
   settleLeft_ = settleOver_ = 0;
   settleGen_ = c;
   if (t0 > 0 && dcOk) settle_ = settlePeriodic();
@@ -570,6 +572,10 @@ SteppedWork TrAmp::settlePeriodic() {
   const GenChannel &c = gen.channels[0];
   if (held_ || !c.on || plainStart) co_return;
   if (mode != TrAmpMode::ce && mode != TrAmpMode::follower && mode != TrAmpMode::mosfet) co_return;
+  if (noiseCarried()) {
+    for (SteppedWork w = settleNoise(); w; w.resume()) co_yield 0;
+    co_return;
+  }
   const double repeat = repeatT(c);
   const double perSteps = repeat / dt;
   if (!(repeat > 0) || std::fabs(perSteps - std::round(perSteps)) > 1e-9 || perSteps < 1 || perSteps > kMostSettlePer) {
@@ -665,6 +671,140 @@ SteppedWork TrAmp::settlePeriodic() {
     from(best);
     for (SteppedWork w = plainPeriod(a, per); w; w.resume()) co_yield 0;
   }
+  passes += N.passes - passesBefore;
+  stepsGivenUp += N.givenUp - upBefore;
+  ++settled;
+}
+
+bool TrAmp::noiseCarried() const {
+  const GenChannel &c = gen.channels[0];
+  return !plainStart && !held_ && c.on && c.wave == GenWave::noise &&
+         (mode == TrAmpMode::ce || mode == TrAmpMode::follower || mode == TrAmpMode::mosfet);
+}
+
+void TrAmp::noiseTable(const std::vector<double> &at) {
+  TrNet &N = *net;
+  const std::vector<tr_amp::Cap *> caps = capsOf(N);
+  const size_t n = caps.size(), row = n + n * n;
+  const auto [lo, hi] = gen.channels[0].range();
+  const double a = std::min(lo, hi) * att, b = std::max(lo, hi) * att;
+  NoiseCarry &nc = noise_;
+  nc.lo = a;
+  nc.h = b > a ? (b - a) / kNoiseGrid : 1.0;
+  nc.at = at;
+  nc.tab.assign(static_cast<size_t>(kNoiseGrid + 1) * row, 0.0);
+  auto setCaps = [&](const std::vector<double> &x) {
+    for (size_t i = 0; i < n; ++i) caps[i]->vPrev = caps[i]->vPrev2 = caps[i]->vHist = x[i];
+  };
+  const std::vector<double> v0 = N.v;
+  std::vector<double> guess = N.v, base, xp;
+  const bool wasSettling = settling;
+  const double wasMean = mean;
+  settling = true;  // the source stands at `mean`
+  constexpr double kEps = 1e-4;
+  for (int g = 0; g <= kNoiseGrid; ++g) {
+    mean = a + g * nc.h;
+    double *r = &nc.tab[static_cast<size_t>(g) * row];
+    setCaps(at);
+    N.v = guess;
+    N.step(0, dt);
+    base = guess = N.v;
+    for (size_t i = 0; i < n; ++i) r[i] = caps[i]->vPrev - at[i];
+    for (size_t j = 0; j < n; ++j) {
+      xp = at;
+      xp[j] += kEps;
+      setCaps(xp);
+      N.v = base;
+      N.step(0, dt);
+      for (size_t i = 0; i < n; ++i) r[n + i * n + j] = (caps[i]->vPrev - at[i] - r[i]) / kEps - (i == j ? 1.0 : 0.0);
+    }
+  }
+  settling = wasSettling;
+  mean = wasMean;
+  N.v = v0;
+  ++noiseTables;
+}
+
+bool TrAmp::NoiseMarks::same(const TrAmp &amp) const {
+  return mode == amp.mode && vcc == amp.vcc && bypass == amp.bypass && heavyLoad == amp.heavyLoad && att == amp.att &&
+         r2 == amp.r2() && dt == amp.dt && sameSource(gen, amp.gen.channels[0]);
+}
+
+SteppedWork TrAmp::settleNoise() {
+  TrNet &N = *net;
+  const std::vector<tr_amp::Cap *> caps = capsOf(N);
+  const size_t n = caps.size();
+  if (n == 0 || n > 4) co_return;
+  const int64_t passesBefore = N.passes, upBefore = N.givenUp;
+  const GenChannel &c = gen.channels[0];
+  NoiseMarks &m = marks_;
+  if (!m.same(*this)) {
+    m = {};
+    m.mode = mode;
+    m.vcc = vcc;
+    m.bypass = bypass;
+    m.heavyLoad = heavyLoad;
+    m.att = att;
+    m.r2 = r2();
+    m.dt = dt;
+    m.gen = c;
+  }
+  // The run from Run: the DC point at tick 0, then the latest state known before t0 — a mark
+  // at a whole cycle of the noise, or the record's last sample.
+  std::vector<double> x(n);
+  for (size_t i = 0; i < n; ++i) x[i] = caps[i]->vPrev;
+  if (m.at.empty()) m.at.push_back(x);
+  const double cycle = static_cast<double>(kNoiseCycle) * dt;
+  const auto mark = std::min<int64_t>(static_cast<int64_t>(m.at.size()) - 1,
+                                      static_cast<int64_t>(std::floor((t0 - dt) / cycle)));
+  double from = static_cast<double>(mark) * cycle;
+  x = m.at[static_cast<size_t>(mark)];
+  if (noise_.from.size() == n && noise_.fromT <= t0 - dt && noise_.fromT > from) {
+    x = noise_.from;
+    from = noise_.fromT;
+  }
+  const std::vector<double> vDc = N.v;
+  const int64_t k1 = std::llround((t0 - from) / dt) - 1;
+  settleLeft_ = k1 / kNoisePerYield + 1;
+  noiseTable(x);
+  const size_t row = n + n * n;
+  std::array<double, 4> y{}, xn{};
+  // The source as srcAt reads a plain noise, in its very arithmetic; a burst or modulation
+  // of it through srcAt itself.
+  const bool plain = c.mode == GenMode::cont;
+  const double lf = c.highZ ? 1.0 : 2.0, off = c.offset, half = c.amp / 2;  // the generator's load factor
+  auto nextMark = static_cast<int64_t>(std::floor(from / cycle + 1e-9)) + 1;
+  auto markK = std::llround((static_cast<double>(nextMark) * cycle - from) / dt);
+  for (int64_t k = 0; k < k1; ++k) {
+    const double tc = from + static_cast<double>(k + 1) * dt;
+    const double s = plain ? lf * (off + half * noise(tc)) * att : srcAt(tc);
+    const double u = std::clamp((s - noise_.lo) / noise_.h, 0.0, static_cast<double>(kNoiseGrid));
+    const auto i = std::min(static_cast<size_t>(u), static_cast<size_t>(kNoiseGrid - 1));
+    const double w = u - static_cast<double>(i);
+    const double *A = &noise_.tab[i * row], *B = A + row;
+    for (size_t j = 0; j < n; ++j) y[j] = x[j] - noise_.at[j];
+    double most = 0;
+    for (size_t r = 0; r < n; ++r) {
+      double d = A[r] + (B[r] - A[r]) * w + y[r];
+      const double *Ar = A + n + r * n, *Br = B + n + r * n;
+      for (size_t j = 0; j < n; ++j) d += (Ar[j] + (Br[j] - Ar[j]) * w) * y[j];
+      xn[r] = noise_.at[r] + d;
+      most = std::max(most, std::fabs(d));
+    }
+    for (size_t r = 0; r < n; ++r) x[r] = xn[r];
+    if (most > kNoiseRecentre) noiseTable(x);
+    if (k + 1 == markK) {
+      if (static_cast<int64_t>(m.at.size()) == nextMark) m.at.push_back(x);
+      ++nextMark;
+      markK += kNoiseCycle;
+    }
+    ++settleSteps;
+    if ((k + 1) % kNoisePerYield == 0) co_yield 0;
+  }
+  // The last step by the net itself: the window's first sample is its solution at t0.
+  for (size_t i = 0; i < n; ++i) caps[i]->vPrev = caps[i]->vPrev2 = caps[i]->vHist = x[i];
+  N.v = vDc;
+  if (k1 >= 0) N.step(t0 - dt, t0);
   passes += N.passes - passesBefore;
   stepsGivenUp += N.givenUp - upBefore;
   ++settled;

@@ -740,6 +740,19 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
          a.setHeavyLoad(true);
        },
        true, 600},
+      // Noise never repeats: the capacitors carry its whole history since Run, which a
+      // restart (one call, ×10 outrunning the record, an edit undone) carries up to its
+      // window. Clipped, a stage pumps them away from the bias point (17.7 mV on OUT, here
+      // past two of the noise's 0.5 s cycles); the follower at 8 V into 1 kΩ wanders furthest.
+      {"tr_ce_clip", [](TrAmp &, GenChannel &c) { c.wave = GenWave::noise; }, true, 1100},
+      {"tr_follower", [](TrAmp &a, GenChannel &c) { c.wave = GenWave::noise; c.amp = 8; a.setHeavyLoad(true); }, true, 600},
+      {"tr_mos",
+       [](TrAmp &a, GenChannel &c) {
+         c.wave = GenWave::noise;
+         c.amp = 3;
+         a.setHeavyLoad(true);
+       },
+       true, 600},
   };
   auto lines = [](AmpRig &r) {
     std::vector<std::string> out;
@@ -872,9 +885,9 @@ TEST(TrAmpPanel, RunningUpKeepsTheFiguresShown) {
 }
 
 // Noise never repeats, so a ×10 frame that outruns the record (160 ms at its 0.5 µs step)
-// restarts; the coupling capacitors go on from where the record left them, as in the run at
-// ×1 (within 1.2 mV, the noise's own wander), not from the bias point (5.6 mV off on the
-// clipped stage's traces).
+// restarts; the coupling capacitors go on from where the record left them, carried over the
+// gap as the run at ×1 takes them through it (1.2 mV off where they were only carried over,
+// 5.6 mV from the bias point, on the clipped stage's traces).
 TEST(TrAmpPanel, NoiseAtTimes10GoesOnFromTheRecord) {
   const int64_t end = 72000 * 480;
   std::vector<std::vector<double>> traces;
@@ -900,5 +913,6 @@ TEST(TrAmpPanel, NoiseAtTimes10GoesOnFromTheRecord) {
   }
   double most = 0;
   for (size_t i = 0; i < traces[0].size(); ++i) most = std::max(most, std::fabs(traces[1][i] - traces[0][i]));
-  EXPECT_LT(most, 2e-3);
+  EXPECT_LT(most, 1e-4);
 }
+
