@@ -775,8 +775,36 @@ SteppedWork TrAmp::settleNoise() {
   const double lf = c.highZ ? 1.0 : 2.0, off = c.offset, half = c.amp / 2;  // the generator's load factor
   auto nextMark = static_cast<int64_t>(std::floor(from / cycle + 1e-9)) + 1;
   auto markK = std::llround((static_cast<double>(nextMark) * cycle - from) / dt);
+  auto setCaps = [&] {
+    for (size_t i = 0; i < n; ++i) caps[i]->vPrev = caps[i]->vPrev2 = caps[i]->vHist = x[i];
+  };
+  // Where the capacitors move fast (a burst's edges), tables taken one after another would
+  // cost more than the net's own steps: the net steps for a while, and the table is taken
+  // where that leaves them.
+  int64_t since = 0, byNet = 0;
+  bool fresh = true;
+  std::vector<double> last;
   for (int64_t k = 0; k < k1; ++k) {
     const double tc = from + static_cast<double>(k + 1) * dt;
+    if (byNet > 0) {
+      if (fresh) {
+        setCaps();
+        N.v = vDc;
+        N.step(tc - dt, tc);
+        fresh = false;
+      } else {
+        last = N.v;
+        if (!N.tryStepReduced(tc - dt, tc) && !N.tryStep(tc - dt, tc, INFINITY, 6)) {
+          N.v = last;
+          N.step(tc - dt, tc);
+        }
+      }
+      for (size_t i = 0; i < n; ++i) x[i] = caps[i]->vPrev;
+      if (--byNet == 0) {
+        noiseTable(x);
+        since = 0;
+      }
+    } else {
     const double s = plain ? lf * (off + half * noise(tc)) * att : srcAt(tc);
     const double u = std::clamp((s - noise_.lo) / noise_.h, 0.0, static_cast<double>(kNoiseGrid));
     const auto i = std::min(static_cast<size_t>(u), static_cast<size_t>(kNoiseGrid - 1));
@@ -792,7 +820,16 @@ SteppedWork TrAmp::settleNoise() {
       most = std::max(most, std::fabs(d));
     }
     for (size_t r = 0; r < n; ++r) x[r] = xn[r];
-    if (most > kNoiseRecentre) noiseTable(x);
+    if (most > kNoiseRecentre && ++since < kNoiseByNet) {
+      byNet = kNoiseByNet;
+      fresh = true;
+    } else if (most > kNoiseRecentre) {
+      noiseTable(x);
+      since = 0;
+    } else {
+      ++since;
+    }
+    }
     if (k + 1 == markK) {
       if (static_cast<int64_t>(m.at.size()) == nextMark) m.at.push_back(x);
       ++nextMark;

@@ -359,6 +359,9 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   } noise_;
   static constexpr int kNoiseGrid = 512;
   static constexpr double kNoiseRecentre = 1e-3;
+  // A table costs the net's steps over its grid: one taken sooner than this many steps after
+  // the last gives way to as many of the net's own.
+  static constexpr int64_t kNoiseByNet = 4096;
   // How many table steps one step of a paced run-up counts for.
   static constexpr int kNoisePerYield = 16;
   // The run from Run's capacitor voltages at each whole cycle of the noise (kNoiseCycle

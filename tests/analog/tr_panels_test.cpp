@@ -746,6 +746,18 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
       // past two of the noise's 0.5 s cycles); the follower at 8 V into 1 kΩ wanders furthest.
       {"tr_ce_clip", [](TrAmp &, GenChannel &c) { c.wave = GenWave::noise; }, true, 1100},
       {"tr_follower", [](TrAmp &a, GenChannel &c) { c.wave = GenWave::noise; c.amp = 8; a.setHeavyLoad(true); }, true, 600},
+      // Bursts of it: the capacitors jump at each burst's edges.
+      {"tr_follower",
+       [](TrAmp &a, GenChannel &c) {
+         c.wave = GenWave::noise;
+         c.mode = GenMode::burst;
+         c.burstPeriod = 0.01;
+         c.burstCycles = 5;
+         c.freq = 1000;
+         c.amp = 8;
+         a.setHeavyLoad(true);
+       },
+       true, 600},
       {"tr_mos",
        [](TrAmp &a, GenChannel &c) {
          c.wave = GenWave::noise;
@@ -915,4 +927,5 @@ TEST(TrAmpPanel, NoiseAtTimes10GoesOnFromTheRecord) {
   for (size_t i = 0; i < traces[0].size(); ++i) most = std::max(most, std::fabs(traces[1][i] - traces[0][i]));
   EXPECT_LT(most, 1e-4);
 }
+
 
