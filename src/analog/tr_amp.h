@@ -376,11 +376,29 @@ class TrAmp : public ScopeNodes, public PacedRecord {
     double dt = 0;
     GenChannel gen;
     std::vector<std::vector<double>> at;
+    // Where the noise runs on (no burst or modulation), the state its cycle brings back
+    // (fixed), the cycle's derivative about it (J), and the state along that cycle every
+    // kNoiseOrbitEvery steps with its derivative by the cycle's start: any state past the
+    // second mark follows from the nearest of them and what is left of the start. Tried once.
+    bool tried = false;
+    std::vector<double> fixed, J;
+    std::vector<std::vector<double>> orbit, orbitT;
     bool same(const TrAmp &amp) const;
   } marks_;
+  static constexpr int64_t kNoiseOrbitEvery = 8192;
+  static constexpr double kNoiseFixedMiss = 1e-7;
   bool noiseCarried() const;
   void noiseTable(const std::vector<double> &at);
   SteppedWork settleNoise();
+  // The capacitors x carried over `steps` steps from tick `from`; with `tangent`, its
+  // derivative by their start too (none where the net's own steps were taken), with `along`,
+  // x every kNoiseOrbitEvery steps.
+  struct NoiseRun {
+    std::vector<double> *tangent = nullptr;
+    std::vector<std::vector<double>> *along = nullptr, *alongT = nullptr;
+    bool tangentOk = true;
+  };
+  SteppedWork carryNoise(std::vector<double> &x, double from, int64_t steps, NoiseRun &opt);
   // The net at t0 from the orbit kept, for a period of per steps; false where it does not
   // serve (another period, step or source).
   bool replayOrbit(int64_t per);

@@ -928,4 +928,40 @@ TEST(TrAmpPanel, NoiseAtTimes10GoesOnFromTheRecord) {
   EXPECT_LT(most, 1e-4);
 }
 
-
+// Past the noise's second 0.5 s cycle a restart starts from the state the cycle brings back,
+// moved by what is left of Run's start: the MOSFET's gate settles over seconds, and 2.6 s on
+// the start still shows. Asked in one call, the traces are the circuit's run at ×1 since Run,
+// and a restart later on the same settings costs no more than its window.
+TEST(TrAmpPanel, NoiseLateInOneCallIsTheContinuousCircuits) {
+  auto rig = [](AmpRig &r) {
+    scopePresets().at("tr_mos").apply(r.scope, r.gen);
+    TrAmpPreset::preset(r.amp, std::string("tr_mos"));
+    r.gen.channels[0].wave = GenWave::noise;
+    r.gen.channels[0].amp = 3;
+    r.amp.attach(r.board, r.scope);
+  };
+  const int64_t end = 72000 * 2600;
+  AmpRig run, once;
+  rig(run);
+  rig(once);
+  for (int64_t t = 72000 * 16; t <= end; t += 72000 * 16) run.amp.advance(t);
+  once.amp.advance(end);
+  // Once more later on, and back: from the cycle's states, a window's worth of steps.
+  once.amp.changed();
+  const int64_t before = once.amp.settleSteps;
+  once.amp.advance(end + 72000 * 700);
+  EXPECT_LE(once.amp.settleSteps - before, 8192);
+  once.amp.changed();
+  once.amp.advance(end);
+  run.board.time = once.board.time = end;
+  double most = 0;
+  for (const int id : run.amp.probes()) {
+    auto a = run.amp.nodeSignal(run.board, id), b = once.amp.nodeSignal(once.board, id);
+    ASSERT_TRUE(a && b);
+    for (int i = 0; i <= 200; ++i) {
+      const double t = static_cast<double>(end) - 10 * run.scope.divT() * i / 200;
+      most = std::max(most, std::fabs(a(t) - b(t)));
+    }
+  }
+  EXPECT_LT(most, 1e-4);
+}
