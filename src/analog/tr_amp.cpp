@@ -423,7 +423,9 @@ void TrAmp::restart(double t) {
   runFrom_.assign(static_cast<size_t>(ringLen_), 0);
 
   double w = std::max({6 * period, scope ? 14 * scope->divT() : 72000.0, 360000.0});
-  w = std::min(w, 32766 * dt);
+  // As far back as the ring holds: at a fine step the screen may span more than 32,768 steps,
+  // which a run at ×1 shows whole.
+  w = std::min(w, static_cast<double>(ringLen_ - 2) * dt);
   // On the run's own grid from tick 0, so that a restart reads the source where a run from
   // Run does.
   t0 = std::max(0.0, std::floor((t - w) / dt + 1e-9) * dt);
