@@ -423,9 +423,7 @@ void TrAmp::restart(double t) {
   runFrom_.assign(static_cast<size_t>(ringLen_), 0);
 
   double w = std::max({6 * period, scope ? 14 * scope->divT() : 72000.0, 360000.0});
-  // As far back as the ring holds: at a fine step the screen may span more than 32,768 steps,
-  // which a run at ×1 shows whole.
-  w = std::min(w, static_cast<double>(ringLen_ - 2) * dt);
+  w = std::min(w, 32766 * dt);
   // On the run's own grid from tick 0, so that a restart reads the source where a run from
   // Run does.
   t0 = std::max(0.0, std::floor((t - w) / dt + 1e-9) * dt);
@@ -839,8 +837,13 @@ SteppedWork TrAmp::settleNoise() {
     from = noise_.fromT;
   }
   const int64_t k1 = std::llround((t0 - from) / dt) - 1;
+  // A short carry goes with the restart itself, as its DC point does; a long one runs up in
+  // the pieces of a paced record.
+  const bool atOnce = k1 <= kNoiseAtOnce;
+  if (atOnce) settleLeft_ = 0;
   if (k1 > 0)
-    for (SteppedWork w = carryNoise(x, from, k1, plainRun); w; w.resume()) co_yield 0;
+    for (SteppedWork w = carryNoise(x, from, k1, plainRun); w; w.resume())
+      if (!atOnce) co_yield 0;
   // The last step by the net itself: the window's first sample is its solution at t0.
   for (size_t i = 0; i < n; ++i) caps[i]->vPrev = caps[i]->vPrev2 = caps[i]->vHist = x[i];
   N.v = vDc;

@@ -362,8 +362,10 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   // A table costs the net's steps over its grid: one taken sooner than this many steps after
   // the last gives way to as many of the net's own.
   static constexpr int64_t kNoiseByNet = 4096;
-  // How many table steps one step of a paced run-up counts for.
+  // How many table steps one step of a paced run-up counts for: about what one of the
+  // record's own steps costs. A carry of at most kNoiseAtOnce steps (a few ms) is not paced.
   static constexpr int kNoisePerYield = 16;
+  static constexpr int64_t kNoiseAtOnce = 131072;
   // The run from Run's capacitor voltages at each whole cycle of the noise (kNoiseCycle
   // steps) carried so far, on the settings they were carried on.
   static constexpr int64_t kNoiseCycle = 1000003;

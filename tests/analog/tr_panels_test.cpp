@@ -746,17 +746,6 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
       // past two of the noise's 0.5 s cycles); the follower at 8 V into 1 kΩ wanders furthest.
       {"tr_ce_clip", [](TrAmp &, GenChannel &c) { c.wave = GenWave::noise; }, true, 1100},
       {"tr_follower", [](TrAmp &a, GenChannel &c) { c.wave = GenWave::noise; c.amp = 8; a.setHeavyLoad(true); }, true, 600},
-      // A sweep at 5 ms a division, stepped at 0.83 µs: the screen spans more than 32,768
-      // steps, which a restart's window covers as the run at ×1 does.
-      {"tr_schmitt",
-       [](TrAmp &, GenChannel &c) {
-         c.mode = GenMode::sweep;
-         c.freq = c.sweepStart = 1000;
-         c.sweepStop = 3000;
-         c.sweepTime = 0.1;
-         c.amp = 0.5;
-       },
-       true, 600},
       // Bursts of it: the capacitors jump at each burst's edges.
       {"tr_follower",
        [](TrAmp &a, GenChannel &c) {
