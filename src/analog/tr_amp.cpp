@@ -16,6 +16,10 @@ namespace sandbox {
 
 using tr_amp::TrNet;
 
+namespace {
+std::vector<tr_amp::Cap *> capsOf(const TrNet &N);
+}
+
 const char *trAmpModeName(TrAmpMode m) {
   switch (m) {
     case TrAmpMode::ce: return "ce";
@@ -364,12 +368,13 @@ void TrAmp::restart(double t) {
   // The settled orbit a long period's settling kept serves restarts on the same settings.
   if (!farOn) orbit_ = {};
   // Noise never repeats: on the same settings, its capacitors go on from where the record
-  // left them (their noise-driven wander and a clipped stage's pump), not from the bias point.
-  std::vector<double> carried;
-  const bool coupled = mode == TrAmpMode::ce || mode == TrAmpMode::follower || mode == TrAmpMode::mosfet;
-  if (farOn && coupled && gen.channels[0].on && gen.channels[0].wave == GenWave::noise && !plainStart)
-    for (tr_amp::Dyn *d : net->dyns)
-      if (auto *cap = dynamic_cast<tr_amp::Cap *>(d)) carried.push_back(cap->vPrev);
+  // left them (their noise-driven wander and a clipped stage's pump), carried over the gap.
+  noise_.from.clear();
+  noise_.fromT = NAN;
+  if (farOn && noiseCarried() && next_ == count) {
+    for (tr_amp::Cap *cap : capsOf(*net)) noise_.from.push_back(cap->vPrev);
+    noise_.fromT = t0 + static_cast<double>(count - 1) * dt;
+  }
   ++restarts;
   dirty = false;
   sig = genSig();
@@ -448,9 +453,6 @@ void TrAmp::restart(double t) {
   // coupling capacitors have settled to the wave, which a clipped one pumps away from that
   // point. The window starts from that settled state.
   // A paced record runs the settling up in pieces, as it does the window after it.
-  if (t0 > 0 && dcOk && !carried.empty() && carried.size() == net->dyns.size())
-    for (size_t i = 0; i < carried.size(); ++i)
-      if (auto *cap = dynamic_cast<tr_amp::Cap *>(net->dyns[i])) cap->vPrev = cap->vPrev2 = cap->vHist = carried[i];
   settleLeft_ = settleOver_ = 0;
   settleGen_ = c;
   if (t0 > 0 && dcOk) settle_ = settlePeriodic();
@@ -570,6 +572,10 @@ SteppedWork TrAmp::settlePeriodic() {
   const GenChannel &c = gen.channels[0];
   if (held_ || !c.on || plainStart) co_return;
   if (mode != TrAmpMode::ce && mode != TrAmpMode::follower && mode != TrAmpMode::mosfet) co_return;
+  if (noiseCarried()) {
+    for (SteppedWork w = settleNoise(); w; w.resume()) co_yield 0;
+    co_return;
+  }
   const double repeat = repeatT(c);
   const double perSteps = repeat / dt;
   if (!(repeat > 0) || std::fabs(perSteps - std::round(perSteps)) > 1e-9 || perSteps < 1 || perSteps > kMostSettlePer) {
@@ -668,6 +674,292 @@ SteppedWork TrAmp::settlePeriodic() {
   passes += N.passes - passesBefore;
   stepsGivenUp += N.givenUp - upBefore;
   ++settled;
+}
+
+bool TrAmp::noiseCarried() const {
+  const GenChannel &c = gen.channels[0];
+  return !plainStart && !held_ && c.on && c.wave == GenWave::noise &&
+         (mode == TrAmpMode::ce || mode == TrAmpMode::follower || mode == TrAmpMode::mosfet);
+}
+
+void TrAmp::noiseTable(const std::vector<double> &at) {
+  TrNet &N = *net;
+  const std::vector<tr_amp::Cap *> caps = capsOf(N);
+  const size_t n = caps.size(), row = n + n * n;
+  const auto [lo, hi] = gen.channels[0].range();
+  const double a = std::min(lo, hi) * att, b = std::max(lo, hi) * att;
+  NoiseCarry &nc = noise_;
+  nc.lo = a;
+  nc.h = b > a ? (b - a) / kNoiseGrid : 1.0;
+  nc.at = at;
+  nc.tab.assign(static_cast<size_t>(kNoiseGrid + 1) * row, 0.0);
+  auto setCaps = [&](const std::vector<double> &x) {
+    for (size_t i = 0; i < n; ++i) caps[i]->vPrev = caps[i]->vPrev2 = caps[i]->vHist = x[i];
+  };
+  const std::vector<double> v0 = N.v;
+  std::vector<double> guess = N.v, base, xp;
+  const bool wasSettling = settling;
+  const double wasMean = mean;
+  settling = true;  // the source stands at `mean`
+  constexpr double kEps = 1e-4;
+  for (int g = 0; g <= kNoiseGrid; ++g) {
+    mean = a + g * nc.h;
+    double *r = &nc.tab[static_cast<size_t>(g) * row];
+    setCaps(at);
+    N.v = guess;
+    N.step(0, dt);
+    base = guess = N.v;
+    for (size_t i = 0; i < n; ++i) r[i] = caps[i]->vPrev - at[i];
+    for (size_t j = 0; j < n; ++j) {
+      xp = at;
+      xp[j] += kEps;
+      setCaps(xp);
+      N.v = base;
+      N.step(0, dt);
+      for (size_t i = 0; i < n; ++i) r[n + i * n + j] = (caps[i]->vPrev - at[i] - r[i]) / kEps - (i == j ? 1.0 : 0.0);
+    }
+  }
+  settling = wasSettling;
+  mean = wasMean;
+  N.v = v0;
+  ++noiseTables;
+}
+
+bool TrAmp::NoiseMarks::same(const TrAmp &amp) const {
+  return mode == amp.mode && vcc == amp.vcc && bypass == amp.bypass && heavyLoad == amp.heavyLoad && att == amp.att &&
+         r2 == amp.r2() && dt == amp.dt && sameSource(gen, amp.gen.channels[0]);
+}
+
+SteppedWork TrAmp::settleNoise() {
+  TrNet &N = *net;
+  const std::vector<tr_amp::Cap *> caps = capsOf(N);
+  const size_t n = caps.size();
+  if (n == 0 || n > 4) co_return;
+  const int64_t passesBefore = N.passes, upBefore = N.givenUp;
+  const GenChannel &c = gen.channels[0];
+  NoiseMarks &m = marks_;
+  if (!m.same(*this)) {
+    m = {};
+    m.mode = mode;
+    m.vcc = vcc;
+    m.bypass = bypass;
+    m.heavyLoad = heavyLoad;
+    m.att = att;
+    m.r2 = r2();
+    m.dt = dt;
+    m.gen = c;
+  }
+  std::vector<double> x(n);
+  for (size_t i = 0; i < n; ++i) x[i] = caps[i]->vPrev;
+  const std::vector<double> vDc = N.v;
+  if (m.at.empty()) m.at.push_back(x);  // the DC point at tick 0, as at Run
+  const double cycle = static_cast<double>(kNoiseCycle) * dt;
+  const auto want = static_cast<int64_t>(std::floor((t0 - dt) / cycle));
+  NoiseRun plainRun;
+  // Expected: the steps up to the window, at most a cycle past the last mark, and the three
+  // cycles the fixed point takes.
+  settleLeft_ = (std::min<int64_t>(std::llround((t0 - dt) / dt), 4 * kNoiseCycle)) / kNoisePerYield + 1;
+  if (c.mode == GenMode::cont && want >= 2 && static_cast<int64_t>(m.at.size()) <= want && !m.tried) {
+    m.tried = true;
+    // The first two marks by the carry itself, the second with the cycle's derivative.
+    while (m.at.size() < 2) {
+      x = m.at.back();
+      for (SteppedWork w = carryNoise(x, static_cast<double>(m.at.size() - 1) * cycle, kNoiseCycle, plainRun); w; w.resume())
+        co_yield 0;
+    }
+    std::vector<double> J, x1 = m.at[1];
+    NoiseRun tan;
+    tan.tangent = &J;
+    x = x1;
+    for (SteppedWork w = carryNoise(x, cycle, kNoiseCycle, tan); w; w.resume()) co_yield 0;
+    // x2 − x* = J (x1 − x*): (I − J) x* = x2 − J x1.
+    std::vector<double> A(n * n), rhs(n);
+    for (size_t i = 0; i < n; ++i) {
+      rhs[i] = x[i];
+      for (size_t j = 0; j < n; ++j) {
+        A[i * n + j] = (i == j ? 1.0 : 0.0) - J[i * n + j];
+        rhs[i] -= J[i * n + j] * x1[j];
+      }
+    }
+    if (tan.tangentOk && solveSmall(A, rhs, 1e-14)) {
+      std::vector<double> y = rhs;
+      std::vector<std::vector<double>> along, alongT;
+      std::vector<double> Jf;
+      NoiseRun orb;
+      orb.along = &along;
+      orb.alongT = &alongT;
+      orb.tangent = &Jf;
+      for (SteppedWork w = carryNoise(y, 0, kNoiseCycle, orb); w; w.resume()) co_yield 0;
+      double miss = 0;
+      for (size_t i = 0; i < n; ++i) miss = std::max(miss, std::fabs(y[i] - rhs[i]));
+      if (miss < kNoiseFixedMiss && orb.tangentOk) {
+        m.fixed = rhs;
+        m.J = Jf;
+        m.orbit = std::move(along);
+        m.orbitT = std::move(alongT);
+      }
+    }
+  }
+  // The latest state known before t0: a mark at a whole cycle of the noise (from the fixed
+  // point, past the marks carried), the state along the cycle once the start is forgotten,
+  // or the record's last sample.
+  auto mark = std::min<int64_t>(static_cast<int64_t>(m.at.size()) - 1, want);
+  double from = static_cast<double>(mark) * cycle;
+  x = m.at[static_cast<size_t>(mark)];
+  if (!m.fixed.empty() && want > mark && m.at.size() >= 2) {
+    // J^(want − 1) (x1 − x*), the start's share left at mark `want`.
+    std::vector<double> P(n * n, 0.0), B = m.J, dev(n, 0.0);
+    for (size_t i = 0; i < n; ++i) P[i * n + i] = 1;
+    for (auto q = static_cast<uint64_t>(want - 1); q > 0; q >>= 1) {
+      if (q & 1) P = mulSmall(P, B, n);
+      B = mulSmall(B, B, n);
+    }
+    double left = 0;
+    for (size_t i = 0; i < n; ++i) {
+      for (size_t j = 0; j < n; ++j) dev[i] += P[i * n + j] * (m.at[1][j] - m.fixed[j]);
+      left = std::max(left, std::fabs(dev[i]));
+    }
+    // Along the cycle, the nearest state before t0, moved by what is left of the start.
+    const auto within = static_cast<int64_t>(std::floor((t0 - dt - static_cast<double>(want) * cycle) / dt + 1e-9));
+    const auto j = std::min<int64_t>(within / kNoiseOrbitEvery, static_cast<int64_t>(m.orbit.size()) - 1);
+    if (j >= 0) {
+      const auto ju = static_cast<size_t>(j);
+      for (size_t i = 0; i < n; ++i) {
+        x[i] = m.orbit[ju][i];
+        if (left > 0)
+          for (size_t q = 0; q < n; ++q) x[i] += m.orbitT[ju][i * n + q] * dev[q];
+      }
+      from = static_cast<double>(want) * cycle + static_cast<double>(j * kNoiseOrbitEvery) * dt;
+    }
+  }
+  if (noise_.from.size() == n && noise_.fromT <= t0 - dt && noise_.fromT > from) {
+    x = noise_.from;
+    from = noise_.fromT;
+  }
+  const int64_t k1 = std::llround((t0 - from) / dt) - 1;
+  // A short carry goes with the restart itself, as its DC point does; a long one runs up in
+  // the pieces of a paced record.
+  const bool atOnce = k1 <= kNoiseAtOnce;
+  if (atOnce) settleLeft_ = 0;
+  if (k1 > 0)
+    for (SteppedWork w = carryNoise(x, from, k1, plainRun); w; w.resume())
+      if (!atOnce) co_yield 0;
+  // The last step by the net itself: the window's first sample is its solution at t0.
+  for (size_t i = 0; i < n; ++i) caps[i]->vPrev = caps[i]->vPrev2 = caps[i]->vHist = x[i];
+  N.v = vDc;
+  if (k1 >= 0) N.step(t0 - dt, t0);
+  passes += N.passes - passesBefore;
+  stepsGivenUp += N.givenUp - upBefore;
+  ++settled;
+}
+
+SteppedWork TrAmp::carryNoise(std::vector<double> &x, double from, int64_t steps, NoiseRun &opt) {
+  TrNet &N = *net;
+  const std::vector<tr_amp::Cap *> caps = capsOf(N);
+  const size_t n = caps.size();
+  const GenChannel &c = gen.channels[0];
+  NoiseMarks &m = marks_;
+  const std::vector<double> vDc = N.v;
+  noiseTable(x);
+  const size_t row = n + n * n;
+  std::array<double, 4> y{}, xn{};
+  std::array<double, 16> D{}, T{}, Tn{};
+  if (opt.tangent) {
+    opt.tangent->assign(n * n, 0.0);
+    for (size_t i = 0; i < n; ++i) T[i * n + i] = 1;
+  }
+  // The source as srcAt reads a plain noise, in its very arithmetic; a burst or modulation
+  // of it through srcAt itself.
+  const bool plain = c.mode == GenMode::cont;
+  const double lf = c.highZ ? 1.0 : 2.0, off = c.offset, half = c.amp / 2;  // the generator's load factor
+  const double cycle = static_cast<double>(kNoiseCycle) * dt;
+  auto nextMark = static_cast<int64_t>(std::floor(from / cycle + 1e-9)) + 1;
+  auto markK = std::llround((static_cast<double>(nextMark) * cycle - from) / dt);
+  auto setCaps = [&] {
+    for (size_t i = 0; i < n; ++i) caps[i]->vPrev = caps[i]->vPrev2 = caps[i]->vHist = x[i];
+  };
+  // Where the capacitors move fast (a burst's edges), tables taken one after another would
+  // cost more than the net's own steps: the net steps for a while, and the table is taken
+  // where that leaves them.
+  int64_t since = 0, byNet = 0;
+  bool fresh = true;
+  std::vector<double> last;
+  for (int64_t k = 0; k < steps; ++k) {
+    if (opt.along && k % kNoiseOrbitEvery == 0) {
+      opt.along->push_back(x);
+      if (opt.alongT) opt.alongT->emplace_back(T.begin(), T.begin() + static_cast<ptrdiff_t>(n * n));
+    }
+    const double tc = from + static_cast<double>(k + 1) * dt;
+    if (byNet > 0) {
+      opt.tangentOk = false;
+      if (fresh) {
+        setCaps();
+        N.v = vDc;
+        N.step(tc - dt, tc);
+        fresh = false;
+      } else {
+        last = N.v;
+        if (!N.tryStepReduced(tc - dt, tc) && !N.tryStep(tc - dt, tc, INFINITY, 6)) {
+          N.v = last;
+          N.step(tc - dt, tc);
+        }
+      }
+      for (size_t i = 0; i < n; ++i) x[i] = caps[i]->vPrev;
+      if (--byNet == 0) {
+        noiseTable(x);
+        since = 0;
+      }
+    } else {
+      const double s = plain ? lf * (off + half * noise(tc)) * att : srcAt(tc);
+      const double u = std::clamp((s - noise_.lo) / noise_.h, 0.0, static_cast<double>(kNoiseGrid));
+      const auto i = std::min(static_cast<size_t>(u), static_cast<size_t>(kNoiseGrid - 1));
+      const double w = u - static_cast<double>(i);
+      const double *A = &noise_.tab[i * row], *B = A + row;
+      for (size_t j = 0; j < n; ++j) y[j] = x[j] - noise_.at[j];
+      double most = 0;
+      for (size_t r = 0; r < n; ++r) {
+        double d = A[r] + (B[r] - A[r]) * w + y[r];
+        const double *Ar = A + n + r * n, *Br = B + n + r * n;
+        for (size_t j = 0; j < n; ++j) {
+          const double e = Ar[j] + (Br[j] - Ar[j]) * w;
+          D[r * n + j] = e;
+          d += e * y[j];
+        }
+        xn[r] = noise_.at[r] + d;
+        most = std::max(most, std::fabs(d));
+      }
+      for (size_t r = 0; r < n; ++r) x[r] = xn[r];
+      if (opt.tangent) {
+        // T ← (I + D) T.
+        for (size_t r = 0; r < n; ++r)
+          for (size_t j = 0; j < n; ++j) {
+            double v = T[r * n + j];
+            for (size_t q = 0; q < n; ++q) v += D[r * n + q] * T[q * n + j];
+            Tn[r * n + j] = v;
+          }
+        T = Tn;
+      }
+      if (most > kNoiseRecentre && ++since < kNoiseByNet) {
+        byNet = kNoiseByNet;
+        fresh = true;
+      } else if (most > kNoiseRecentre) {
+        noiseTable(x);
+        since = 0;
+      } else {
+        ++since;
+      }
+    }
+    if (k + 1 == markK) {
+      if (static_cast<int64_t>(m.at.size()) == nextMark) m.at.push_back(x);
+      ++nextMark;
+      markK += kNoiseCycle;
+    }
+    ++settleSteps;
+    if ((k + 1) % kNoisePerYield == 0) co_yield 0;
+  }
+  if (opt.tangent)
+    for (size_t i = 0; i < n * n; ++i) (*opt.tangent)[i] = T[i];
+  N.v = vDc;
 }
 
 SteppedWork TrAmp::plainPeriod(double a, int64_t per) {

@@ -221,6 +221,8 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   // they solved to find it (not counted in steps, which are the record's).
   int64_t settled = 0;
   int64_t settleSteps = 0;
+  // The tables noise's carry took (NoiseCarry).
+  int64_t noiseTables = 0;
 
   // The samples the record holds since the last restart: a power of two, kRingLen or more.
   int64_t ringLen() const { return ringLen_; }
@@ -341,6 +343,64 @@ class TrAmp : public ScopeNodes, public PacedRecord {
     GenChannel gen;
   } orbit_;
   static constexpr int64_t kOrbitEvery = 64;
+  // Noise into a stage with coupling capacitors never repeats, and the run from Run carries
+  // the noise's whole history in them. Their state is carried from a known one (the DC point
+  // at tick 0, or the record's last sample) to the window's start a step at a time, each step
+  // read off a table over the source's value: the capacitors' change in one step of the net,
+  // and its derivative by their voltages, taken about the voltages `at` (taken afresh where
+  // they move further than kNoiseRecentre from them). The capacitors move microvolts a step,
+  // so one step is the net's to well under a microvolt, at a few dozen ns.
+  struct NoiseCarry {
+    std::vector<double> at, tab;
+    double lo = 0, h = 0;
+    // The state carried in: the capacitors' voltages at tick fromT (NaN: from the DC point at 0).
+    std::vector<double> from;
+    double fromT = NAN;
+  } noise_;
+  static constexpr int kNoiseGrid = 512;
+  static constexpr double kNoiseRecentre = 1e-3;
+  // A table costs the net's steps over its grid: one taken sooner than this many steps after
+  // the last gives way to as many of the net's own.
+  static constexpr int64_t kNoiseByNet = 4096;
+  // How many table steps one step of a paced run-up counts for: about what one of the
+  // record's own steps costs. A carry of at most kNoiseAtOnce steps (a few ms) is not paced.
+  static constexpr int kNoisePerYield = 16;
+  static constexpr int64_t kNoiseAtOnce = 131072;
+  // The run from Run's capacitor voltages at each whole cycle of the noise (kNoiseCycle
+  // steps) carried so far, on the settings they were carried on.
+  static constexpr int64_t kNoiseCycle = 1000003;
+  struct NoiseMarks {
+    TrAmpMode mode = TrAmpMode::ce;
+    double vcc = 0;
+    bool bypass = false, heavyLoad = false;
+    double att = 0;
+    std::optional<double> r2;
+    double dt = 0;
+    GenChannel gen;
+    std::vector<std::vector<double>> at;
+    // Where the noise runs on (no burst or modulation), the state its cycle brings back
+    // (fixed), the cycle's derivative about it (J), and the state along that cycle every
+    // kNoiseOrbitEvery steps with its derivative by the cycle's start: any state past the
+    // second mark follows from the nearest of them and what is left of the start. Tried once.
+    bool tried = false;
+    std::vector<double> fixed, J;
+    std::vector<std::vector<double>> orbit, orbitT;
+    bool same(const TrAmp &amp) const;
+  } marks_;
+  static constexpr int64_t kNoiseOrbitEvery = 8192;
+  static constexpr double kNoiseFixedMiss = 1e-7;
+  bool noiseCarried() const;
+  void noiseTable(const std::vector<double> &at);
+  SteppedWork settleNoise();
+  // The capacitors x carried over `steps` steps from tick `from`; with `tangent`, its
+  // derivative by their start too (none where the net's own steps were taken), with `along`,
+  // x every kNoiseOrbitEvery steps.
+  struct NoiseRun {
+    std::vector<double> *tangent = nullptr;
+    std::vector<std::vector<double>> *along = nullptr, *alongT = nullptr;
+    bool tangentOk = true;
+  };
+  SteppedWork carryNoise(std::vector<double> &x, double from, int64_t steps, NoiseRun &opt);
   // The net at t0 from the orbit kept, for a period of per steps; false where it does not
   // serve (another period, step or source).
   bool replayOrbit(int64_t per);

@@ -740,6 +740,31 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
          a.setHeavyLoad(true);
        },
        true, 600},
+      // Noise never repeats: the capacitors carry its whole history since Run, which a
+      // restart (one call, ×10 outrunning the record, an edit undone) carries up to its
+      // window. Clipped, a stage pumps them away from the bias point (17.7 mV on OUT, here
+      // past two of the noise's 0.5 s cycles); the follower at 8 V into 1 kΩ wanders furthest.
+      {"tr_ce_clip", [](TrAmp &, GenChannel &c) { c.wave = GenWave::noise; }, true, 1100},
+      {"tr_follower", [](TrAmp &a, GenChannel &c) { c.wave = GenWave::noise; c.amp = 8; a.setHeavyLoad(true); }, true, 600},
+      // Bursts of it: the capacitors jump at each burst's edges.
+      {"tr_follower",
+       [](TrAmp &a, GenChannel &c) {
+         c.wave = GenWave::noise;
+         c.mode = GenMode::burst;
+         c.burstPeriod = 0.01;
+         c.burstCycles = 5;
+         c.freq = 1000;
+         c.amp = 8;
+         a.setHeavyLoad(true);
+       },
+       true, 600},
+      {"tr_mos",
+       [](TrAmp &a, GenChannel &c) {
+         c.wave = GenWave::noise;
+         c.amp = 3;
+         a.setHeavyLoad(true);
+       },
+       true, 600},
   };
   auto lines = [](AmpRig &r) {
     std::vector<std::string> out;
@@ -872,9 +897,9 @@ TEST(TrAmpPanel, RunningUpKeepsTheFiguresShown) {
 }
 
 // Noise never repeats, so a ×10 frame that outruns the record (160 ms at its 0.5 µs step)
-// restarts; the coupling capacitors go on from where the record left them, as in the run at
-// ×1 (within 1.2 mV, the noise's own wander), not from the bias point (5.6 mV off on the
-// clipped stage's traces).
+// restarts; the coupling capacitors go on from where the record left them, carried over the
+// gap as the run at ×1 takes them through it (1.2 mV off where they were only carried over,
+// 5.6 mV from the bias point, on the clipped stage's traces).
 TEST(TrAmpPanel, NoiseAtTimes10GoesOnFromTheRecord) {
   const int64_t end = 72000 * 480;
   std::vector<std::vector<double>> traces;
@@ -900,5 +925,44 @@ TEST(TrAmpPanel, NoiseAtTimes10GoesOnFromTheRecord) {
   }
   double most = 0;
   for (size_t i = 0; i < traces[0].size(); ++i) most = std::max(most, std::fabs(traces[1][i] - traces[0][i]));
-  EXPECT_LT(most, 2e-3);
+  EXPECT_LT(most, 1e-4);
 }
+
+// Past the noise's second 0.5 s cycle a restart starts from the state the cycle brings back,
+// moved by what is left of Run's start: the MOSFET's gate settles over seconds, and 2.6 s on
+// the start still shows. Asked in one call, the traces are the circuit's run at ×1 since Run,
+// and a restart later on the same settings costs no more than its window.
+TEST(TrAmpPanel, NoiseLateInOneCallIsTheContinuousCircuits) {
+  auto rig = [](AmpRig &r) {
+    scopePresets().at("tr_mos").apply(r.scope, r.gen);
+    TrAmpPreset::preset(r.amp, std::string("tr_mos"));
+    r.gen.channels[0].wave = GenWave::noise;
+    r.gen.channels[0].amp = 3;
+    r.amp.attach(r.board, r.scope);
+  };
+  const int64_t end = 72000 * 2600;
+  AmpRig run, once;
+  rig(run);
+  rig(once);
+  for (int64_t t = 72000 * 16; t <= end; t += 72000 * 16) run.amp.advance(t);
+  once.amp.advance(end);
+  // Once more later on, and back: from the cycle's states, a window's worth of steps.
+  once.amp.changed();
+  const int64_t before = once.amp.settleSteps;
+  once.amp.advance(end + 72000 * 700);
+  EXPECT_LE(once.amp.settleSteps - before, 8192);
+  once.amp.changed();
+  once.amp.advance(end);
+  run.board.time = once.board.time = end;
+  double most = 0;
+  for (const int id : run.amp.probes()) {
+    auto a = run.amp.nodeSignal(run.board, id), b = once.amp.nodeSignal(once.board, id);
+    ASSERT_TRUE(a && b);
+    for (int i = 0; i <= 200; ++i) {
+      const double t = static_cast<double>(end) - 10 * run.scope.divT() * i / 200;
+      most = std::max(most, std::fabs(a(t) - b(t)));
+    }
+  }
+  EXPECT_LT(most, 1e-4);
+}
+
