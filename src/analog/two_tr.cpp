@@ -361,6 +361,7 @@ int64_t TwoTr::lateSamples(double cycles) const { return static_cast<int64_t>(st
 bool TwoTr::astableStuck() const { return fromRun() && !cyc_.on && count >= lateSamples(2.0 * kMostCycles); }
 
 void TwoTr::advance(double t) {
+  asked_ = t;
   if (restartDue(t)) restart(t);
   else run(std::min(t, reach));
 }
@@ -1036,11 +1037,18 @@ TwoTrSignal TwoTr::analyze() const {
 }
 
 std::optional<double> TwoTr::astableFreq() const {
+  // A record still catching up would give the frequency of some earlier stretch (the start's
+  // unsettled cycles, at a time that depends on the frames' pace): the figure read last at
+  // these settings stands until it is there, and none after they changed.
+  if (behind()) return heldKey_ && *heldKey_ == astKey() ? heldFreq_ : std::nullopt;
   // The panel and the picture both ask every frame; the walk covers the whole record.
   const FreqKey key{count, restarts, t0, astVcc, mode};
-  if (freqKey_ && *freqKey_ == key) return freq_;
-  freq_ = freqOfRecord();
-  freqKey_ = key;
+  if (!(freqKey_ && *freqKey_ == key)) {
+    freq_ = freqOfRecord();
+    freqKey_ = key;
+  }
+  heldKey_ = astKey();
+  heldFreq_ = freq_;
   return freq_;
 }
 

@@ -149,6 +149,11 @@ class TwoTr : public ScopeNodes, public TwoTrCfg, public PacedRecord {
   bool replay = true;
   // Whether the astable's record is being carried on from its stored cycle.
   bool replaying() const { return cyc_.on; }
+  // The record starts at Run and runs on across any jump, and nothing on the board reads it:
+  // one running up in pieces may fall behind the board and catch up with it later.
+  bool runsAlone() const { return fromRun() && !astableStuck(); }
+  // A paced record still short of the time last asked: its figures are not there yet.
+  bool behind() const { return paced() && nextSampleT() <= asked_; }
 
   const TwoTrCfg &cfg() const { return *this; }
   void defaults();
@@ -270,6 +275,18 @@ class TwoTr : public ScopeNodes, public TwoTrCfg, public PacedRecord {
   };
   mutable std::optional<FreqKey> freqKey_;
   mutable std::optional<double> freq_;
+  // The time last asked of advance, and the frequency last read off a record that reached
+  // it, with the astable's settings it was read at: what the panel keeps while a record
+  // catches up (none after those settings changed).
+  double asked_ = -INFINITY;
+  struct AstKey {
+    int r, c;
+    double vcc;
+    bool operator==(const AstKey &) const = default;
+  };
+  AstKey astKey() const { return {astR, astC, astVcc}; }
+  mutable std::optional<AstKey> heldKey_;
+  mutable std::optional<double> heldFreq_;
   std::optional<double> freqOfRecord() const;
   int halves_ = 0;  // astable steps still to be taken as two halves
   // The astable's long steps, each spanning several samples where nothing switches: the

@@ -381,10 +381,18 @@ bool SandboxSession::runTimed(int64_t target) {
                               : whole;
   // A circuit's record still running up (a restart's window) holds the board where it was
   // asked, as a whole restart would: the board moves on once the record is there. The board
-  // does not keep pace meanwhile at any speed, so the run-up leaves the screen its share too.
-  const int64_t upTo = cpuClock ? std::min(allowed, std::max(frameTimeUs - sweep - screenUs() - kScreenMarginUs, frameTimeUs / 4)) : allowed;
+  // does not keep pace meanwhile at any speed, so the run-up leaves the screen its share too,
+  // and the frame all told stays within kRunUpFrameUs: a run-up follows a click, and the
+  // frames right after one are the ones a user watches.
+  int64_t upTo = allowed;
+  if (cpuClock)
+    upTo = std::min(allowed, std::max(std::min(frameTimeUs, kRunUpFrameUs) - sweep - screenUs() - kScreenMarginUs,
+                                      frameTimeUs / 4));
   PacedRecord *const rec = pacedBench();
-  if (rec && rec->paced() && !runUp(*rec, from + upTo)) return true;
+  // A record the board reads nothing from, and that runs on from Run whatever the jump, is
+  // not waited for: the board keeps pace, and the record catches up with it after the board's
+  // share of each frame, its figures held meanwhile.
+  if (rec && rec->paced() && holdsBoard(*rec) && !runUp(*rec, from + upTo)) return true;
   // What a tick of the board costs leaves that out.
   const int64_t ranUp = frameClock() - from;
   const EdgeLog *pa8 = board->capture && board->nodes && board->nodes->followsPa8() ? &board->capture->logs[8] : nullptr;
@@ -447,6 +455,8 @@ void SandboxSession::followTimed(PacedRecord *rec, int64_t deadline) {
     return;
   follow();
 }
+
+bool SandboxSession::holdsBoard(const PacedRecord &rec) const { return &rec != &two || !two.runsAlone(); }
 
 PacedRecord *SandboxSession::pacedBench() {
   switch (board->stand) {
