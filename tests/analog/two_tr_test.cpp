@@ -819,11 +819,12 @@ TEST(TwoTrStand, AstableFrequencyIsTheCircuitsToItsLastDigit) {
 namespace {
 
 // The panel's lines (label, value, note) of a two-transistor session brought to `end` ms in
-// one of eight framings: 16 ms frames (the headless tool), ×10 (160 ms), one call, asked every
+// one of nine framings: 16 ms frames (the headless tool), ×10 (160 ms), one call, asked every
 // millisecond (the circuit run on without a restart), ×1 → ×10 → ×1, the window's timed
 // frames at ×1 and at ×10, and 16 ms frames with the bench's knobs and channel 1's frequency
 // and level turned away for the middle third and back (the frequency as its step keys turn
-// it, which moves the wave's phase).
+// it, which moves the wave's phase), and the same turns in the window's timed frames where
+// the restarts they make run up over several frames.
 std::vector<std::string> twoFramedLines(const std::string &id, const std::vector<std::pair<std::string, std::string>> &sets,
                                         int64_t endMs, int framing) {
   auto s = prepared(id, sets);
@@ -876,8 +877,29 @@ std::vector<std::string> twoFramedLines(const std::string &id, const std::vector
         runTo(end, end);
         break;
       }
-      case 7: {
-        runTo(end / 3, 16 * ms);
+      case 7:
+      case 8: {
+        // 8: the window's timed frames at ×1 where a record costs more than a frame has (a
+        // stepped sample 0.5 µs, a copied one 20 ns, the screen 2 ms), so that the restarts
+        // the knobs make run up over several frames.
+        int64_t screen = 0, clock = 0;
+        auto frames = [&](int64_t to) {
+          if (framing == 7) return runTo(to, 16 * ms);
+          while (to - s->board->time >= 16'667 * 72) {
+            s->onTick(clock += 16'667);
+            screen += 2'000;
+          }
+        };
+        if (framing == 8) {
+          s->frameClock = [&s, &screen] {
+            const TwoTr &b = s->two;
+            return (b.steps - b.copied) / 2 + b.copied / 50 + screen;
+          };
+          s->cpuClock = s->frameClock;
+          s->start();
+          s->setSpeed(3);
+        }
+        frames(end / 3);
         TwoTr &b = s->two;
         GenChannel &c = s->gen.channels[0];
         const TwoTrCfg keep = b.cfg();
@@ -892,12 +914,19 @@ std::vector<std::string> twoFramedLines(const std::string &id, const std::vector
         c.amp = amp / 2 + 0.3;
         b.changed();
         s->benchChanged();
-        runTo(2 * end / 3, 16 * ms);
+        frames(2 * end / 3);
         static_cast<TwoTrCfg &>(b) = keep;
         c.retune(f);
         c.amp = amp;
         b.changed();
         s->benchChanged();
+        frames(end);
+        if (framing == 8) {
+          // Paused, the record is brought to the board; the rest as the tool runs it.
+          s->pause();
+          s->frameClock = nullptr;
+          s->cpuClock = nullptr;
+        }
         runTo(end, 16 * ms);
         break;
       }
@@ -924,6 +953,9 @@ TEST(TwoTrStand, FiguresAreTheSameInEveryFraming) {
       {"tt_astable", 1100, {{"two.astR", "0"}, {"two.astC", "3"}, {"two.astVcc", "5"}}},
       {"tt_astable", 300, {{"two.astR", "0"}, {"two.astC", "1"}, {"two.astVcc", "9"}}},
       {"tt_astable_base", 300, {{"two.astR", "0"}, {"two.astC", "3"}, {"two.astVcc", "12"}}},
+      // The dearest cycle to find again (124,000 samples stepped), caught up in the timed
+      // frames after each knob while the board goes on.
+      {"tt_astable", 900, {{"two.astR", "2"}, {"two.astC", "1"}, {"two.astVcc", "5"}}},
       // The pair with channel 1's phase moved by its Freq keys: the record sampled the wave at
       // other points of its period, and the clipping collector's fold read over the digit
       // ("above the bandwidth" against ×5.857), an antiphase read −180° against 180°, and
@@ -962,7 +994,7 @@ TEST(TwoTrStand, FiguresAreTheSameInEveryFraming) {
     const std::vector<std::string> tool = twoFramedLines(c.id, c.sets, c.endMs, 0);
     ASSERT_FALSE(tool.empty());
     for (const std::string &l : tool) EXPECT_EQ(l.find("Needs a signal"), std::string::npos) << l;
-    for (int framing = 1; framing < 8; ++framing) EXPECT_EQ(twoFramedLines(c.id, c.sets, c.endMs, framing), tool) << framing;
+    for (int framing = 1; framing < 9; ++framing) EXPECT_EQ(twoFramedLines(c.id, c.sets, c.endMs, framing), tool) << framing;
   }
 }
 
@@ -1027,7 +1059,7 @@ TEST(TwoTrStand, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
     what << idUsed << " end " << endMs;
     for (const auto &[k, v] : sets) what << " " << k << "=" << v;
     std::vector<std::vector<std::string>> seen;
-    for (int framing = 0; framing < 8; ++framing) seen.push_back(twoFramedLines(idUsed, sets, endMs, framing));
+    for (int framing = 0; framing < 9; ++framing) seen.push_back(twoFramedLines(idUsed, sets, endMs, framing));
     bool same = !seen[0].empty();
     if (!same) std::cout << "case " << i << ": " << what.str() << " gives no panel\n";
     same = reportFramings(i, what.str(), seen, "tool", same);
