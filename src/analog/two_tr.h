@@ -143,6 +143,9 @@ class TwoTr : public ScopeNodes, public TwoTrCfg, public PacedRecord {
   int64_t mapped = 0;
   int64_t passes = 0;
   int64_t restarts = 0;
+  // Restarts of the astable that took their settled cycle from an earlier run at the same
+  // settings instead of stepping to it again.
+  int64_t reused = 0;
 
   // The astable repeats its settled cycle instead of stepping it (off: every sample is
   // stepped, as a reference for the copy). Set before a restart; a copy under way goes on.
@@ -360,6 +363,22 @@ class TwoTr : public ScopeNodes, public TwoTrCfg, public PacedRecord {
     int64_t first = 0;        // the sample of buf's first entry
     std::vector<std::vector<double>> buf;  // per recorded probe, as rec_
   } cyc_;
+  // The astable's run from Run up to its cycle is the same at the same settings every time:
+  // the last few are kept, so that a knob turned back (or a restart that changed nothing of
+  // it) takes the record up to there as it was, and the cycle after it.
+  struct Settled {
+    AstKey key;
+    double dt = 0;
+    int64_t k = 0;  // the sample the cycle was found at
+    std::vector<std::vector<double>> tail;  // per recorded probe, the samples up to k a ring keeps
+    Cycle cyc;
+    int64_t passes = 0, givenUp = 0;  // what stepping there cost the net, counted again
+  };
+  std::vector<Settled> settled_;  // the most recent last
+  static constexpr size_t kSettledKept = 6;
+  int64_t netPasses_ = 0, netGivenUp_ = 0;  // the net's counts after the restart's DC point
+  void keepSettled(int64_t k);
+  bool takeSettled();
   // Cycles in a row agree when their nodes at the phase point are this close (volts) and
   // their lengths (samples); the copy starts after kFewestCycles of them once their mean
   // length is known to about 1e-5, or after kMostCycles.

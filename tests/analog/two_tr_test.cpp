@@ -791,6 +791,72 @@ TEST(TwoTr, AstableChangeMidReplayRestarts) {
   }
 }
 
+// A knob turned back, the circuit chip turned away and back, or a restart that changed nothing
+// of the astable takes the run up to its cycle as that run found it: the record, the cycle
+// after it and the counts of the work are those of a bench set so from the start, to the bit,
+// at once or asked after a jump. Asked short of where the cycle was found, it steps as a run
+// from Run does.
+TEST(TwoTr, AstableTurnedBackTakesTheCycleItFound) {
+  struct Step {
+    std::function<void(TwoTr &)> set;
+    double at;  // ms
+  };
+  struct Case {
+    const char *what;
+    std::vector<Step> steps;
+    int reused;
+  };
+  auto c = [](int i) { return [i](TwoTr &b) { b.astC = i; }; };
+  auto vcc = [](double v) { return [v](TwoTr &b) { b.astVcc = v; }; };
+  auto mode = [](TwoTrMode m) { return [m](TwoTr &b) { b.mode = m; }; };
+  const Case cases[] = {
+      {"C back", {{c(1), 400}, {c(2), 800}, {c(1), 1200}}, 2},
+      // Where the ring still holds the run up to the cycle.
+      {"C back, asked soon after its cycle", {{c(1), 400}, {c(2), 60}}, 1},
+      {"supply back, asked soon after", {{vcc(5), 400}, {vcc(9), 35}, {vcc(5), 45}}, 2},
+      {"C back after a jump", {{c(3), 700}, {c(0), 900}, {c(3), 9000}}, 1},
+      {"supply back and forth", {{vcc(12), 300}, {vcc(9), 600}, {vcc(12), 900}, {vcc(9), 1100}}, 3},
+      {"circuit away and back", {{mode(TwoTrMode::darlington), 300}, {mode(TwoTrMode::astable), 500}}, 1},
+      {"nothing changed", {{[](TwoTr &) {}, 300}, {[](TwoTr &) {}, 301}}, 2},
+      {"back, asked before its cycle", {{c(3), 700}, {c(2), 900}, {c(3), 20}}, 1},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    Rig a("tt_astable");
+    a.two.advance(250 * kMs);
+    int64_t steps = 0, passes = 0, givenUp = 0;  // before the last restart
+    for (const Step &st : k.steps) {
+      st.set(a.two);
+      a.two.changed();
+      steps = a.two.steps, passes = a.two.passes, givenUp = a.two.stepsGivenUp;
+      a.two.advance(st.at * kMs);
+    }
+    EXPECT_EQ(a.two.reused, k.reused);
+    Rig b("tt_astable");
+    static_cast<TwoTrCfg &>(b.two) = a.two.cfg();
+    b.two.changed();
+    b.two.advance(k.steps.back().at * kMs);
+    EXPECT_EQ(b.two.reused, 0);
+    ASSERT_EQ(a.two.t0, b.two.t0);
+    ASSERT_EQ(a.two.count, b.two.count);
+    EXPECT_EQ(a.two.replaying(), b.two.replaying());
+    EXPECT_EQ(a.two.astableFreq(), b.two.astableFreq());
+    // The work the restart did, counted alike.
+    EXPECT_EQ(a.two.steps - steps, b.two.steps);
+    EXPECT_EQ(a.two.passes - passes, b.two.passes);
+    EXPECT_EQ(a.two.stepsGivenUp - givenUp, b.two.stepsGivenUp);
+    for (int64_t i = std::max<int64_t>(0, a.two.count - TwoTr::kRing); i < a.two.count; ++i) {
+      const double ti = a.two.t0 + static_cast<double>(i) * a.two.dt;
+      for (int id : {204, 205, 206, 207}) ASSERT_EQ(a.two.voltsAt(id, ti), b.two.voltsAt(id, ti)) << id << " " << i;
+    }
+    // The run on from there, carried on alike.
+    a.two.advance(k.steps.back().at * kMs + 37 * kMs);
+    b.two.advance(k.steps.back().at * kMs + 37 * kMs);
+    ASSERT_EQ(a.two.count, b.two.count);
+    for (int id : {204, 205, 206, 207}) EXPECT_EQ(a.two.voltsAt(id, a.two.t0 + a.two.dt * 1e4), b.two.voltsAt(id, a.two.t0 + a.two.dt * 1e4));
+  }
+}
+
 // The astable's measured frequency is the circuit's to its last shown digit: ngspice's with
 // the bench's element equations (tools/analog-spice/pair.py). Its edges, a few steps long,
 // land up to half a step off per period: where that is over a tenth of a hertz the figure
