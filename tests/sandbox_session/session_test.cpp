@@ -797,6 +797,9 @@ TEST(SandboxSession, ARestartInPiecesReadsAsTheRestartWhole) {
     };
     const int64_t *steps = bench(paced).second;
     paced.frameClock = [steps, us = c.usPerStep] { return *steps * us; };
+    // The screen's refresh costs nothing here: a run-up frame keeps within kRunUpFrameUs all
+    // the same, the margin left over.
+    paced.cpuClock = paced.frameClock;
     // The change as the panels make it: the setting, benchChanged, the panel's lines read.
     for (SandboxSession *s : {&paced, &whole}) {
       for (const auto &[path, value] : c.sets) ASSERT_FALSE(frame::set(*s, path, value));
@@ -813,7 +816,8 @@ TEST(SandboxSession, ARestartInPiecesReadsAsTheRestartWhole) {
         asked.push_back(paced.board->time);
         break;
       }
-      EXPECT_LE(paced.frameClock() - from, paced.frameTimeUs + paced.frameTimeUs / 2) << held;
+      // The first piece is sized before a sample's cost is known.
+      EXPECT_LE(paced.frameClock() - from, held == 0 ? paced.frameTimeUs : kRunUpFrameUs - kScreenMarginUs / 2) << held;
       EXPECT_TRUE(paced.status(SandboxL10n(Lang::en)).lagging) << held;
       ++held;
     }
