@@ -269,7 +269,8 @@ class SandboxSession {
   void followPa8(const EdgeLog &pa8);
   // The circuit brought up to the board's time at the end of a timed frame, in pieces where
   // it cannot get there by deadline.
-  void followTimed(PacedRecord *rec, int64_t deadline);
+  // A restart, or a record already running up, keeps to runUpDeadline.
+  void followTimed(PacedRecord *rec, int64_t deadline, int64_t runUpDeadline);
   // The stand's circuit bench whose record the timed frames may run up in pieces, or none.
   PacedRecord *pacedBench();
   // Whether the board waits for the record while it runs up.
