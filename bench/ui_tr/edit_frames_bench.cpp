@@ -68,6 +68,21 @@ const Edit kEdits[] = {
     // The I2C panel's chips, whose rows and readouts come back with the new bus.
     {"i2c_eeprom", 3, "set", "i2c.pullIdx", "3"},
     {"i2c_400k_rc", 6, "set", "i2c.capIdx", "0"},
+    // The two-transistor stand: the astable's knobs (its cycle found again from Run), the
+    // circuit chip, the generator's wave and frequency under the generator's circuits.
+    {"tt_astable", 3, "set", "two.astC", "1"},
+    {"tt_astable", 6, "set", "two.astC", "1"},
+    {"tt_astable", 3, "set", "two.astC", "3"},
+    {"tt_astable", 3, "set", "two.astR", "2"},
+    {"tt_astable_base", 6, "set", "two.astVcc", "5"},
+    {"tt_darl", 3, "set", "two.mode", "astable"},
+    {"tt_darl", 3, "set", "gen1.wave", "noise"},
+    {"tt_diff", 6, "set", "gen1.wave", "noise"},
+    {"tt_diff", 3, "set", "gen1.freq", "1.4"},
+    {"tt_diff_cm", 6, "set", "two.tailSource", "true"},
+    {"tt_sziklai", 3, "set", "gen1.mode", "sweep"},
+    {"tt_high", 6, "set", "two.npnDriver", "false"},
+    {"tt_limit", 3, "set", "two.rsIdx", "0"},
 };
 
 void editFrames(benchmark::State &state, const Edit &e) {

@@ -361,6 +361,7 @@ int64_t TwoTr::lateSamples(double cycles) const { return static_cast<int64_t>(st
 bool TwoTr::astableStuck() const { return fromRun() && !cyc_.on && count >= lateSamples(2.0 * kMostCycles); }
 
 void TwoTr::advance(double t) {
+  asked_ = t;
   if (restartDue(t)) restart(t);
   else run(std::min(t, reach));
 }
@@ -479,6 +480,8 @@ void TwoTr::restart(double t) {
   const bool mixed = mode == TwoTrMode::highSide ? stepPin(t0, true) : false;
   if (mode != TwoTrMode::highSide && !net->dc(t0)) ++dcFailed;
   passes += net->passes - before;
+  netPasses_ = net->passes;
+  netGivenUp_ = net->givenUp;
   const size_t n = net->unk.size();
   vBefore_.resize(n);
   for (size_t i = 0; i < n; ++i) vBefore_[i] = net->v[static_cast<size_t>(net->unk[i])];
@@ -611,8 +614,9 @@ void TwoTr::recordBetween(int64_t k) {
 }
 
 void TwoTr::run(double t) {
-  const int64_t before = net->passes, upBefore = net->givenUp;
   const bool cycles = mode == TwoTrMode::astable && replay && rec_.size() == cyc_.at.size();
+  if (cycles && count == 1 && t0 == 0) takeSettled();
+  const int64_t before = net->passes, upBefore = net->givenUp;
   while (t0 + static_cast<double>(count) * dt <= t) {
     if (cycles && !cyc_.on && count - 1 > cyc_.scanned) notePhase(count - 1);
     if (cyc_.on) {
@@ -731,6 +735,43 @@ void TwoTr::notePhase(int64_t k) {
   for (size_t j = 0; j < rec_.size(); ++j)
     for (int64_t i = cyc_.first; i <= k; ++i) cyc_.buf[j].push_back(at(rec_[j].second, i));
   cyc_.on = true;
+  keepSettled(k);
+}
+
+void TwoTr::keepSettled(int64_t k) {
+  if (t0 != 0) return;  // one started a window before its time is no run from Run
+  Settled e{astKey(), dt, k, {}, cyc_, net->passes - netPasses_, net->givenUp - netGivenUp_};
+  const int64_t from = std::max<int64_t>(0, k + 1 - kRing);
+  e.tail.assign(rec_.size(), {});
+  for (size_t j = 0; j < rec_.size(); ++j)
+    for (int64_t i = from; i <= k; ++i) e.tail[j].push_back(rec_[j].second[static_cast<size_t>(i & (kRing - 1))]);
+  std::erase_if(settled_, [&](const Settled &o) { return o.key == e.key && o.dt == e.dt; });
+  if (settled_.size() >= kSettledKept) settled_.erase(settled_.begin());
+  settled_.push_back(std::move(e));
+}
+
+bool TwoTr::takeSettled() {
+  // Only where the record is asked at or past the cycle's finding: short of it, the steps up to
+  // the time asked are what a run from Run takes.
+  auto it = std::find_if(settled_.begin(), settled_.end(),
+                         [&](const Settled &o) { return o.key == astKey() && o.dt == dt; });
+  if (it == settled_.end() || !(asked_ >= t0 + static_cast<double>(it->k) * dt)) return false;
+  const Settled &e = *it;
+  const int64_t from = e.k + 1 - static_cast<int64_t>(e.tail.front().size());
+  for (size_t j = 0; j < rec_.size(); ++j)
+    for (size_t i = 0; i < e.tail[j].size(); ++i)
+      rec_[j].second[static_cast<size_t>((from + static_cast<int64_t>(i)) & (kRing - 1))] = e.tail[j][i];
+  cyc_ = e.cyc;
+  cyc_.scanned = e.k;
+  count = e.k + 1;
+  solved_ = e.k;
+  steps += e.k;
+  passes += e.passes;
+  stepsGivenUp += e.givenUp;
+  ++reused;
+  // The most recent last.
+  std::rotate(it, it + 1, settled_.end());
+  return true;
 }
 
 void TwoTr::replayTo(double t) {
@@ -1036,11 +1077,18 @@ TwoTrSignal TwoTr::analyze() const {
 }
 
 std::optional<double> TwoTr::astableFreq() const {
+  // A record still catching up would give the frequency of some earlier stretch (the start's
+  // unsettled cycles, at a time that depends on the frames' pace): the figure read last at
+  // these settings stands until it is there, and none after they changed.
+  if (behind()) return heldKey_ && *heldKey_ == astKey() ? heldFreq_ : std::nullopt;
   // The panel and the picture both ask every frame; the walk covers the whole record.
   const FreqKey key{count, restarts, t0, astVcc, mode};
-  if (freqKey_ && *freqKey_ == key) return freq_;
-  freq_ = freqOfRecord();
-  freqKey_ = key;
+  if (!(freqKey_ && *freqKey_ == key)) {
+    freq_ = freqOfRecord();
+    freqKey_ = key;
+  }
+  heldKey_ = astKey();
+  heldFreq_ = freq_;
   return freq_;
 }
 

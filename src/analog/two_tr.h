@@ -143,12 +143,20 @@ class TwoTr : public ScopeNodes, public TwoTrCfg, public PacedRecord {
   int64_t mapped = 0;
   int64_t passes = 0;
   int64_t restarts = 0;
+  // Restarts of the astable that took their settled cycle from an earlier run at the same
+  // settings instead of stepping to it again.
+  int64_t reused = 0;
 
   // The astable repeats its settled cycle instead of stepping it (off: every sample is
   // stepped, as a reference for the copy). Set before a restart; a copy under way goes on.
   bool replay = true;
   // Whether the astable's record is being carried on from its stored cycle.
   bool replaying() const { return cyc_.on; }
+  // The record starts at Run and runs on across any jump, and nothing on the board reads it:
+  // one running up in pieces may fall behind the board and catch up with it later.
+  bool runsAlone() const { return fromRun() && !astableStuck(); }
+  // A paced record still short of the time last asked: its figures are not there yet.
+  bool behind() const { return paced() && nextSampleT() <= asked_; }
 
   const TwoTrCfg &cfg() const { return *this; }
   void defaults();
@@ -270,6 +278,18 @@ class TwoTr : public ScopeNodes, public TwoTrCfg, public PacedRecord {
   };
   mutable std::optional<FreqKey> freqKey_;
   mutable std::optional<double> freq_;
+  // The time last asked of advance, and the frequency last read off a record that reached
+  // it, with the astable's settings it was read at: what the panel keeps while a record
+  // catches up (none after those settings changed).
+  double asked_ = -INFINITY;
+  struct AstKey {
+    int r, c;
+    double vcc;
+    bool operator==(const AstKey &) const = default;
+  };
+  AstKey astKey() const { return {astR, astC, astVcc}; }
+  mutable std::optional<AstKey> heldKey_;
+  mutable std::optional<double> heldFreq_;
   std::optional<double> freqOfRecord() const;
   int halves_ = 0;  // astable steps still to be taken as two halves
   // The astable's long steps, each spanning several samples where nothing switches: the
@@ -343,6 +363,22 @@ class TwoTr : public ScopeNodes, public TwoTrCfg, public PacedRecord {
     int64_t first = 0;        // the sample of buf's first entry
     std::vector<std::vector<double>> buf;  // per recorded probe, as rec_
   } cyc_;
+  // The astable's run from Run up to its cycle is the same at the same settings every time:
+  // the last few are kept, so that a knob turned back (or a restart that changed nothing of
+  // it) takes the record up to there as it was, and the cycle after it.
+  struct Settled {
+    AstKey key;
+    double dt = 0;
+    int64_t k = 0;  // the sample the cycle was found at
+    std::vector<std::vector<double>> tail;  // per recorded probe, the samples up to k a ring keeps
+    Cycle cyc;
+    int64_t passes = 0, givenUp = 0;  // what stepping there cost the net, counted again
+  };
+  std::vector<Settled> settled_;  // the most recent last
+  static constexpr size_t kSettledKept = 6;
+  int64_t netPasses_ = 0, netGivenUp_ = 0;  // the net's counts after the restart's DC point
+  void keepSettled(int64_t k);
+  bool takeSettled();
   // Cycles in a row agree when their nodes at the phase point are this close (volts) and
   // their lengths (samples); the copy starts after kFewestCycles of them once their mean
   // length is known to about 1e-5, or after kMostCycles.

@@ -791,6 +791,72 @@ TEST(TwoTr, AstableChangeMidReplayRestarts) {
   }
 }
 
+// A knob turned back, the circuit chip turned away and back, or a restart that changed nothing
+// of the astable takes the run up to its cycle as that run found it: the record, the cycle
+// after it and the counts of the work are those of a bench set so from the start, to the bit,
+// at once or asked after a jump. Asked short of where the cycle was found, it steps as a run
+// from Run does.
+TEST(TwoTr, AstableTurnedBackTakesTheCycleItFound) {
+  struct Step {
+    std::function<void(TwoTr &)> set;
+    double at;  // ms
+  };
+  struct Case {
+    const char *what;
+    std::vector<Step> steps;
+    int reused;
+  };
+  auto c = [](int i) { return [i](TwoTr &b) { b.astC = i; }; };
+  auto vcc = [](double v) { return [v](TwoTr &b) { b.astVcc = v; }; };
+  auto mode = [](TwoTrMode m) { return [m](TwoTr &b) { b.mode = m; }; };
+  const Case cases[] = {
+      {"C back", {{c(1), 400}, {c(2), 800}, {c(1), 1200}}, 2},
+      // Where the ring still holds the run up to the cycle.
+      {"C back, asked soon after its cycle", {{c(1), 400}, {c(2), 60}}, 1},
+      {"supply back, asked soon after", {{vcc(5), 400}, {vcc(9), 35}, {vcc(5), 45}}, 2},
+      {"C back after a jump", {{c(3), 700}, {c(0), 900}, {c(3), 9000}}, 1},
+      {"supply back and forth", {{vcc(12), 300}, {vcc(9), 600}, {vcc(12), 900}, {vcc(9), 1100}}, 3},
+      {"circuit away and back", {{mode(TwoTrMode::darlington), 300}, {mode(TwoTrMode::astable), 500}}, 1},
+      {"nothing changed", {{[](TwoTr &) {}, 300}, {[](TwoTr &) {}, 301}}, 2},
+      {"back, asked before its cycle", {{c(3), 700}, {c(2), 900}, {c(3), 20}}, 1},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.what);
+    Rig a("tt_astable");
+    a.two.advance(250 * kMs);
+    int64_t steps = 0, passes = 0, givenUp = 0;  // before the last restart
+    for (const Step &st : k.steps) {
+      st.set(a.two);
+      a.two.changed();
+      steps = a.two.steps, passes = a.two.passes, givenUp = a.two.stepsGivenUp;
+      a.two.advance(st.at * kMs);
+    }
+    EXPECT_EQ(a.two.reused, k.reused);
+    Rig b("tt_astable");
+    static_cast<TwoTrCfg &>(b.two) = a.two.cfg();
+    b.two.changed();
+    b.two.advance(k.steps.back().at * kMs);
+    EXPECT_EQ(b.two.reused, 0);
+    ASSERT_EQ(a.two.t0, b.two.t0);
+    ASSERT_EQ(a.two.count, b.two.count);
+    EXPECT_EQ(a.two.replaying(), b.two.replaying());
+    EXPECT_EQ(a.two.astableFreq(), b.two.astableFreq());
+    // The work the restart did, counted alike.
+    EXPECT_EQ(a.two.steps - steps, b.two.steps);
+    EXPECT_EQ(a.two.passes - passes, b.two.passes);
+    EXPECT_EQ(a.two.stepsGivenUp - givenUp, b.two.stepsGivenUp);
+    for (int64_t i = std::max<int64_t>(0, a.two.count - TwoTr::kRing); i < a.two.count; ++i) {
+      const double ti = a.two.t0 + static_cast<double>(i) * a.two.dt;
+      for (int id : {204, 205, 206, 207}) ASSERT_EQ(a.two.voltsAt(id, ti), b.two.voltsAt(id, ti)) << id << " " << i;
+    }
+    // The run on from there, carried on alike.
+    a.two.advance(k.steps.back().at * kMs + 37 * kMs);
+    b.two.advance(k.steps.back().at * kMs + 37 * kMs);
+    ASSERT_EQ(a.two.count, b.two.count);
+    for (int id : {204, 205, 206, 207}) EXPECT_EQ(a.two.voltsAt(id, a.two.t0 + a.two.dt * 1e4), b.two.voltsAt(id, a.two.t0 + a.two.dt * 1e4));
+  }
+}
+
 // The astable's measured frequency is the circuit's to its last shown digit: ngspice's with
 // the bench's element equations (tools/analog-spice/pair.py). Its edges, a few steps long,
 // land up to half a step off per period: where that is over a tenth of a hertz the figure
@@ -819,11 +885,12 @@ TEST(TwoTrStand, AstableFrequencyIsTheCircuitsToItsLastDigit) {
 namespace {
 
 // The panel's lines (label, value, note) of a two-transistor session brought to `end` ms in
-// one of eight framings: 16 ms frames (the headless tool), ×10 (160 ms), one call, asked every
+// one of nine framings: 16 ms frames (the headless tool), ×10 (160 ms), one call, asked every
 // millisecond (the circuit run on without a restart), ×1 → ×10 → ×1, the window's timed
 // frames at ×1 and at ×10, and 16 ms frames with the bench's knobs and channel 1's frequency
 // and level turned away for the middle third and back (the frequency as its step keys turn
-// it, which moves the wave's phase).
+// it, which moves the wave's phase), and the same turns in the window's timed frames where
+// the restarts they make run up over several frames.
 std::vector<std::string> twoFramedLines(const std::string &id, const std::vector<std::pair<std::string, std::string>> &sets,
                                         int64_t endMs, int framing) {
   auto s = prepared(id, sets);
@@ -876,8 +943,29 @@ std::vector<std::string> twoFramedLines(const std::string &id, const std::vector
         runTo(end, end);
         break;
       }
-      case 7: {
-        runTo(end / 3, 16 * ms);
+      case 7:
+      case 8: {
+        // 8: the window's timed frames at ×1 where a record costs more than a frame has (a
+        // stepped sample 0.5 µs, a copied one 20 ns, the screen 2 ms), so that the restarts
+        // the knobs make run up over several frames.
+        int64_t screen = 0, clock = 0;
+        auto frames = [&](int64_t to) {
+          if (framing == 7) return runTo(to, 16 * ms);
+          while (to - s->board->time >= 16'667 * 72) {
+            s->onTick(clock += 16'667);
+            screen += 2'000;
+          }
+        };
+        if (framing == 8) {
+          s->frameClock = [&s, &screen] {
+            const TwoTr &b = s->two;
+            return (b.steps - b.copied) / 2 + b.copied / 50 + screen;
+          };
+          s->cpuClock = s->frameClock;
+          s->start();
+          s->setSpeed(3);
+        }
+        frames(end / 3);
         TwoTr &b = s->two;
         GenChannel &c = s->gen.channels[0];
         const TwoTrCfg keep = b.cfg();
@@ -892,12 +980,19 @@ std::vector<std::string> twoFramedLines(const std::string &id, const std::vector
         c.amp = amp / 2 + 0.3;
         b.changed();
         s->benchChanged();
-        runTo(2 * end / 3, 16 * ms);
+        frames(2 * end / 3);
         static_cast<TwoTrCfg &>(b) = keep;
         c.retune(f);
         c.amp = amp;
         b.changed();
         s->benchChanged();
+        frames(end);
+        if (framing == 8) {
+          // Paused, the record is brought to the board; the rest as the tool runs it.
+          s->pause();
+          s->frameClock = nullptr;
+          s->cpuClock = nullptr;
+        }
         runTo(end, 16 * ms);
         break;
       }
@@ -924,6 +1019,9 @@ TEST(TwoTrStand, FiguresAreTheSameInEveryFraming) {
       {"tt_astable", 1100, {{"two.astR", "0"}, {"two.astC", "3"}, {"two.astVcc", "5"}}},
       {"tt_astable", 300, {{"two.astR", "0"}, {"two.astC", "1"}, {"two.astVcc", "9"}}},
       {"tt_astable_base", 300, {{"two.astR", "0"}, {"two.astC", "3"}, {"two.astVcc", "12"}}},
+      // The dearest cycle to find again (124,000 samples stepped), caught up in the timed
+      // frames after each knob while the board goes on.
+      {"tt_astable", 900, {{"two.astR", "2"}, {"two.astC", "1"}, {"two.astVcc", "5"}}},
       // The pair with channel 1's phase moved by its Freq keys: the record sampled the wave at
       // other points of its period, and the clipping collector's fold read over the digit
       // ("above the bandwidth" against ×5.857), an antiphase read −180° against 180°, and
@@ -962,7 +1060,7 @@ TEST(TwoTrStand, FiguresAreTheSameInEveryFraming) {
     const std::vector<std::string> tool = twoFramedLines(c.id, c.sets, c.endMs, 0);
     ASSERT_FALSE(tool.empty());
     for (const std::string &l : tool) EXPECT_EQ(l.find("Needs a signal"), std::string::npos) << l;
-    for (int framing = 1; framing < 8; ++framing) EXPECT_EQ(twoFramedLines(c.id, c.sets, c.endMs, framing), tool) << framing;
+    for (int framing = 1; framing < 9; ++framing) EXPECT_EQ(twoFramedLines(c.id, c.sets, c.endMs, framing), tool) << framing;
   }
 }
 
@@ -1027,7 +1125,7 @@ TEST(TwoTrStand, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
     what << idUsed << " end " << endMs;
     for (const auto &[k, v] : sets) what << " " << k << "=" << v;
     std::vector<std::vector<std::string>> seen;
-    for (int framing = 0; framing < 8; ++framing) seen.push_back(twoFramedLines(idUsed, sets, endMs, framing));
+    for (int framing = 0; framing < 9; ++framing) seen.push_back(twoFramedLines(idUsed, sets, endMs, framing));
     bool same = !seen[0].empty();
     if (!same) std::cout << "case " << i << ": " << what.str() << " gives no panel\n";
     same = reportFramings(i, what.str(), seen, "tool", same);

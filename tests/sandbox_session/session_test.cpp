@@ -797,6 +797,9 @@ TEST(SandboxSession, ARestartInPiecesReadsAsTheRestartWhole) {
     };
     const int64_t *steps = bench(paced).second;
     paced.frameClock = [steps, us = c.usPerStep] { return *steps * us; };
+    // The screen's refresh costs nothing here: a run-up frame keeps within kRunUpFrameUs all
+    // the same, the margin left over.
+    paced.cpuClock = paced.frameClock;
     // The change as the panels make it: the setting, benchChanged, the panel's lines read.
     for (SandboxSession *s : {&paced, &whole}) {
       for (const auto &[path, value] : c.sets) ASSERT_FALSE(frame::set(*s, path, value));
@@ -813,7 +816,8 @@ TEST(SandboxSession, ARestartInPiecesReadsAsTheRestartWhole) {
         asked.push_back(paced.board->time);
         break;
       }
-      EXPECT_LE(paced.frameClock() - from, paced.frameTimeUs + paced.frameTimeUs / 2) << held;
+      // The first piece is sized before a sample's cost is known.
+      EXPECT_LE(paced.frameClock() - from, held == 0 ? paced.frameTimeUs : kRunUpFrameUs - kScreenMarginUs / 2) << held;
       EXPECT_TRUE(paced.status(SandboxL10n(Lang::en)).lagging) << held;
       ++held;
     }
@@ -842,6 +846,86 @@ TEST(SandboxSession, ARestartInPiecesReadsAsTheRestartWhole) {
       }
     }
     EXPECT_EQ(*bench(whole).second, *steps);
+    const auto linesP = frame::panel(paced, false), linesW = frame::panel(whole, false);
+    ASSERT_EQ(linesP.size(), linesW.size());
+    for (size_t i = 0; i < linesP.size(); ++i) EXPECT_EQ(panelLine(linesP[i]), panelLine(linesW[i]));
+  }
+}
+
+// The astable runs from Run whatever the jump, and the board reads nothing from it: after a
+// knob, the cycle it steps to again runs up after the board's share of each frame while the
+// board keeps pace, each frame within its time. Meanwhile the panel says the frequency is not
+// there yet (never the start's unsettled cycles, at a time that would depend on the frames'
+// pace); once caught up, the records and every panel line are those of the change run whole.
+TEST(SandboxSession, AnAstableCatchesUpWhileTheBoardKeepsPace) {
+  struct Case {
+    std::vector<std::pair<const char *, const char *>> sets;
+    int speed;
+  };
+  const Case cases[] = {{{{"two.astR", "2"}, {"two.astC", "1"}, {"two.astVcc", "5"}}, 3},
+                        {{{"two.astC", "3"}}, 6},
+                        {{{"two.mode", "astable"}, {"two.astC", "1"}}, 3}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.sets.back().first) + "=" + c.sets.back().second + " x" +
+                 fmtSpeed(kSpeedFactors[size_t(c.speed)]));
+    SandboxSession paced(nullptr), whole(nullptr);
+    int64_t clockP = 0, clockW = 0;
+    for (SandboxSession *s : {&paced, &whole}) {
+      s->restore(std::string(c.sets.front().second == std::string("astable") ? "tt_darl" : "tt_astable"));
+      s->setSpeed(c.speed);
+      s->run();
+      ASSERT_TRUE(s->running);
+    }
+    frames(paced, 3, clockP);
+    frames(whole, 3, clockW);
+    // Each stepped sample costs 0.5 µs, a replayed one 20 ns, and the screen 2 ms a frame.
+    int64_t screen = 0;
+    paced.frameClock = [&paced, &screen] {
+      const TwoTr &b = paced.two;
+      return (b.steps - b.copied) / 2 + b.copied / 50 + screen;
+    };
+    paced.cpuClock = paced.frameClock;
+    for (SandboxSession *s : {&paced, &whole}) {
+      for (const auto &[path, value] : c.sets) ASSERT_FALSE(frame::set(*s, path, value));
+      s->benchChanged();
+    }
+    auto freq = [](SandboxSession &s) {
+      for (const PanelItem &p : frame::panel(s, false))
+        if (p.label == "Frequency") return p.value;
+      return std::string("none");
+    };
+    std::vector<std::string> shown;
+    int behind = 0;
+    while (behind < 200) {
+      const int64_t from = paced.frameClock(), at = paced.board->time;
+      const double due = paced.targetCycles + 16.7 * 72'000 * kSpeedFactors[size_t(c.speed)];
+      frames(paced, 1, clockP);
+      EXPECT_LE(paced.frameClock() - from, kRunUpFrameUs) << behind;
+      EXPECT_GE(paced.machine->cycles, static_cast<int64_t>(std::floor(due))) << behind;
+      EXPECT_GT(paced.board->time, at) << behind;
+      EXPECT_FALSE(paced.status(SandboxL10n(Lang::en)).lagging) << behind;
+      shown.push_back(freq(paced));
+      screen += 2'000;
+      if (!paced.two.behind()) break;
+      ++behind;
+    }
+    EXPECT_GE(behind, 2);
+    ASSERT_FALSE(paced.two.paced()) << paced.two.reach << " " << paced.two.nextSampleT() << " " << paced.board->time << " " << behind;
+    for (size_t i = 0; i + 1 < shown.size(); ++i) EXPECT_EQ(shown[i], "—") << i;
+    while (whole.machine->cycles < paced.machine->cycles && whole.machine->state != VmState::error)
+      whole.machine->runUntil(paced.machine->cycles, int64_t{1} << 40);
+    ASSERT_EQ(whole.board->time, paced.board->time);
+    whole.board->nodes->nodeSignal(*whole.board, whole.board->nodes->probes().front());
+    EXPECT_EQ(shown.back(), freq(whole));
+    EXPECT_NE(shown.back(), "—");
+    for (int id : paced.board->nodes->probes()) {
+      const auto a = paced.board->nodes->nodeSignal(*paced.board, id), b = whole.board->nodes->nodeSignal(*whole.board, id);
+      ASSERT_TRUE(a && b) << id;
+      for (int k = 0; k < 400; ++k) {
+        const double t = static_cast<double>(paced.board->time) - k * 997.0;
+        ASSERT_EQ(a(t), b(t)) << id << " " << t;
+      }
+    }
     const auto linesP = frame::panel(paced, false), linesW = frame::panel(whole, false);
     ASSERT_EQ(linesP.size(), linesW.size());
     for (size_t i = 0; i < linesP.size(); ++i) EXPECT_EQ(panelLine(linesP[i]), panelLine(linesW[i]));

@@ -384,7 +384,17 @@ bool SandboxSession::runTimed(int64_t target) {
   // does not keep pace meanwhile at any speed, so the run-up leaves the screen its share too.
   const int64_t upTo = cpuClock ? std::min(allowed, std::max(frameTimeUs - sweep - screenUs() - kScreenMarginUs, frameTimeUs / 4)) : allowed;
   PacedRecord *const rec = pacedBench();
-  if (rec && rec->paced() && !runUp(*rec, from + upTo)) return true;
+  // A record the board reads nothing from, and that runs on from Run whatever the jump, is
+  // not waited for: the board keeps pace, and the record catches up with it after the board's
+  // share of each frame, its figures held meanwhile. Such a catch-up, and a held run-up at real
+  // time or slower (where the board's share is the whole frame), keep the frame all told
+  // within kRunUpFrameUs: they follow a click, and the frames right after one are the ones a
+  // user watches. Faster, a tighter run-up would only hold the board for more frames.
+  const bool alone = rec && !holdsBoard(*rec);
+  int64_t runUpTo = upTo;
+  if (cpuClock && (alone || kSpeedFactors[static_cast<size_t>(speed)] <= 1.0))
+    runUpTo = std::min(upTo, std::max(kRunUpFrameUs - sweep - screenUs() - kScreenMarginUs, frameTimeUs / 4));
+  if (rec && rec->paced() && !alone && !runUp(*rec, from + runUpTo)) return true;
   // What a tick of the board costs leaves that out.
   const int64_t ranUp = frameClock() - from;
   const EdgeLog *pa8 = board->capture && board->nodes && board->nodes->followsPa8() ? &board->capture->logs[8] : nullptr;
@@ -427,26 +437,28 @@ bool SandboxSession::runTimed(int64_t target) {
       peakUsPerTick_ = std::max(peakUsPerTick_, double(from + spent - sliceFrom) / double(machine->cycles - begin));
     if (machine->state == VmState::halted || machine->state == VmState::error || machine->cycles == begin) break;
     if (out || spent >= allowed) {
-      followTimed(rec, from + upTo);
+      followTimed(rec, from + upTo, from + runUpTo);
       return machine->cycles < target;
     }
   }
   // The whole frame fitted: it may run as one slice next time.
   sliceTicks_ = std::max(sliceTicks_, machine->cycles - at);
   peakUsPerTick_ = 0;
-  followTimed(rec, from + upTo);
+  followTimed(rec, from + upTo, from + runUpTo);
   return false;
 }
 
-void SandboxSession::followTimed(PacedRecord *rec, int64_t deadline) {
+void SandboxSession::followTimed(PacedRecord *rec, int64_t deadline, int64_t runUpDeadline) {
   // A circuit that starts afresh here (a jump too far ahead for its record) or has more to
   // run than the frame has time for runs up in pieces; what is left waits for the next frame.
-  if (rec && (rec->restartDue(static_cast<double>(board->time)) ||
-              rec->nextSampleT() <= static_cast<double>(board->time)) &&
-      !runUp(*rec, deadline))
-    return;
+  if (!rec) return follow();
+  const double t = static_cast<double>(board->time);
+  const bool restarts = rec->restartDue(t);
+  if ((restarts || rec->nextSampleT() <= t) && !runUp(*rec, restarts || rec->paced() ? runUpDeadline : deadline)) return;
   follow();
 }
+
+bool SandboxSession::holdsBoard(const PacedRecord &rec) const { return &rec != &two || !two.runsAlone(); }
 
 PacedRecord *SandboxSession::pacedBench() {
   switch (board->stand) {

@@ -76,6 +76,9 @@ struct RecentPeak {
 // The frame's margin beside the board's share and the screen's, in µs: what the estimate of the
 // screen's refresh may be short by.
 inline constexpr int64_t kScreenMarginUs = 3'000;
+// What a frame that runs a circuit's record up may take all told, in µs: the board, the
+// run-up, the screen's refresh and sweep and the margin.
+inline constexpr int64_t kRunUpFrameUs = 14'000;
 // How long "slower than real time" stays after the last frame that fell behind, in µs of the
 // frame clock.
 inline constexpr int64_t kLagShownUs = 500'000;
@@ -266,9 +269,12 @@ class SandboxSession {
   void followPa8(const EdgeLog &pa8);
   // The circuit brought up to the board's time at the end of a timed frame, in pieces where
   // it cannot get there by deadline.
-  void followTimed(PacedRecord *rec, int64_t deadline);
+  // A restart, or a record already running up, keeps to runUpDeadline.
+  void followTimed(PacedRecord *rec, int64_t deadline, int64_t runUpDeadline);
   // The stand's circuit bench whose record the timed frames may run up in pieces, or none.
   PacedRecord *pacedBench();
+  // Whether the board waits for the record while it runs up.
+  bool holdsBoard(const PacedRecord &rec) const;
   // Runs the circuit's record up to the board's time in pieces until the clock reaches
   // deadline, at least one piece: true once it is there, and the bench runs as asked again.
   bool runUp(PacedRecord &rec, int64_t deadline);
