@@ -200,8 +200,9 @@ QWidget *Lab3Panel::make(size_t i) {
   const QColor acc = accent(s_.stand(), t.dark());
   // Every panel's labels of a kind are made alike: a text of a shape measured before, in this
   // panel or another (the next example, the next Run), is not laid out again to answer.
-  static const std::shared_ptr<kit::WrapLabel::Table> labelSizes = kit::WrapLabel::newTable(),
-                                                      lineSizes = kit::WrapLabel::newTable();
+  // Never freed: the fonts they hold must not outlive the application.
+  static const auto &labelSizes = *new std::shared_ptr<kit::WrapLabel::Table>(kit::WrapLabel::newTable());
+  static const auto &lineSizes = *new std::shared_ptr<kit::WrapLabel::Table>(kit::WrapLabel::newTable());
   auto label = [&](const std::string &text, double px, int weight, QColor c) {
     auto *l = new kit::WrapLabel(q(text));
     l->shareSizes(labelSizes);
