@@ -58,6 +58,24 @@ const Edit kEdits[] = {
     {"adc_scan_dma", 6, "set", "adc.rs", "3"},
     {"mb_term", 6, "set", "lab.mbTerm", "true"},
     {"mb_read", 3, "set", "lab.mbCableIdx", "2"},
+    // The ADC's sample time and channel order in the code, a noisier source; the generator's
+    // knobs under a modulation, a sweep, bursts and a plain wave; a Modbus request of another
+    // function and another baud rate; the display inverted and dimmed in the code and the
+    // SPI mode example started again; the DHT22's air.
+    {"adc_scan_dma", 6, "code", "ADC1->SMPR2 = 7 | (7 << 3);", "ADC1->SMPR2 = 1 | (1 << 3);"},
+    {"adc_scan_dma", 3, "code", "ADC1->SQR3 = 0 | 1 << 5 | 17 << 10;", "ADC1->SQR3 = 1 | 0 << 5 | 17 << 10;"},
+    {"adc_median", 6, "set", "adc.noise", "5"},
+    {"gen_am", 6, "set", "gen1.modFreq", "50"},
+    {"gen_sweep", 3, "set", "gen1.sweepStop", "5000"},
+    {"gen_burst", 6, "set", "gen1.burstCycles", "3"},
+    {"sc_square", 6, "set", "gen1.freq", "20000"},
+    {"mb_read", 6, "code", "req[0] = 0x01; req[1] = 0x03;", "req[0] = 0x01; req[1] = 0x04;"},
+    {"mb_write16", 6, "set", "lab.mbBaudIdx", "1"},
+    {"ol_text", 6, "code", "cmd(0xA6);", "cmd(0xA7);"},
+    {"ol_text", 3, "code", "cmd(0x81); cmd(0xCF);", "cmd(0x81); cmd(0x10);"},
+    {"ol_mode3", 6, "stopRun", "", ""},
+    {"dht_read", 6, "set", "lab.lab6.temp", "-12.5"},
+    {"dht_fast", 3, "set", "lab.lab6.humidity", "80"},
     // The amplifier under a source that repeats only slowly: a sweep (200,000 steps a period),
     // bursts (20,000), an AM of 100 Hz (2,000), its settling run up in the frames that follow.
     {"tr_ce", 3, "set", "gen1.mode", "sweep"},

@@ -102,13 +102,19 @@ inline Frame timeFrame(ui::sb::SandboxScreen &s, int64_t &clock, bool marked = f
 // Times `count` frames into the state's counters: the mean board share and refresh, the
 // dearest frame (worst_ms, at worst_frame) and the dearest board share and refresh apart,
 // and the frames that fell behind real time. FRAMES_LOG prints each frame to stderr;
-// FRAMES_MARK=<n> refreshes frame n through markedFrame, for a profiler.
+// FRAMES_MARK=<n> refreshes frame n through markedFrame, for a profiler; FRAMES_MARK_RUN=<k>
+// marks it in the k-th timed run of the process alone (from 0: a run after others, whose
+// fonts and glyphs are already loaded).
 inline void timeFrames(benchmark::State &state, ui::sb::SandboxScreen &s, int64_t &clock, int count) {
   double board = 0, refresh = 0, worst = 0, worstBoard = 0, worstRefresh = 0;
   int worstAt = 0, lagged = 0;
   const bool log = std::getenv("FRAMES_LOG") != nullptr;
   const char *mark = std::getenv("FRAMES_MARK");
-  const int marked = mark ? std::atoi(mark) : -1;
+  const char *markRun = std::getenv("FRAMES_MARK_RUN");
+  static int runs = 0;
+  const int marked = mark && (!markRun || std::atoi(markRun) == runs) ? std::atoi(mark) : -1;
+  ++runs;
+  if (log) std::fprintf(stderr, "frames from here\n");
   for (int f = 0; f < count; ++f) {
     const Frame t = timeFrame(s, clock, f == marked);
     lagged += s.session().lagging;

@@ -1,6 +1,7 @@
 #include "board/scope.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -379,6 +380,9 @@ void FnSrc::sample(int n, double *out, Tick &&tick) const {
 }
 
 SrcStats FnSrc::stats(double t0, double t1) const {
+  if (stats_ && std::bit_cast<uint64_t>(stats_->first.first) == std::bit_cast<uint64_t>(t0) &&
+      std::bit_cast<uint64_t>(stats_->first.second) == std::bit_cast<uint64_t>(t1))
+    return stats_->second;
   double sum = 0, mx = -std::numeric_limits<double>::infinity(), mn = std::numeric_limits<double>::infinity();
   double vs[2000];
   sample(2000, vs, [&](int i) { return t0 + (i + 0.5) * (t1 - t0) / 2000; });
@@ -387,10 +391,37 @@ SrcStats FnSrc::stats(double t0, double t1) const {
     mx = std::max(mx, v);
     mn = std::min(mn, v);
   }
-  return {sum / 2000, mx, mn};
+  stats_ = {{t0, t1}, {sum / 2000, mx, mn}};
+  return stats_->second;
 }
 
 double FnSrc::bisect(double lo, double hi, double L) const {
+  // Open addressing over the arguments' bits; the table starts afresh when half full.
+  constexpr size_t kSlots = 4096, kMost = kSlots / 2;
+  const uint64_t a = std::bit_cast<uint64_t>(lo), b = std::bit_cast<uint64_t>(hi), c = std::bit_cast<uint64_t>(L);
+  uint64_t h = a * 0x9E3779B97F4A7C15ull;
+  h = (h ^ (h >> 29) ^ b) * 0xBF58476D1CE4E5B9ull;
+  h = (h ^ (h >> 32) ^ c) * 0x94D049BB133111EBull;
+  h ^= h >> 31;
+  if (refinedSlots_.empty()) refinedSlots_.assign(kSlots, -1);
+  size_t i = h & (kSlots - 1);
+  for (; refinedSlots_[i] >= 0; i = (i + 1) & (kSlots - 1)) {
+    const Refined &r = refined_[static_cast<size_t>(refinedSlots_[i])];
+    if (std::bit_cast<uint64_t>(r.lo) == a && std::bit_cast<uint64_t>(r.hi) == b && std::bit_cast<uint64_t>(r.level) == c)
+      return r.at;
+  }
+  const double at = bisectAfresh(lo, hi, L);
+  if (refined_.size() >= kMost) {
+    refined_.clear();
+    std::fill(refinedSlots_.begin(), refinedSlots_.end(), -1);
+    i = h & (kSlots - 1);
+  }
+  refinedSlots_[i] = static_cast<int32_t>(refined_.size());
+  refined_.push_back({lo, hi, L, at});
+  return at;
+}
+
+double FnSrc::bisectAfresh(double lo, double hi, double L) const {
   bool below = volts(lo) < L;
   for (int i = 0; i < 40 && hi - lo > 0.01; ++i) {
     double mid = (lo + hi) / 2;

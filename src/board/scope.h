@@ -146,6 +146,8 @@ class FnSrc : public Src {
   Crossings edges(double t0, double t1, double level, double half) const override;
   double resolution() const override { return step > 0 ? step : 0; }
   double bisect(double lo, double hi, double L) const;
+  // The same without the answers kept.
+  double bisectAfresh(double lo, double hi, double L) const;
 
  private:
   // The 10–90 % time of the edge through tm, with the window's extremes s.
@@ -161,6 +163,15 @@ class FnSrc : public Src {
   mutable size_t gridCap_ = 0;
   mutable double gridT0_ = 0, gridT1_ = 0;
   mutable int gridN_ = -1;
+  // A sweep's measurement asks the same window's statistics twice (the trace's offset, the
+  // rise) and refines the same middle crossings twice (the edges, then the crossings): the
+  // answers are kept, keyed by their exact arguments.
+  mutable std::optional<std::pair<std::pair<double, double>, SrcStats>> stats_;
+  struct Refined {
+    double lo, hi, level, at;
+  };
+  mutable std::vector<Refined> refined_;
+  mutable std::vector<int32_t> refinedSlots_;
 };
 
 // Measurements of one channel of one sweep; none where a quantity cannot be measured.

@@ -374,6 +374,35 @@ bool sameCrossings(const Crossings &a, const Crossings &b) {
   return true;
 }
 
+// The generator's pin under an AM of 80 % and under a linear sweep, as the scope stand reads them.
+double amPin(double t) {
+  static const GenChannel g = [] {
+    GenChannel c;
+    c.on = true;
+    c.wave = GenWave::sine;
+    c.freq = 10000;
+    c.mode = GenMode::mod;
+    c.modType = ModType::am;
+    c.modFreq = 500;
+    c.amDepth = 80;
+    return c;
+  }();
+  return g.pinVolts(t);
+}
+double sweptPin(double t) {
+  static const GenChannel g = [] {
+    GenChannel c;
+    c.on = true;
+    c.wave = GenWave::square;
+    c.mode = GenMode::sweep;
+    c.sweepStart = 1000;
+    c.sweepStop = 20000;
+    c.sweepTime = 0.01;
+    return c;
+  }();
+  return g.pinVolts(t);
+}
+
 // One source asked in turn for edges, middle crossings and another band over one window, then
 // over other windows and back, finds exactly what a fresh source finds for each search alone;
 // so does one that hands out its samples many ticks at once.
@@ -389,6 +418,9 @@ TEST(FnSrc, SearchesSharingAWindowFindWhatEachFindsAlone) {
       {"drain with its shelf", drainLike, 36, 1000, 1000 + 72000},
       {"chattering comparator, 20 000 samples", chatter, 144, 0, 14.4e6},
       {"chattering comparator, a short window", chatter, 144, 1.79e6, 1.81e6},
+      {"AM carrier", amPin, 7200.0 / 64, 0, 720000},
+      {"AM carrier, another window", amPin, 7200.0 / 64, 123456.5, 123456.5 + 72000},
+      {"swept square", sweptPin, 72e6 / 20000 / 64, 0, 720000},
   };
   for (const Case &c : cases) {
     FnSrc shared(c.fn, c.step, false);
@@ -422,6 +454,11 @@ TEST(FnSrc, SearchesSharingAWindowFindWhatEachFindsAlone) {
                                              << (band ? " (band)" : "") << ", many at once";
     }
     FnSrc one(c.fn, c.step, false);
+    // Asked first for another window's statistics and refinements, then for this window's
+    // as a sweep asks them (the trace's offset, then the figures).
+    (void)one.stats(c.t0, mid);
+    (void)one.crossings(c.t0, mid, L + half / 2);
+    (void)one.stats(c.t0, c.t1);
     const ScopeMeas m = Scope::measure(one, c.t0, c.t1, st.mean, st.max, st.min, 0);
     // The same figures from a source that samples afresh for every search.
     struct Fresh : Src {

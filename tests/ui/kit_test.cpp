@@ -440,6 +440,42 @@ TEST(Kit, WrapLabelKeepsItsSizeForTheSameShape) {
   sameAsPlain(*shared[2]);
   shared[1]->setText(html("4.56 V"), html("0.00 V"));
   sameAsPlain(*shared[1]);
+  // Labels of one table that differ only in their minimum size or direction (a name column
+  // of fixed width beside a free note, the panels of one process) each answer as a plain
+  // label does, whichever of them was measured first.
+  struct Variant {
+    const char *what;
+    std::function<void(QLabel &)> setUp;
+  };
+  const std::vector<Variant> variants = {
+      {"free", [](QLabel &) {}},
+      {"minimum width", [](QLabel &l) { l.setMinimumWidth(300); }},
+      {"fixed width", [](QLabel &l) { l.setFixedWidth(104); }},
+      {"minimum height", [](QLabel &l) { l.setMinimumHeight(60); }},
+      {"right to left", [](QLabel &l) { l.setLayoutDirection(Qt::RightToLeft); }},
+  };
+  for (const QString &text : {html("1.57 V"), QStringLiteral("Sample time")}) {
+    auto kept = WrapLabel::newTable();
+    std::vector<std::unique_ptr<WrapLabel>> alike;
+    for (const Variant &v : variants) {
+      SCOPED_TRACE(v.what);
+      auto m = std::make_unique<WrapLabel>();
+      m->shareSizes(kept);
+      m->setWordWrap(true);
+      m->setFont(theme::sansFont(12.5, 1.0));
+      m->setText(text);
+      QLabel plain;
+      plain.setWordWrap(true);
+      plain.setFont(m->font());
+      plain.setText(text);
+      v.setUp(*m);
+      v.setUp(plain);
+      EXPECT_EQ(m->sizeHint(), plain.sizeHint());
+      EXPECT_EQ(m->minimumSizeHint(), plain.minimumSizeHint());
+      for (int w : {50, 120, 400}) EXPECT_EQ(m->heightForWidth(w), plain.heightForWidth(w)) << "at " << w;
+      alike.push_back(std::move(m));
+    }
+  }
 }
 
 // A wrapped rich text is measured on a copy of its document, and each answer is the one a

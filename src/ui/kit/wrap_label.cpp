@@ -13,8 +13,9 @@ namespace kit {
 WrapLabel::Shape WrapLabel::shape() const {
   // A text set with its shape is known by the shape; any other by itself.
   const QString t = text();
-  return {t == keyFor_ ? key_ : t, font(),     contentsMargins(), margin(),     indent(),     alignment(),
-          textFormat(),            wordWrap(), maximumSize(),     styleSheet(), frameWidth(), logicalDpiY()};
+  return {t == keyFor_ ? key_ : t, font(),         contentsMargins(), margin(),     indent(),       alignment(),
+          textFormat(),            wordWrap(),     maximumSize(),     minimumSize(), layoutDirection(), styleSheet(),
+          frameWidth(),            logicalDpiY()};
 }
 
 std::shared_ptr<WrapLabel::Table> WrapLabel::newTable() { return std::make_shared<Table>(); }

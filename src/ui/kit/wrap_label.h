@@ -50,6 +50,8 @@ class WrapLabel : public QLabel {
     Qt::TextFormat format = Qt::AutoText;
     bool wrap = false;
     QSize most;  // a wrapped text's preferred width is bounded by the maximum
+    QSize least;  // and every answer by the minimum
+    Qt::LayoutDirection direction = Qt::LeftToRight;
     QString sheet;
     int frame = 0, dpi = 0;
     bool operator==(const Shape &) const = default;

@@ -198,8 +198,14 @@ QWidget *Lab3Panel::make(size_t i) {
   const double scale = theme::currentScale();
   const QColor muted = theme::qcolor(t.scheme.onSurfaceVariant);
   const QColor acc = accent(s_.stand(), t.dark());
+  // Every panel's labels of a kind are made alike: a text of a shape measured before, in this
+  // panel or another (the next example, the next Run), is not laid out again to answer.
+  // Never freed: the fonts they hold must not outlive the application.
+  static const auto &labelSizes = *new std::shared_ptr<kit::WrapLabel::Table>(kit::WrapLabel::newTable());
+  static const auto &lineSizes = *new std::shared_ptr<kit::WrapLabel::Table>(kit::WrapLabel::newTable());
   auto label = [&](const std::string &text, double px, int weight, QColor c) {
     auto *l = new kit::WrapLabel(q(text));
+    l->shareSizes(labelSizes);
     l->setFont(theme::sansFont(px, scale, weight));
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent; border: none;").arg(theme::cssColor(c.rgba())));
     l->setWordWrap(true);
@@ -239,6 +245,7 @@ QWidget *Lab3Panel::make(size_t i) {
     case PanelKind::plot: return new AdcPlot(r.picture, data_, lang_, acc);
     case PanelKind::line: {
       auto *l = new kit::WrapLabel;
+      l->shareSizes(lineSizes);
       l->setWordWrap(true);
       l->setFont(theme::sansFont(12.5, scale));
       l->setStyleSheet(QStringLiteral("background: transparent; border: none;"));

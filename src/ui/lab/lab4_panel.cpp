@@ -39,8 +39,21 @@ QColor variant() { return QColor::fromRgba(scheme().onSurfaceVariant); }
 
 QFont sans(double px, int weight = QFont::Normal) { return theme::sansFont(px, theme::currentScale(), weight); }
 
+// Every panel's labels and readouts of a kind are made alike: a text of a shape measured
+// before, in this panel or another (the next example, the next Run), is not laid out again.
+// Never freed: the fonts they hold must not outlive the application.
+const std::shared_ptr<kit::WrapLabel::Table> &labelSizes() {
+  static const auto *t = new std::shared_ptr<kit::WrapLabel::Table>(kit::WrapLabel::newTable());
+  return *t;
+}
+const std::shared_ptr<kit::WrapLabel::Table> &lineSizes() {
+  static const auto *t = new std::shared_ptr<kit::WrapLabel::Table>(kit::WrapLabel::newTable());
+  return *t;
+}
+
 QLabel *label(const QString &text, const QFont &font, const QColor &color, bool wrap = false) {
   auto *l = new kit::WrapLabel(text);
+  l->shareSizes(labelSizes());
   // The font goes into the style sheet too, or the application's sheet would win.
   kit::setLabelStyle(l, font, color.rgba());
   l->setWordWrap(wrap);
@@ -117,6 +130,7 @@ void Lab4Panel::setLine(QLabel *l, const QString &lab, const QString &value, con
 
 QLabel *Lab4Panel::line(const QString &lab, const QString &value, const QColor &color, const QString &note) {
   auto *l = new kit::WrapLabel;
+  l->shareSizes(lineSizes());
   l->setTextFormat(Qt::RichText);
   l->setWordWrap(true);
   kit::setLabelStyle(l, sans(12.5));
@@ -335,6 +349,11 @@ QString Lab4Panel::logHtml(const Row &n, const QColor &acc, bool shape) const {
            q(zeros(n.bytes, true)).toHtmlEscaped(), html(c), q(n.value).toHtmlEscaped());
 }
 
+const std::shared_ptr<kit::WrapLabel::Table> &Lab4Panel::logSizes() {
+  static const auto *t = new std::shared_ptr<kit::WrapLabel::Table>(kit::WrapLabel::newTable());
+  return *t;
+}
+
 kit::WrapLabel *Lab4Panel::makeLogLabel(QWidget *parent) {
   auto *l = new kit::WrapLabel(QString(), parent);
   l->setTextFormat(Qt::RichText);
@@ -343,7 +362,7 @@ kit::WrapLabel *Lab4Panel::makeLogLabel(QWidget *parent) {
   l->setContentsMargins(0, 4, 0, 0);
   // The log's lines, all made alike, share their measures: a new line of a shape measured
   // before is not laid out again.
-  l->shareSizes(logSizes_);
+  l->shareSizes(logSizes());
   return l;
 }
 

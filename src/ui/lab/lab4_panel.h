@@ -118,7 +118,8 @@ class Lab4Panel : public QFrame {
   std::vector<QLabel *> logLabels_;
   // The log line's text; its shape (what it lays out as) with `shape`.
   QString logHtml(const Row &n, const QColor &acc, bool shape = false) const;
-  std::shared_ptr<kit::WrapLabel::Table> logSizes_ = kit::WrapLabel::newTable();
+  // One for every panel's log: the lines of a stand look alike from Run to Run.
+  static const std::shared_ptr<kit::WrapLabel::Table> &logSizes();
   void moveLog();
   // A log line's label, from those made with the panel while they last.
   kit::WrapLabel *makeLogLabel(QWidget *parent = nullptr);
