@@ -1222,7 +1222,9 @@ int AnalogBench::firstSide() const {
 }
 
 AnalogBench::TriggerStart AnalogBench::triggerStart(double t, double from) const {
-  if (!(from > 0)) return {0, firstSide()};
+  // A wave too fast for the output to finish its swing drives it past no threshold however far
+  // the input goes: the output stays on the side Run left it on.
+  if (!(from > 0) || slewCut()) return {from > 0 ? from : 0, firstSide()};
   // The input at which the output switches either way, with the output at its rail. Past
   // one of them by a margin (the 50 Ω source, the op-amp's own gain and offset) the state is
   // the input's; within the margin it may or may not have switched.
