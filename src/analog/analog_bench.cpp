@@ -1139,14 +1139,9 @@ void AnalogBench::advance(int64_t tick) {
   run(std::min(t, reach));
 }
 
-double AnalogBench::settleT(double step) const {
-  // Ten time constants of the slowest decay a start from the DC point sets off: e^−10, below
-  // the readouts' last digit.
-  constexpr double kFade = 10;
+double AnalogBench::slowestTau(bool *backward) const {
   double tau = 0;
-  // The integrator's and the differentiator's capacitors step backward: a step much longer
-  // than their time constant decays by 1 + step/τ only, not by e^(step/τ).
-  bool backward = false;
+  if (backward) *backward = false;
   const double R = fRv() + 50, C = kAnFilterC[static_cast<size_t>(fCi)], L = kAnFilterL[static_cast<size_t>(fLi)];
   // A second-order circuit's slower root, from its damping a and resonance w0 (rad/s).
   const auto slower = [](double a, double w0) {
@@ -1156,11 +1151,11 @@ double AnalogBench::settleT(double step) const {
     // Without Rf only the op-amp's own gain bleeds the capacitor: a drift of seconds.
     case AnMode::integrator:
       tau = (leak ? 1e6 : tr_amp::kOpAmp.gain * 10e3) * kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))];
-      backward = true;
+      if (backward) *backward = true;
       break;
     case AnMode::differentiator:
       tau = 1050 * kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))];
-      backward = true;
+      if (backward) *backward = true;
       break;
     case AnMode::rcLow:
     case AnMode::rcHigh: tau = R * C; break;
@@ -1170,6 +1165,17 @@ double AnalogBench::settleT(double step) const {
     case AnMode::lcParallel: tau = slower(1 / (2 * R * C), 1 / std::sqrt(L * C)); break;
     default: break;
   }
+  return tau;
+}
+
+double AnalogBench::settleT(double step) const {
+  // Ten time constants of the slowest decay a start from the DC point sets off: e^−10, below
+  // the readouts' last digit.
+  constexpr double kFade = 10;
+  // The integrator's and the differentiator's capacitors step backward: a step much longer
+  // than their time constant decays by 1 + step/τ only, not by e^(step/τ).
+  bool backward = false;
+  const double tau = slowestTau(&backward);
   // The op-amp's output slews from its DC level to the wave: at most rail to rail.
   const double slewT = group() == AnGroup::opamp ? 2 * supply / tr_amp::kOpAmp.slew : 0;
   const double h = step / 72e6;
@@ -1376,6 +1382,7 @@ void AnalogBench::restart(double t) {
   const bool fromRun = driftFromRun();
   settling = false;
   passes += net->passes - p0;
+  settleSlow();
   if (fastSteps) stepper_ = Stepper::make(*net, 7.2e7 / dt);
   // CH1 repeating every whole number of steps, with no noise on it: once the circuit
   // repeats a period, the record copies it.
@@ -1477,6 +1484,38 @@ bool AnalogBench::driftFromRun() {
   passes += net->passes - p0;
   stepsGivenUp += net->givenUp - g0;
   ++drifted;
+  return true;
+}
+
+bool AnalogBench::settleSlow() {
+  const GenChannel &c = gen.channels[0];
+  if (plainStart || !fastSteps || group() != AnGroup::filter || !c.on || c.wave == GenWave::noise || !(t0 > 0) ||
+      windowSettles(dt))
+    return false;
+  // From Run's own DC point where the fade reaches back that far.
+  const double span = std::min(t0, kSlowFade * slowestTau() * 72e6);
+  // A ringing circuit's coarse steps shift its resonance by (ω0·h)²/12 of itself: a harmonic
+  // near it answers off by that times Q, which the window's fine steps decay no faster than the
+  // ring. Its steps keep that under kSlowRingShare, within kMostSettleSolved.
+  double most = kMostSlowSteps;
+  if (mode == AnMode::lcSeries || mode == AnMode::bandPass || mode == AnMode::lcParallel) {
+    const double R = fRv() + 50, C = kAnFilterC[static_cast<size_t>(fCi)], L = kAnFilterL[static_cast<size_t>(fLi)];
+    const double w0 = 1 / std::sqrt(L * C), Q = mode == AnMode::lcParallel ? w0 * R * C : w0 * L / R;
+    if (Q > 0.5) most = std::clamp(span / 72e6 * w0 / std::sqrt(12 * kSlowRingShare / Q), most, kMostSettleSolved);
+  }
+  const double n = std::min(std::ceil(span / dt - 1e-9), most);
+  const double h = span / n;
+  // Steps that would not follow the wave itself would settle the circuit to another source.
+  if (!(n >= 1) || h > periodT() / kSlowPerPeriod) return false;
+  const std::unique_ptr<Stepper> S = Stepper::make(*net, 7.2e7 / h);
+  if (!S) return false;
+  const int64_t p0 = net->passes, g0 = net->givenUp;
+  const double from = t0 - span;
+  for (double i = 1; i <= n; ++i) S->step(from + (i - 1) * h, i == n ? t0 : from + i * h);
+  S->sync();
+  passes += net->passes - p0;
+  stepsGivenUp += net->givenUp - g0;
+  settleSteps += static_cast<int64_t>(n);
   return true;
 }
 

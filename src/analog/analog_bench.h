@@ -307,6 +307,9 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   void skipPeriods(double t);
   // What a start from the DC point takes to fade from the readouts at the step given, in ticks.
   double settleT(double step) const;
+  // The slowest decay a start from the DC point sets off (s; 0 for none); backward: the
+  // circuit's capacitors step backward.
+  double slowestTau(bool *backward = nullptr) const;
   // The span a restart at the step dt runs before the time asked for (ticks).
   double windowT(double dt) const;
   // A restart solves at most this many samples to let the start fade.
@@ -438,6 +441,14 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // wave's own part the window adds. False where it does not apply.
   bool driftFromRun();
   static constexpr double kDriftSteps = 2000;
+  // A filter that settles slower than any window of its fine steps covers: before t0 its net
+  // runs from the DC point kSlowFade of its slowest time constants back (or from Run's), under
+  // the wave itself, in steps as fine as kMostSlowSteps of them allow, and no coarser than
+  // a kSlowPerPeriod-th of CH1's period. A linear net's slow parts settle alike at any step
+  // that follows the wave; its fast ones, stepped coarser, settle within the window's first
+  // fine steps. False where it does not apply.
+  bool settleSlow();
+  static constexpr double kSlowFade = 10, kSlowPerPeriod = 200, kMostSlowSteps = 65536, kSlowRingShare = 1e-4;
   static constexpr double kMostSettlePer = 4096;
   // The time the last restart was asked for.
   double restartT_ = -INFINITY;
