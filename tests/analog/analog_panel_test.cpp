@@ -678,6 +678,64 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
          c.amp = 8.84;
        },
        72000 * 753},
+      // A trigger under a ramp too fast for its output to finish a swing holds either rail: the
+      // input past a threshold decides nothing, and a restart stays on the side Run left it on
+      // (+4.3 V after a restart, the low rail in a run from Run).
+      {"an_schmitt", [](AnalogBench &b, GenChannel &c) {
+         b.noisei = 0;
+         b.r2i = 2;
+         b.supply = 5;
+         c.wave = GenWave::ramp;
+         c.freq = 229061.4;
+         c.amp = 1.36;
+         c.symmetry = 92;
+       },
+       72000 * 120},
+      // Filters that settle over tens of ms at steps of tens of ns (L/R): no window of them
+      // covers the settling, and the net runs there from the DC point in coarser steps (a
+      // band-pass 84 mV off at ×10, a tank 0.33 V off, a ring whose 11th harmonic meets its
+      // resonance 0.8 V off, the phase of a ×0.001 response 89.8° against 89.9°).
+      {"an_band", [](AnalogBench &b, GenChannel &c) {
+         b.setFRi(10);
+         b.fCi = 3;
+         b.fLi = 1;
+         c.wave = GenWave::sine;
+         c.freq = 26;
+         c.amp = 2.14;
+         c.offset = -0.58;
+       },
+       72000 * 411},
+      {"an_tank", [](AnalogBench &b, GenChannel &c) {
+         b.setFRi(0);
+         b.fCi = 0;
+         b.fLi = 2;
+         c.wave = GenWave::ramp;
+         c.freq = 135.1;
+         c.amp = 4.46;
+         c.highZ = false;
+       },
+       72000 * 300},
+      {"an_lc_ring", [](AnalogBench &b, GenChannel &c) {
+         b.setFRi(1);
+         b.fCi = 0;
+         b.fLi = 2;
+         c.wave = GenWave::ramp;
+         c.freq = 1437.8;
+         c.amp = 5.03;
+         c.offset = 1.95;
+         c.symmetry = 52;
+       },
+       72000 * 200},
+      {"an_band", [](AnalogBench &b, GenChannel &c) {
+         b.setFRi(1);
+         b.fCi = 1;
+         b.fLi = 2;
+         c.wave = GenWave::square;
+         c.freq = 951.6;
+         c.amp = 4.92;
+         c.offset = 0.42;
+       },
+       72000 * 400},
   };
   auto lines = [](Rig &r) {
     std::vector<std::string> out;
@@ -685,7 +743,11 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
       if (row.style == Style::line) out.push_back(row.label + ": " + row.value + " " + row.note);
     return out;
   };
+  // FRAMING_ONLY=i: that row alone.
+  const int only = std::getenv("FRAMING_ONLY") ? std::atoi(std::getenv("FRAMING_ONLY")) : -1;
+  int row = -1;
   for (const Case &k : cases) {
+    if (++row, only >= 0 && row != only) continue;
     SCOPED_TRACE(k.id);
     const int64_t end = k.end;
     std::vector<std::vector<std::string>> seen;
