@@ -1214,6 +1214,10 @@ double AnalogBench::srcFresh(double x) const {
   return (c.on ? c.openVolts(x) : 0.0) + (noise > 0 ? noise * noiseAt(x) : 0.0);
 }
 
+bool AnalogBench::noiseSetsSwing() const {
+  return mode == AnMode::comparator && kAnNoise[static_cast<size_t>(std::clamp(noisei, 0, 2))] > 0 && slewCut();
+}
+
 int AnalogBench::firstSide() const {
   const GenChannel &c = gen.channels[0];
   const double mean = c.on ? c.offset * (c.highZ ? 1.0 : 2.0) : 0.0;

@@ -260,6 +260,12 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // fall wherever a half-finished swing was, and no thresholds are measured.
   bool swingCut() const;
   int switchesPerPeriod() const;
+  // A noisy comparator under a wave that cuts its output's swing short: where the unfinished
+  // swing sits is the noise's history over the op-amp's own pole (16 ms), which a start forgets
+  // only some ten poles on. Replaying that at the comparator's fine steps (millions of them) fits
+  // no frame, so what that level decides (the output's crossings of 0, its trace) is the run's
+  // own and no restart repeats it.
+  bool noiseSetsSwing() const;
   double virtualGround() const;
   std::optional<AnPwm> pwm() const;
 
