@@ -1118,6 +1118,8 @@ void AnalogBench::fixProbes(Scope &sc) {
 }
 
 bool AnalogBench::restartDue(double t) const {
+  // A slow settle under way goes on while the settings it settles stay.
+  if (slow_ && net && !dirty && same(cfg(), cfgSeen) && same(genSig(), sig) && t >= restartT_) return false;
   if (!net || dirty || count <= 0 || !same(cfg(), cfgSeen) || !same(genSig(), sig)) return true;
   const double end = recEnd();
   // A record that starts after t (the integrator's, at its phase 0.25) has nothing to run yet,
@@ -1133,6 +1135,10 @@ void AnalogBench::advance(int64_t tick) {
   const double t = static_cast<double>(tick);
   if (restartDue(t)) {
     restart(t);
+    return;
+  }
+  if (slow_) {
+    if (slowOn(t)) finishRestart(t, false);
     return;
   }
   skipPeriods(t);
@@ -1305,6 +1311,7 @@ void AnalogBench::skipPeriods(double t) {
 }
 
 void AnalogBench::restart(double t) {
+  slow_.reset();
   ++restarts;
   restartT_ = t;
   dirty = false;
@@ -1386,7 +1393,15 @@ void AnalogBench::restart(double t) {
   const bool fromRun = driftFromRun();
   settling = false;
   passes += net->passes - p0;
-  settleSlow();
+  // A slow filter's settle may run up in pieces too: the rest of the restart waits for it.
+  if (beginSlow() && !slowOn(t)) return;
+  finishRestart(t, fromRun);
+}
+
+void AnalogBench::finishRestart(double t, bool fromRun) {
+  const GenChannel &c = gen.channels[0];
+  const double T = periodT();
+  const bool fromRun0 = t0 == 0;
   if (fastSteps) stepper_ = Stepper::make(*net, 7.2e7 / dt);
   // CH1 repeating every whole number of steps, with no noise on it: once the circuit
   // repeats a period, the record copies it.
@@ -1491,7 +1506,7 @@ bool AnalogBench::driftFromRun() {
   return true;
 }
 
-bool AnalogBench::settleSlow() {
+bool AnalogBench::beginSlow() {
   const GenChannel &c = gen.channels[0];
   if (plainStart || !fastSteps || group() != AnGroup::filter || !c.on || c.wave == GenWave::noise || !(t0 > 0) ||
       windowSettles(dt))
@@ -1511,15 +1526,31 @@ bool AnalogBench::settleSlow() {
   const double h = span / n;
   // Steps that would not follow the wave itself would settle the circuit to another source.
   if (!(n >= 1) || h > periodT() / kSlowPerPeriod) return false;
-  const std::unique_ptr<Stepper> S = Stepper::make(*net, 7.2e7 / h);
-  if (!S) return false;
+  slow_ = Stepper::make(*net, 7.2e7 / h);
+  if (!slow_) return false;
+  slowFrom_ = t0 - span;
+  slowH_ = h;
+  slowN_ = n;
+  slowI_ = 0;
+  return true;
+}
+
+bool AnalogBench::slowOn(double t) {
+  // A piece of a paced run-up takes as many steps as it has samples to run; a call not paced,
+  // all of them. Either way the same steps one after another.
+  double budget = INFINITY;
+  if (paced()) budget = std::max(1.0, std::floor((std::min(t, reach) - nextSampleT()) / dt));
   const int64_t p0 = net->passes, g0 = net->givenUp;
-  const double from = t0 - span;
-  for (double i = 1; i <= n; ++i) S->step(from + (i - 1) * h, i == n ? t0 : from + i * h);
-  S->sync();
+  for (; slowI_ < slowN_ && budget > 0; --budget) {
+    ++slowI_;
+    slow_->step(slowFrom_ + (slowI_ - 1) * slowH_, slowI_ == slowN_ ? t0 : slowFrom_ + slowI_ * slowH_);
+  }
   passes += net->passes - p0;
   stepsGivenUp += net->givenUp - g0;
-  settleSteps += static_cast<int64_t>(n);
+  if (slowI_ < slowN_) return false;
+  slow_->sync();
+  slow_.reset();
+  settleSteps += static_cast<int64_t>(slowN_);
   return true;
 }
 

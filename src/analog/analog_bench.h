@@ -171,7 +171,10 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   void fixProbes(Scope &scope);
   void advance(int64_t t);
   bool restartDue(double t) const override;
-  double nextSampleT() const override { return t0 + static_cast<double>(count) * dt; }
+  // While a slow filter's settle runs up, its steps left count as samples before t0.
+  double nextSampleT() const override {
+    return slow_ ? t0 - (slowN_ - slowI_) * dt : t0 + static_cast<double>(count) * dt;
+  }
   double sampleT() const override { return dt; }
   void advanceTo(double t) override { advance(static_cast<int64_t>(t)); }
   double voltsAt(int id, double t) const;
@@ -452,9 +455,16 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // the wave itself, in steps as fine as kMostSlowSteps of them allow, and no coarser than
   // a kSlowPerPeriod-th of CH1's period. A linear net's slow parts settle alike at any step
   // that follows the wave; its fast ones, stepped coarser, settle within the window's first
-  // fine steps. False where it does not apply.
-  bool settleSlow();
+  // fine steps.
+  // beginSlow: whether it applies, its stepper made; slowOn: its steps on, as many as a paced
+  // piece has samples to run (all of them unpaced), true once it is done.
+  bool beginSlow();
+  bool slowOn(double t);
+  std::unique_ptr<Stepper> slow_;
+  double slowFrom_ = 0, slowH_ = 0, slowN_ = 0, slowI_ = 0;
   static constexpr double kSlowFade = 10, kSlowPerPeriod = 200, kMostSlowSteps = 65536, kSlowRingShare = 1e-4;
+  // The restart's part after the DC point and any slow settle.
+  void finishRestart(double t, bool fromRun);
   static constexpr double kMostSettlePer = 4096;
   // The time the last restart was asked for.
   double restartT_ = -INFINITY;
