@@ -1312,6 +1312,7 @@ void AnalogBench::skipPeriods(double t) {
 
 void AnalogBench::restart(double t) {
   slow_.reset();
+  slowRan_ = false;
   ++restarts;
   restartT_ = t;
   dirty = false;
@@ -1431,7 +1432,7 @@ void AnalogBench::finishRestart(double t, bool fromRun) {
     if (perSteps <= kMostSettlePer) settlePeriodic(static_cast<int64_t>(std::round(perSteps)));
     quiet_ = false;
   } else if (copyPeriods && stepper_ && usesGen() && c.on && c.mode == GenMode::cont && c.wave != GenWave::noise &&
-             !fromRun && group() != AnGroup::pwm && (!fromRun0 || leaky) && !windowSettles(dt)) {
+             !fromRun && group() != AnGroup::pwm && (!fromRun0 || leaky) && !windowSettles(dt) && !slowRan_) {
     // A period no whole number of steps long, and a circuit that settles slower than any
     // window of them covers: the start settles over the whole number of steps that a few
     // periods come nearest to, as if the wave repeated over those exactly.
@@ -1550,6 +1551,7 @@ bool AnalogBench::slowOn(double t) {
   if (slowI_ < slowN_) return false;
   slow_->sync();
   slow_.reset();
+  slowRan_ = true;
   settleSteps += static_cast<int64_t>(slowN_);
   return true;
 }

@@ -462,6 +462,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   bool slowOn(double t);
   std::unique_ptr<Stepper> slow_;
   double slowFrom_ = 0, slowH_ = 0, slowN_ = 0, slowI_ = 0;
+  // The last restart settled so: its window needs no periodic settle on top.
+  bool slowRan_ = false;
   static constexpr double kSlowFade = 10, kSlowPerPeriod = 200, kMostSlowSteps = 65536, kSlowRingShare = 1e-4;
   // The restart's part after the DC point and any slow settle.
   void finishRestart(double t, bool fromRun);
