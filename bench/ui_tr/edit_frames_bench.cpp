@@ -68,6 +68,14 @@ const Edit kEdits[] = {
     // The I2C panel's chips, whose rows and readouts come back with the new bus.
     {"i2c_eeprom", 3, "set", "i2c.pullIdx", "3"},
     {"i2c_400k_rc", 6, "set", "i2c.capIdx", "0"},
+    // Op-amp and filter restarts: filters whose settling outlasts any window of their fine
+    // steps (the settle before the window runs up in the frames that follow), a trigger and a
+    // noisy comparator under waves too fast for their output's swing.
+    {"an_tank", 3, "set", "analog.fRi", "12"},
+    {"an_band", 6, "set", "analog.fRi", "12"},
+    {"an_lc_ring", 3, "set", "analog.fCi", "0"},
+    {"an_schmitt", 3, "set", "gen1.freq", "229000"},
+    {"an_comp", 3, "set", "gen1.freq", "120000"},
 };
 
 void editFrames(benchmark::State &state, const Edit &e) {
