@@ -101,6 +101,14 @@ const Edit kEdits[] = {
     {"tt_sziklai", 3, "set", "gen1.mode", "sweep"},
     {"tt_high", 6, "set", "two.npnDriver", "false"},
     {"tt_limit", 3, "set", "two.rsIdx", "0"},
+    // Op-amp and filter restarts: filters whose settling outlasts any window of their fine
+    // steps (the settle before the window runs up in the frames that follow), a trigger and a
+    // noisy comparator under waves too fast for their output's swing.
+    {"an_tank", 3, "set", "analog.fRi", "12"},
+    {"an_band", 6, "set", "analog.fRi", "12"},
+    {"an_lc_ring", 3, "set", "analog.fCi", "0"},
+    {"an_schmitt", 3, "set", "gen1.freq", "229000"},
+    {"an_comp", 3, "set", "gen1.freq", "120000"},
 };
 
 void editFrames(benchmark::State &state, const Edit &e) {

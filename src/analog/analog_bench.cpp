@@ -1118,6 +1118,8 @@ void AnalogBench::fixProbes(Scope &sc) {
 }
 
 bool AnalogBench::restartDue(double t) const {
+  // A slow settle under way goes on while the settings it settles stay.
+  if (slow_ && net && !dirty && same(cfg(), cfgSeen) && same(genSig(), sig) && t >= restartT_) return false;
   if (!net || dirty || count <= 0 || !same(cfg(), cfgSeen) || !same(genSig(), sig)) return true;
   const double end = recEnd();
   // A record that starts after t (the integrator's, at its phase 0.25) has nothing to run yet,
@@ -1135,18 +1137,17 @@ void AnalogBench::advance(int64_t tick) {
     restart(t);
     return;
   }
+  if (slow_) {
+    if (slowOn(t)) finishRestart(t, false);
+    return;
+  }
   skipPeriods(t);
   run(std::min(t, reach));
 }
 
-double AnalogBench::settleT(double step) const {
-  // Ten time constants of the slowest decay a start from the DC point sets off: e^−10, below
-  // the readouts' last digit.
-  constexpr double kFade = 10;
+double AnalogBench::slowestTau(bool *backward) const {
   double tau = 0;
-  // The integrator's and the differentiator's capacitors step backward: a step much longer
-  // than their time constant decays by 1 + step/τ only, not by e^(step/τ).
-  bool backward = false;
+  if (backward) *backward = false;
   const double R = fRv() + 50, C = kAnFilterC[static_cast<size_t>(fCi)], L = kAnFilterL[static_cast<size_t>(fLi)];
   // A second-order circuit's slower root, from its damping a and resonance w0 (rad/s).
   const auto slower = [](double a, double w0) {
@@ -1156,11 +1157,11 @@ double AnalogBench::settleT(double step) const {
     // Without Rf only the op-amp's own gain bleeds the capacitor: a drift of seconds.
     case AnMode::integrator:
       tau = (leak ? 1e6 : tr_amp::kOpAmp.gain * 10e3) * kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))];
-      backward = true;
+      if (backward) *backward = true;
       break;
     case AnMode::differentiator:
       tau = 1050 * kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))];
-      backward = true;
+      if (backward) *backward = true;
       break;
     case AnMode::rcLow:
     case AnMode::rcHigh: tau = R * C; break;
@@ -1170,6 +1171,17 @@ double AnalogBench::settleT(double step) const {
     case AnMode::lcParallel: tau = slower(1 / (2 * R * C), 1 / std::sqrt(L * C)); break;
     default: break;
   }
+  return tau;
+}
+
+double AnalogBench::settleT(double step) const {
+  // Ten time constants of the slowest decay a start from the DC point sets off: e^−10, below
+  // the readouts' last digit.
+  constexpr double kFade = 10;
+  // The integrator's and the differentiator's capacitors step backward: a step much longer
+  // than their time constant decays by 1 + step/τ only, not by e^(step/τ).
+  bool backward = false;
+  const double tau = slowestTau(&backward);
   // The op-amp's output slews from its DC level to the wave: at most rail to rail.
   const double slewT = group() == AnGroup::opamp ? 2 * supply / tr_amp::kOpAmp.slew : 0;
   const double h = step / 72e6;
@@ -1208,6 +1220,10 @@ double AnalogBench::srcFresh(double x) const {
   return (c.on ? c.openVolts(x) : 0.0) + (noise > 0 ? noise * noiseAt(x) : 0.0);
 }
 
+bool AnalogBench::noiseSetsSwing() const {
+  return mode == AnMode::comparator && kAnNoise[static_cast<size_t>(std::clamp(noisei, 0, 2))] > 0 && slewCut();
+}
+
 int AnalogBench::firstSide() const {
   const GenChannel &c = gen.channels[0];
   const double mean = c.on ? c.offset * (c.highZ ? 1.0 : 2.0) : 0.0;
@@ -1222,7 +1238,9 @@ int AnalogBench::firstSide() const {
 }
 
 AnalogBench::TriggerStart AnalogBench::triggerStart(double t, double from) const {
-  if (!(from > 0)) return {0, firstSide()};
+  // A wave too fast for the output to finish its swing drives it past no threshold however far
+  // the input goes: the output stays on the side Run left it on.
+  if (!(from > 0) || slewCut()) return {from > 0 ? from : 0, firstSide()};
   // The input at which the output switches either way, with the output at its rail. Past
   // one of them by a margin (the 50 Ω source, the op-amp's own gain and offset) the state is
   // the input's; within the margin it may or may not have switched.
@@ -1293,6 +1311,8 @@ void AnalogBench::skipPeriods(double t) {
 }
 
 void AnalogBench::restart(double t) {
+  slow_.reset();
+  slowRan_ = false;
   ++restarts;
   restartT_ = t;
   dirty = false;
@@ -1374,6 +1394,15 @@ void AnalogBench::restart(double t) {
   const bool fromRun = driftFromRun();
   settling = false;
   passes += net->passes - p0;
+  // A slow filter's settle may run up in pieces too: the rest of the restart waits for it.
+  if (beginSlow() && !slowOn(t)) return;
+  finishRestart(t, fromRun);
+}
+
+void AnalogBench::finishRestart(double t, bool fromRun) {
+  const GenChannel &c = gen.channels[0];
+  const double T = periodT();
+  const bool fromRun0 = t0 == 0;
   if (fastSteps) stepper_ = Stepper::make(*net, 7.2e7 / dt);
   // CH1 repeating every whole number of steps, with no noise on it: once the circuit
   // repeats a period, the record copies it.
@@ -1403,7 +1432,7 @@ void AnalogBench::restart(double t) {
     if (perSteps <= kMostSettlePer) settlePeriodic(static_cast<int64_t>(std::round(perSteps)));
     quiet_ = false;
   } else if (copyPeriods && stepper_ && usesGen() && c.on && c.mode == GenMode::cont && c.wave != GenWave::noise &&
-             !fromRun && group() != AnGroup::pwm && (!fromRun0 || leaky) && !windowSettles(dt)) {
+             !fromRun && group() != AnGroup::pwm && (!fromRun0 || leaky) && !windowSettles(dt) && !slowRan_) {
     // A period no whole number of steps long, and a circuit that settles slower than any
     // window of them covers: the start settles over the whole number of steps that a few
     // periods come nearest to, as if the wave repeated over those exactly.
@@ -1475,6 +1504,55 @@ bool AnalogBench::driftFromRun() {
   passes += net->passes - p0;
   stepsGivenUp += net->givenUp - g0;
   ++drifted;
+  return true;
+}
+
+bool AnalogBench::beginSlow() {
+  const GenChannel &c = gen.channels[0];
+  if (plainStart || !fastSteps || group() != AnGroup::filter || !c.on || c.wave == GenWave::noise || !(t0 > 0) ||
+      windowSettles(dt))
+    return false;
+  // From Run's own DC point where the fade reaches back that far.
+  const double span = std::min(t0, kSlowFade * slowestTau() * 72e6);
+  // A ringing circuit's coarse steps shift its resonance by (ω0·h)²/12 of itself: a harmonic
+  // near it answers off by that times Q, which the window's fine steps decay no faster than the
+  // ring. Its steps keep that under kSlowRingShare, within kMostSettleSolved.
+  double most = kMostSlowSteps;
+  if (mode == AnMode::lcSeries || mode == AnMode::bandPass || mode == AnMode::lcParallel) {
+    const double R = fRv() + 50, C = kAnFilterC[static_cast<size_t>(fCi)], L = kAnFilterL[static_cast<size_t>(fLi)];
+    const double w0 = 1 / std::sqrt(L * C), Q = mode == AnMode::lcParallel ? w0 * R * C : w0 * L / R;
+    if (Q > 0.5) most = std::clamp(span / 72e6 * w0 / std::sqrt(12 * kSlowRingShare / Q), most, kMostSettleSolved);
+  }
+  const double n = std::min(std::ceil(span / dt - 1e-9), most);
+  const double h = span / n;
+  // Steps that would not follow the wave itself would settle the circuit to another source.
+  if (!(n >= 1) || h > periodT() / kSlowPerPeriod) return false;
+  slow_ = Stepper::make(*net, 7.2e7 / h);
+  if (!slow_) return false;
+  slowFrom_ = t0 - span;
+  slowH_ = h;
+  slowN_ = n;
+  slowI_ = 0;
+  return true;
+}
+
+bool AnalogBench::slowOn(double t) {
+  // A piece of a paced run-up takes as many steps as it has samples to run; a call not paced,
+  // all of them. Either way the same steps one after another.
+  double budget = INFINITY;
+  if (paced()) budget = std::max(1.0, std::floor((std::min(t, reach) - nextSampleT()) / dt));
+  const int64_t p0 = net->passes, g0 = net->givenUp;
+  for (; slowI_ < slowN_ && budget > 0; --budget) {
+    ++slowI_;
+    slow_->step(slowFrom_ + (slowI_ - 1) * slowH_, slowI_ == slowN_ ? t0 : slowFrom_ + slowI_ * slowH_);
+  }
+  passes += net->passes - p0;
+  stepsGivenUp += net->givenUp - g0;
+  if (slowI_ < slowN_) return false;
+  slow_->sync();
+  slow_.reset();
+  slowRan_ = true;
+  settleSteps += static_cast<int64_t>(slowN_);
   return true;
 }
 

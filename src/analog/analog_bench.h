@@ -171,7 +171,10 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   void fixProbes(Scope &scope);
   void advance(int64_t t);
   bool restartDue(double t) const override;
-  double nextSampleT() const override { return t0 + static_cast<double>(count) * dt; }
+  // While a slow filter's settle runs up, its steps left count as samples before t0.
+  double nextSampleT() const override {
+    return slow_ ? t0 - (slowN_ - slowI_) * dt : t0 + static_cast<double>(count) * dt;
+  }
   double sampleT() const override { return dt; }
   void advanceTo(double t) override { advance(static_cast<int64_t>(t)); }
   double voltsAt(int id, double t) const;
@@ -260,6 +263,12 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // fall wherever a half-finished swing was, and no thresholds are measured.
   bool swingCut() const;
   int switchesPerPeriod() const;
+  // A noisy comparator under a wave that cuts its output's swing short: where the unfinished
+  // swing sits is the noise's history over the op-amp's own pole (16 ms), which a start forgets
+  // only some ten poles on. Replaying that at the comparator's fine steps (millions of them) fits
+  // no frame, so what that level decides (the output's crossings of 0, its trace) is the run's
+  // own and no restart repeats it.
+  bool noiseSetsSwing() const;
   double virtualGround() const;
   std::optional<AnPwm> pwm() const;
 
@@ -307,6 +316,9 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   void skipPeriods(double t);
   // What a start from the DC point takes to fade from the readouts at the step given, in ticks.
   double settleT(double step) const;
+  // The slowest decay a start from the DC point sets off (s; 0 for none); backward: the
+  // circuit's capacitors step backward.
+  double slowestTau(bool *backward = nullptr) const;
   // The span a restart at the step dt runs before the time asked for (ticks).
   double windowT(double dt) const;
   // A restart solves at most this many samples to let the start fade.
@@ -438,6 +450,23 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // wave's own part the window adds. False where it does not apply.
   bool driftFromRun();
   static constexpr double kDriftSteps = 2000;
+  // A filter that settles slower than any window of its fine steps covers: before t0 its net
+  // runs from the DC point kSlowFade of its slowest time constants back (or from Run's), under
+  // the wave itself, in steps as fine as kMostSlowSteps of them allow, and no coarser than
+  // a kSlowPerPeriod-th of CH1's period. A linear net's slow parts settle alike at any step
+  // that follows the wave; its fast ones, stepped coarser, settle within the window's first
+  // fine steps.
+  // beginSlow: whether it applies, its stepper made; slowOn: its steps on, as many as a paced
+  // piece has samples to run (all of them unpaced), true once it is done.
+  bool beginSlow();
+  bool slowOn(double t);
+  std::unique_ptr<Stepper> slow_;
+  double slowFrom_ = 0, slowH_ = 0, slowN_ = 0, slowI_ = 0;
+  // The last restart settled so: its window needs no periodic settle on top.
+  bool slowRan_ = false;
+  static constexpr double kSlowFade = 10, kSlowPerPeriod = 200, kMostSlowSteps = 65536, kSlowRingShare = 1e-4;
+  // The restart's part after the DC point and any slow settle.
+  void finishRestart(double t, bool fromRun);
   static constexpr double kMostSettlePer = 4096;
   // The time the last restart was asked for.
   double restartT_ = -INFINITY;

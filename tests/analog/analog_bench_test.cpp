@@ -930,3 +930,84 @@ TEST(AnalogBench, TriggerLeavesItsBalanceForTheRailItsInputDrivesItTo) {
     }
   }
 }
+
+// A filter that settles slower than any window of its fine steps (a band-pass of 22 ms behind
+// steps of 0.11 µs, a tank ringing at 503 Hz for 94 ms) runs from the DC point that many time
+// constants back before its window. Run up in pieces, as the sandbox's timed frames do, it is
+// the same sample for sample as one call, and a change of settings midway starts afresh. Both
+// read as the circuit run on from Run.
+TEST(AnalogBench, SlowFilterSettlesInPiecesAsInOneCall) {
+  struct Case {
+    AnMode mode;
+    int fRi, fCi, fLi;
+    GenWave wave;
+    double freq, amp, offset;
+    int64_t end;
+  } cases[] = {
+      {AnMode::bandPass, 10, 3, 1, GenWave::sine, 26, 2.14, -0.58, 72000 * 300},
+      {AnMode::lcParallel, 11, 3, 2, GenWave::ramp, 26.9, 5, -0.93, 72000 * 400},
+      {AnMode::lcSeries, 1, 0, 2, GenWave::ramp, 1437.8, 5.03, 1.95, 72000 * 150},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(anModeName(k.mode));
+    SignalGen g;
+    GenChannel &c = g.channels[0];
+    c.on = true;
+    c.wave = k.wave;
+    c.freq = k.freq;
+    c.amp = k.amp;
+    c.offset = k.offset;
+    const auto make = [&](AnalogBench &b) {
+      b.mode = k.mode;
+      b.setFRi(k.fRi);
+      b.fCi = k.fCi;
+      b.fLi = k.fLi;
+    };
+    AnalogBench whole(g), pieces(g), run(g);
+    make(whole);
+    make(pieces);
+    make(run);
+    whole.advance(k.end);
+    ASSERT_GT(whole.settleSteps, 0);
+    // Pieces of 3,000 samples at most, the board held at the end.
+    const double t = static_cast<double>(k.end);
+    pieces.reach = -INFINITY;
+    pieces.advance(k.end);
+    int n = 0;
+    for (; pieces.nextSampleT() <= t && n < 10000; ++n) {
+      ASSERT_FALSE(pieces.restartDue(t));
+      pieces.reach = std::min(pieces.nextSampleT() + 3000 * pieces.dt, t);
+      pieces.advanceTo(t);
+    }
+    pieces.reach = INFINITY;
+    EXPECT_GT(n, 20);
+    EXPECT_EQ(pieces.restarts, 1);
+    ASSERT_EQ(pieces.count, whole.count);
+    EXPECT_EQ(pieces.t0, whole.t0);
+    for (const AnProbe &p : whole.nodes())
+      for (double x = whole.recStart(); x <= whole.recEnd(); x += 997 * whole.dt)
+        ASSERT_EQ(pieces.voltsAt(p.id, x), whole.voltsAt(p.id, x)) << p.label << " at " << x;
+    // The circuit run on from Run, within a millivolt.
+    run.advance(0);
+    runOn(run, k.end);
+    for (double x = whole.recEnd() - 2 / k.freq * 72e6; x <= whole.recEnd(); x += 1 / k.freq * 72e6 / 16)
+      EXPECT_NEAR(whole.voltsAt(203, x), run.voltsAt(203, x), 1e-3) << x;
+    // A setting changed while the settle runs up starts afresh, as a whole call there does.
+    AnalogBench moved(g), fresh(g);
+    make(moved);
+    make(fresh);
+    moved.reach = -INFINITY;
+    moved.advance(k.end);
+    moved.reach = moved.nextSampleT() + 100 * moved.dt;
+    moved.advanceTo(t);
+    ASSERT_LT(moved.nextSampleT(), moved.t0);  // the settle still under way
+    moved.fCi = fresh.fCi = k.fCi - 1;
+    moved.changed();
+    EXPECT_TRUE(moved.restartDue(t));
+    moved.reach = INFINITY;
+    moved.advance(k.end);
+    fresh.advance(k.end);
+    ASSERT_EQ(moved.count, fresh.count);
+    EXPECT_EQ(moved.voltsAt(203, t), fresh.voltsAt(203, t));
+  }
+}

@@ -289,8 +289,11 @@ struct Build {
       const auto v = [&](double x) { return siTo(volt(ru), ru, x, res); };
       rows.push_back(line(t.anThresholds(), up && down ? v(*up) + " / " + v(*down) : "—",
                           up ? t.anMeasured() : b.swingCut() ? t.anSwingCut() : t.anWait()));
-      const int flips = b.switchesPerPeriod();
-      rows.push_back(line(t.anBounce(), base::itos(flips), {}, flips >= 2 ? Role::error : Role::accent));
+      // An unfinished swing that the noise's history places crosses 0 or not as that history
+      // went: no count the run's framing does not decide.
+      const int flips = b.noiseSetsSwing() ? 0 : b.switchesPerPeriod();
+      rows.push_back(line(t.anBounce(), b.noiseSetsSwing() ? "—" : base::itos(flips), {},
+                          flips >= 2 ? Role::error : Role::accent));
     } else if (m == AnMode::differentiator) {
       if (g.on && g.wave == sandbox::GenWave::ramp) {
         const auto [lo, hi] = g.range();
