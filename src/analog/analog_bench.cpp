@@ -1128,7 +1128,9 @@ bool AnalogBench::restartDue(double t) const {
   // A record that repeats its period runs on however far ahead: the periods between are skipped.
   // A jump no longer than a restart's window runs on too: it costs no more than the restart,
   // and it is the circuit itself, where a window that cannot cover a slow settling is not.
-  return !(t >= end - 2 * dt && ((t - end) / dt <= 60000 || copy_.copying() || t - end <= windowT(dt)));
+  // The window's start is on the step grid, up to a step before t − W: a restart's own record
+  // is not restarted again for that.
+  return !(t >= end - 2 * dt && ((t - end) / dt <= 60000 || copy_.copying() || t - end <= windowT(dt) + dt));
 }
 
 void AnalogBench::advance(int64_t tick) {

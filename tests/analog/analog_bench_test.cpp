@@ -1011,3 +1011,36 @@ TEST(AnalogBench, SlowFilterSettlesInPiecesAsInOneCall) {
     EXPECT_EQ(moved.voltsAt(203, t), fresh.voltsAt(203, t));
   }
 }
+
+// A restart whose window spans more steps than a jump may run on, run up in pieces as the
+// window's frames do: its first piece goes on from the restart, it does not restart again (the
+// window's start lies on the step grid, up to a step before t minus the window).
+TEST(AnalogBench, ARestartRunUpInPiecesRestartsOnce) {
+  SignalGen g;
+  Scope sc;
+  AnalogBench whole(g), pieces(g);
+  scopePresets().at("an_band").apply(sc, g);
+  for (AnalogBench *b : {&whole, &pieces}) {
+    AnalogPreset::preset(*b, "an_band");
+    b->scope = &sc;
+    b->setFRi(12);
+  }
+  const int64_t end = 1199543760;
+  const double t = static_cast<double>(end);
+  whole.advance(end);
+  pieces.reach = -INFINITY;
+  pieces.advance(end);
+  ASSERT_GT((t - pieces.t0) / pieces.dt, 60000);
+  int n = 0;
+  for (; pieces.nextSampleT() <= t && n < 100000; ++n) {
+    ASSERT_FALSE(pieces.restartDue(t));
+    pieces.reach = std::min(pieces.nextSampleT() + 4000 * pieces.dt, t);
+    pieces.advanceTo(t);
+  }
+  pieces.reach = INFINITY;
+  EXPECT_EQ(pieces.restarts, 1);
+  ASSERT_EQ(pieces.count, whole.count);
+  for (const AnProbe &p : whole.nodes())
+    for (double x = whole.recStart(); x <= whole.recEnd(); x += 997 * whole.dt)
+      ASSERT_EQ(pieces.voltsAt(p.id, x), whole.voltsAt(p.id, x)) << p.label << " at " << x;
+}
