@@ -1131,6 +1131,15 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.amp = 5.11;
        },
        "OUT", false, {-2.51137, 13.42817}},
+      // The leaky integrator on a slow square, its 0.1 s leak settled: "-3.93 V … 4.03 V".
+      {"an_integr",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 5;
+         b.ci = 2;
+         c.freq = 89.3;
+         c.amp = 2.86;
+       },
+       "OUT", false, {-3.94514, 4.04551}},
       // A saw into the leaky integrator: a backward step took each step's end value, a 400th
       // of the swing above the saw's mean, which the leak's gain of 100 showed as DC
       // ("-0.8 V … 0.1 V"), and the slope read where that moved the crossing ("3.57 V/ms").
