@@ -1067,7 +1067,13 @@ std::unique_ptr<TrNet> AnalogBench::build() {
       // leak's time constant by half a step (a 89.3 Hz triangle 0.13 % short) and, where
       // the wave has no falling slope to cancel its rising one (a saw), shifts CH1's mean by
       // a 400th of its swing, which the leak's gain of 100 shows as volts of DC.
-      N.capTr("m", "out", kAnC[static_cast<size_t>(ci)]);
+      // Where the step outlasts R·C of the input (slow waves on 1 nF), the output held at a
+      // rail leaves V− to that time constant, which a trapezoidal step would ring against
+      // from step to step: those stay backward.
+      if (dt <= 10e3 * kAnC[static_cast<size_t>(ci)] * 72e6)
+        N.capTr("m", "out", kAnC[static_cast<size_t>(ci)]);
+      else
+        N.cap("m", "out", kAnC[static_cast<size_t>(ci)]);
       if (leak) N.res("m", "out", 1e6);
       N.opamp("gnd", "m", hi, lo);
       break;
