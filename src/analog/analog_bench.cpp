@@ -1063,7 +1063,17 @@ std::unique_ptr<TrNet> AnalogBench::build() {
       break;
     case AnMode::integrator:
       N.res("in", "m", 10e3);
-      N.cap("m", "out", kAnC[static_cast<size_t>(ci)]);
+      // Trapezoidal: a backward step integrates each step's end value, which stretches the
+      // leak's time constant by half a step (a 89.3 Hz triangle 0.13 % short) and, where
+      // the wave has no falling slope to cancel its rising one (a saw), shifts CH1's mean by
+      // a 400th of its swing, which the leak's gain of 100 shows as volts of DC.
+      // Where the step outlasts R·C of the input (slow waves on 1 nF), the output held at a
+      // rail leaves V− to that time constant, which a trapezoidal step would ring against
+      // from step to step: those stay backward.
+      if (dt <= 10e3 * kAnC[static_cast<size_t>(ci)] * 72e6)
+        N.capTr("m", "out", kAnC[static_cast<size_t>(ci)]);
+      else
+        N.cap("m", "out", kAnC[static_cast<size_t>(ci)]);
       if (leak) N.res("m", "out", 1e6);
       N.opamp("gnd", "m", hi, lo);
       break;
@@ -1762,6 +1772,7 @@ void AnalogBench::subSetup() {
   between_.clear();
   cut_ = false;
   subK_ = 0;
+  edgeK_ = 0;
   hMin_ = dt;
   subHorizon_ = slewSpan_ = 0;
   lastSrc_ = std::numeric_limits<double>::quiet_NaN();
@@ -1802,6 +1813,11 @@ void AnalogBench::subSetup() {
   settledSeen_ = settled;
   // Every edge is placed where it falls within its step.
   cut_ = !smoothWave_;
+  // The integrator's trapezoidal capacitor counts a piece across a jump at the mean of its
+  // two ends, whatever the place of the jump within it: an error in the charge of the jump's
+  // height times up to half a piece, which the leak's gain of 100 shows as volts where it
+  // adds up period after period. Its edges are placed 32 times finer.
+  if (mode == AnMode::integrator) edgeK_ = kEdgeFine;
   // The stage's own time constants (s): the loop's, its bandwidth the op-amp's over the noise
   // gain at high frequencies, and the differentiator's input. (The integrator's output is the
   // integral of its input: the loop's fast answer to an edge, a spike of V− that it does not
@@ -1995,7 +2011,7 @@ AnalogBench::Stepper *AnalogBench::stepperFor(double h) {
   if (h == dt) return stepper_.get();
   int e = 0;
   // The pieces' own lengths, dt over a power of two: each keeps its solutions.
-  if (std::frexp(dt / h, &e) != 0.5 || e - 1 > subK_ + kFine + 5 || e < 2) return nullptr;
+  if (std::frexp(dt / h, &e) != 0.5 || e - 1 > subK_ + kFine + edgeK_ + 5 || e < 2) return nullptr;
   auto it = pieceSteppers_.find(h);
   if (it == pieceSteppers_.end()) it = pieceSteppers_.emplace(h, Stepper::make(*net, 7.2e7 / h)).first;
   return it->second.get();
@@ -2059,7 +2075,7 @@ bool AnalogBench::subStep(double a, double b, int64_t k, bool force) {
   // Places within the step in units of a 64th of the finest piece, hMin_, where an edge is
   // placed: every piece is dt over a power of two and starts at a multiple of its own
   // length, so each has its kept solutions.
-  const int levels = subK_ + kFine;
+  const int levels = subK_ + kFine + edgeK_;
   const int64_t whole = int64_t{1} << levels;
   const double unit = std::ldexp(dt, -levels);
   const auto tickOf = [&](int64_t m) { return m >= whole ? b : a + static_cast<double>(m) * unit; };
@@ -2179,7 +2195,7 @@ bool AnalogBench::subStep(double a, double b, int64_t k, bool force) {
   // eighth of the time since it, each to second order; past that, as long as they fit.
   // A piece in which the stage comes off its slew is taken again in halves, down to the
   // finest piece, so that the corner where the loop takes over is placed as finely.
-  const int64_t finest = int64_t{1} << kFine;
+  const int64_t finest = int64_t{1} << (kFine + edgeK_);
   // The differentiator's answer is the edge's height ten times over: its pieces grow half
   // as fast.
   const double grade = mode == AnMode::differentiator ? 16 : 8;

@@ -392,6 +392,9 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // Steps are cut at CH1's edges; the answer to one is followed in pieces subK_ levels finer.
   bool cut_ = false;
   int subK_ = 0;
+  // Levels finer still at which edges are placed (the integrator's), and how many.
+  int edgeK_ = 0;
+  static constexpr int kEdgeFine = 5;
   bool smoothWave_ = false;
   // settled at the restart: a window that starts from the DC point starts with an edge.
   int64_t settledSeen_ = 0;

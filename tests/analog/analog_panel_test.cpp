@@ -1208,6 +1208,56 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.amp = 5.11;
        },
        "OUT", false, {-2.51137, 13.42817}},
+      // The leaky integrator on a slow square, its 0.1 s leak settled: "-3.93 V … 4.03 V".
+      {"an_integr",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 5;
+         b.ci = 2;
+         c.freq = 89.3;
+         c.amp = 2.86;
+       },
+       "OUT", false, {-3.94514, 4.04551}},
+      // A saw into the leaky integrator: a backward step took each step's end value, a 400th
+      // of the swing above the saw's mean, which the leak's gain of 100 showed as DC
+      // ("-0.8 V … 0.1 V"), and the slope read where that moved the crossing ("3.57 V/ms").
+      {"an_integr",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 5;
+         c.wave = GenWave::ramp;
+         c.symmetry = 100;
+         c.freq = 2650;
+         c.amp = 1.99;
+       },
+       "OUT", false, {-0.580378, 0.360659}},
+      {"an_integr",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 5;
+         c.wave = GenWave::ramp;
+         c.symmetry = 100;
+         c.freq = 2650;
+         c.amp = 1.99;
+       },
+       "Output slope", false, {6.14702}},
+      {"an_integr",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 15;
+         b.ci = 0;
+         c.wave = GenWave::ramp;
+         c.symmetry = 100;
+         c.freq = 3200;
+         c.amp = 5.01;
+       },
+       "Output slope", false, {142.042}},
+      // A fast saw falling at once between steps: "0.6 V … 0.8 V".
+      {"an_integr",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 5;
+         c.wave = GenWave::ramp;
+         c.symmetry = 0;
+         c.freq = 60500;
+         c.amp = 5.24;
+       },
+       "OUT", false, {0.0300366, 0.159435}},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.id);

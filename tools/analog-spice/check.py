@@ -262,6 +262,10 @@ class Case:
         # Noise is a function of the tick, never periodic.
         if t_stop > self.ms / 1000 or (mode in ("comparator", "schmitt") and NOISE[self.b["noisei"]] > 0):
             t_stop = self.ms / 1000
+            # The leaky integrator starts from its settled wave at Run: its reference is the
+            # settled wave too, at the panel's tick's phase, however long the leak takes.
+            if mode == "integrator" and self.b["leak"] and self.settle() > t_stop:
+                t_stop += math.ceil((self.settle() - t_stop) / T) * T
         t_from = max(0, t_stop - span)
         step = T / 2000 / fine
         tmax = T / 1000 / fine
