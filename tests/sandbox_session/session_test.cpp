@@ -842,7 +842,9 @@ TEST(SandboxSession, ARestartInPiecesReadsAsTheRestartWhole) {
       ASSERT_TRUE(a && b) << id;
       for (int k = 0; k < 400; ++k) {
         const double t = static_cast<double>(paced.board->time) - k * 997.0;
-        ASSERT_NEAR(a(t), b(t), 1e-15 * (1 + std::fabs(b(t)))) << id << " " << t;
+        // To rounding: the integrator's trapezoidal capacitor meets the whole run within a few
+        // parts in 1e15 where a piece ends.
+        ASSERT_NEAR(a(t), b(t), 1e-13 * (1 + std::fabs(b(t)))) << id << " " << t;
       }
     }
     EXPECT_EQ(*bench(whole).second, *steps);
