@@ -936,6 +936,30 @@ TEST(AnalogBench, TriggerLeavesItsBalanceForTheRailItsInputDrivesItTo) {
 // constants back before its window. Run up in pieces, as the sandbox's timed frames do, it is
 // the same sample for sample as one call, and a change of settings midway starts afresh. Both
 // read as the circuit run on from Run.
+// A record run up as the window's frames run it: the restart held at the board's tick, then
+// pieces of at most `samples` samples. The pieces taken, or -1 where one found a restart due.
+static int runUpInPieces(AnalogBench &b, int64_t end, double samples, int most) {
+  const double t = static_cast<double>(end);
+  b.reach = -INFINITY;
+  b.advance(end);
+  int n = 0;
+  for (; b.nextSampleT() <= t && n < most; ++n) {
+    if (b.restartDue(t)) return -1;
+    b.reach = std::min(b.nextSampleT() + samples * b.dt, t);
+    b.advanceTo(t);
+  }
+  b.reach = INFINITY;
+  return n;
+}
+
+// Every probe's record, sample for sample.
+static void expectSameRecord(const AnalogBench &a, const AnalogBench &whole) {
+  ASSERT_EQ(a.count, whole.count);
+  for (const AnProbe &p : whole.nodes())
+    for (double x = whole.recStart(); x <= whole.recEnd(); x += 997 * whole.dt)
+      ASSERT_EQ(a.voltsAt(p.id, x), whole.voltsAt(p.id, x)) << p.label << " at " << x;
+}
+
 TEST(AnalogBench, SlowFilterSettlesInPiecesAsInOneCall) {
   struct Case {
     AnMode mode;
@@ -971,22 +995,12 @@ TEST(AnalogBench, SlowFilterSettlesInPiecesAsInOneCall) {
     ASSERT_GT(whole.settleSteps, 0);
     // Pieces of 3,000 samples at most, the board held at the end.
     const double t = static_cast<double>(k.end);
-    pieces.reach = -INFINITY;
-    pieces.advance(k.end);
-    int n = 0;
-    for (; pieces.nextSampleT() <= t && n < 10000; ++n) {
-      ASSERT_FALSE(pieces.restartDue(t));
-      pieces.reach = std::min(pieces.nextSampleT() + 3000 * pieces.dt, t);
-      pieces.advanceTo(t);
-    }
-    pieces.reach = INFINITY;
+    const int n = runUpInPieces(pieces, k.end, 3000, 10000);
+    ASSERT_GE(n, 0) << "a piece restarted the record";
     EXPECT_GT(n, 20);
     EXPECT_EQ(pieces.restarts, 1);
-    ASSERT_EQ(pieces.count, whole.count);
     EXPECT_EQ(pieces.t0, whole.t0);
-    for (const AnProbe &p : whole.nodes())
-      for (double x = whole.recStart(); x <= whole.recEnd(); x += 997 * whole.dt)
-        ASSERT_EQ(pieces.voltsAt(p.id, x), whole.voltsAt(p.id, x)) << p.label << " at " << x;
+    ASSERT_NO_FATAL_FAILURE(expectSameRecord(pieces, whole));
     // The circuit run on from Run, within a millivolt.
     run.advance(0);
     runOn(run, k.end);
@@ -1026,21 +1040,9 @@ TEST(AnalogBench, ARestartRunUpInPiecesRestartsOnce) {
     b->setFRi(12);
   }
   const int64_t end = 1199543760;
-  const double t = static_cast<double>(end);
   whole.advance(end);
-  pieces.reach = -INFINITY;
-  pieces.advance(end);
-  ASSERT_GT((t - pieces.t0) / pieces.dt, 60000);
-  int n = 0;
-  for (; pieces.nextSampleT() <= t && n < 100000; ++n) {
-    ASSERT_FALSE(pieces.restartDue(t));
-    pieces.reach = std::min(pieces.nextSampleT() + 4000 * pieces.dt, t);
-    pieces.advanceTo(t);
-  }
-  pieces.reach = INFINITY;
+  ASSERT_GT((static_cast<double>(end) - whole.t0) / whole.dt, 60000);
+  ASSERT_GE(runUpInPieces(pieces, end, 4000, 100000), 0) << "a piece restarted the record";
   EXPECT_EQ(pieces.restarts, 1);
-  ASSERT_EQ(pieces.count, whole.count);
-  for (const AnProbe &p : whole.nodes())
-    for (double x = whole.recStart(); x <= whole.recEnd(); x += 997 * whole.dt)
-      ASSERT_EQ(pieces.voltsAt(p.id, x), whole.voltsAt(p.id, x)) << p.label << " at " << x;
+  ASSERT_NO_FATAL_FAILURE(expectSameRecord(pieces, whole));
 }
