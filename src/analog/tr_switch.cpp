@@ -269,7 +269,7 @@ void Motor::stampWith(Ctx &c, double h) const {
   if (!c.order2 && c.dt != dtSeen_) {
     dtSeen_ = c.dt;
     lOverDt_ = kL / c.dt;
-    jOverDt_ = 2e-5 / c.dt;
+    jOverDt_ = kJ / c.dt;
   }
   const double emf = c.order2 ? kL * (c.a0 * cur + c.hist[size_t(i)]) : lOverDt_ * (cur - c.x0[size_t(i)]);
   c.eq(i, emf + kR * cur + 0.02 * sp - (c.x[size_t(a)] - c.x[size_t(b)]));
@@ -277,9 +277,9 @@ void Motor::stampWith(Ctx &c, double h) const {
   c.eqDer(i, w, 0.02);
   c.eqDer(i, a, -1);
   c.eqDer(i, b, 1);
-  const double spin = c.order2 ? 2e-5 * (c.a0 * sp + c.hist[size_t(w)]) : jOverDt_ * (sp - c.x0[size_t(w)]);
+  const double spin = c.order2 ? kJ * (c.a0 * sp + c.hist[size_t(w)]) : jOverDt_ * (sp - c.x0[size_t(w)]);
   c.eq(w, spin - 0.02 * cur + 1e-6 * sp + 0.02 * h);
-  c.eqDer(w, w, (c.order2 ? 2e-5 * c.a0 : jOverDt_) + 1e-6 + 0.02 * (1 - h * h) / 5);
+  c.eqDer(w, w, (c.order2 ? kJ * c.a0 : jOverDt_) + 1e-6 + 0.02 * (1 - h * h) / 5);
   c.eqDer(w, i, -0.02);
 }
 
@@ -522,6 +522,19 @@ void TrCircuit::gather() {
     else if (const auto *k = dynamic_cast<const Cap *>(e.get())) put(cap_, k->a, k->b, k->c);
     else nonlinear_.push_back(e.get());
   }
+  mass_.assign(size_t(n * n), 0.0);
+  for (int r = 0; r < n; ++r)
+    for (int col = 0; col < n; ++col) mass_[size_t(r * n + col)] = cap_[size_t(r * cnt + col + 3)];
+  auto massAt = [&](int k, double v) {
+    if (int r = c.map[size_t(k)]; r >= 0) mass_[size_t(r * n + r)] += v;
+  };
+  for (const auto &e : elements) {
+    if (const auto *k = dynamic_cast<const Ind *>(e.get())) massAt(k->i, k->l);
+    if (const auto *m = dynamic_cast<const Motor *>(e.get())) {
+      massAt(m->i, Motor::kL);
+      massAt(m->w, Motor::kJ);
+    }
+  }
   figAt_.clear();
   int figs = 0;
   for (const El *e : nonlinear_) {
@@ -651,6 +664,37 @@ bool TrCircuit::stepSens(double dt, double pinVolts, const double *x0, const dou
       sensB_[size_t(k * n + r)] = sensC_[size_t(r * n + k)] - (c.f[size_t(r)] - sensF_[size_t(r)]);
   }
   // Every column against the one Jacobian: it is eliminated once.
+  if (!solveSquare(sensJ_.data(), sensB_.data(), sensX_.data(), n)) return false;
+  for (int k = 0; k < n; ++k)
+    for (int r = 0; r < n; ++r) out[r * n + k] = sensX_[size_t(k * n + r)];
+  return true;
+}
+
+bool TrCircuit::stepSens2(double dt, double prevDt, double pinVolts, const double *x, double *out, double &c1,
+                          double &c2) {
+  if (gathered_ != elements.size()) gather();
+  const int n = c.n, cnt = c.count;
+  const size_t nn = size_t(n * n);
+  // The step's coefficients as step() takes them: x' ≈ a0·x + b1·x(n) + b2·x(n−1).
+  const double w = dt / prevDt;
+  c.dt = dt;
+  c.order2 = true;
+  c.a0 = (1 + 2 * w) / ((1 + w) * dt);
+  c1 = (1 + w) / dt;
+  c2 = -w * w / ((1 + w) * dt);
+  std::copy(x, x + cnt, c.x.begin());
+  c.x[2] = pinVolts;
+  for (int r = 0; r < n; ++r)
+    for (int col = 0; col < n; ++col)
+      c.j[size_t(r * n + col)] = g_[size_t(r * cnt + col + 3)] + cap_[size_t(r * cnt + col + 3)] * c.a0;
+  std::fill(c.f.begin(), c.f.end(), 0.0);
+  for (const El *e : nonlinear_) e->load(c);
+  sensJ_.assign(c.j.begin(), c.j.end());
+  // Column k of the right-hand sides is column k of M.
+  sensB_.resize(nn);
+  sensX_.resize(nn);
+  for (int k = 0; k < n; ++k)
+    for (int r = 0; r < n; ++r) sensB_[size_t(k * n + r)] = mass_[size_t(r * n + k)];
   if (!solveSquare(sensJ_.data(), sensB_.data(), sensX_.data(), n)) return false;
   for (int k = 0; k < n; ++k)
     for (int r = 0; r < n; ++r) out[r * n + k] = sensX_[size_t(k * n + r)];

@@ -214,7 +214,7 @@ class Motor final : public El {
   void loadWith(Ctx &c, const double *fig) const override;
   bool readsStart(int k) const override { return k == i || k == w; }
   int a, b, i, w;
-  static constexpr double kL = 5e-4, kR = 2;
+  static constexpr double kL = 5e-4, kR = 2, kJ = 2e-5;
 
  private:
   static double friction(double speed) {
@@ -251,6 +251,12 @@ class TrCircuit {
   // the free unknowns after it move with those before it, d x / d x0, n×n row-major into out,
   // from the Jacobian at x. The present unknowns are left as x. False when it is singular.
   bool stepSens(double dt, double pinVolts, const double *x0, const double *x, double *out);
+  // For a BDF2 step of dt after one of prevDt that went to the unknowns x: J⁻¹·M into out
+  // (n×n row-major), J the step's Jacobian at x and M the capacitances, inductances and inertia
+  // over the free rows and columns. The free unknowns after the step move with those one and
+  // two points back, d1 and d2, as out·(c1·d1 + c2·d2), with c1 and c2 given back. The present
+  // unknowns are left as x. False when it is singular.
+  bool stepSens2(double dt, double prevDt, double pinVolts, const double *x, double *out, double &c1, double &c2);
   TrOp op() const { return opAt(c.x.data()); }
   // At the unknowns x (all of them).
   TrOp opAt(const double *x) const;
@@ -307,6 +313,9 @@ class TrCircuit {
   std::vector<double> sensJ_, sensF_, sensB_, sensX_;
   // C/dt over the free rows and columns.
   std::vector<double> sensC_;
+  // The capacitances, the coil's or the motor's inductance and the motor's inertia over the
+  // free rows and columns: what multiplies the derivatives.
+  std::vector<double> mass_;
   // Per nonlinear element, the current stepSens adds again for each column (a < 0: loaded anew).
   struct Once {
     int a = -1, b = -1;

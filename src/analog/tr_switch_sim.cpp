@@ -24,16 +24,33 @@ constexpr double kFloor = 2e-9;
 constexpr double kCeiling = 1e-4;
 constexpr double kLongStep = 1e-6;
 constexpr size_t kEdgeStepsKept = 32;
-// Circuits without a coil step with BDF2 once two points are known: backward Euler at a step
-// that is a sizeable share of an edge's time constant stretches the edge by about half that
-// share (an RC rise 9 % long), BDF2 by a few hundredths of its square. The coil circuits keep
-// backward Euler: its damping of the coil's ringing with the drain capacitance is what their
-// replays and their cost rest on. A step that grew more than kOrder2Growth times is taken by
-// backward Euler, where BDF2's parasitic root would grow (it stays below one up to 1 + √2);
-// a step with any error to speak of grows by no more than that, so that an edge is followed
-// at second order rather than by backward Euler's lagging steps (the NPN's 0.37 µs collector
-// fall at Rb 100 kΩ read 14 % long).
+// Every circuit steps with BDF2 once two points are known: backward Euler at a step that is a
+// sizeable share of an edge's time constant stretches the edge by about half that share (an
+// RC rise 9 % long), BDF2 by a few hundredths of its square. Under a fast PWM backward Euler's
+// error over a period depends on where the steps fall, and where they fall depends on the
+// state: a coil's settled current then depended on where the run started (a relay at 1.5 MHz
+// settled at 19.74 or 19.85 mA, 4 % below the circuit's 19.94). A step that grew more than
+// kOrder2Growth times is taken by backward Euler, where BDF2's parasitic root would grow (it
+// stays below one up to 1 + √2); a step with any error to speak of grows by no more than that,
+// so that an edge is followed at second order rather than by backward Euler's lagging steps
+// (the NPN's 0.37 µs collector fall at Rb 100 kΩ read 14 % long).
 constexpr double kOrder2Growth = 2.4;
+// With a coil a step is taken again above this error ratio, and after an edge the steps grow
+// fourfold only until the first one with an error to speak of. A step accepted at up to six
+// times its tolerance, or one that grows fourfold in the middle of an edge because its error
+// fell just below 0.02, gives the period an error of its own: each pattern of steps then
+// settles the coil at its own current, and a nudge of the state moves the run from one to
+// another for good. Held to its tolerance and growing with its error, the step size is a
+// continuous function of the state almost everywhere, and the runs meet.
+constexpr double kCoilReject = 2;
+// With a coil no step is shorter than this share of the time since the last edge (it is forced
+// through whatever its error). Away from an edge the coil's or motor's ringing with the drain's
+// capacitance is all that would hold the step short: a motor whose current runs out in the
+// off-time rings at 356 kHz for some 100 µs, and BDF2 followed it at 100 ns steps, three times
+// the steps of a period at 1 kHz. A step of a hundredth of the time since the edge damps the
+// ring within a few steps as backward Euler did, leaves the edges themselves to the error
+// rule, and depends on the time, not on the state.
+constexpr double kLeastShare = 0.01;
 // Short steps of those circuits hold a node to a quarter of the voltage tolerance: the
 // collector's bend from its fast rise into the LED's slow tail, taken at the full tolerance,
 // left the tail millivolts high and the 90 % point of the rise 5 % early.
@@ -151,7 +168,8 @@ void product(const double *A, const double *B, double *out, size_t n) {
 
 struct TrSwitchSim::Kept {
   double t = 0, dt = 0, prevDt = 0;
-  bool pinHigh = false, hasPrev = false;
+  bool pinHigh = false, hasPrev = false, ramping = true;
+  double edgeAt = 0;
   std::vector<double> prev, x, x0;
   int64_t steps = 0, replayed = 0, bulked = 0, sensed = 0;
   std::vector<double> edgeSteps;
@@ -281,6 +299,8 @@ void TrSwitchSim::keep() {
   Kept &k = *kept_;
   k.t = t;
   k.dt = dt;
+  k.ramping = ramping_;
+  k.edgeAt = edgeAt_;
   k.prevDt = prevDt;
   k.pinHigh = pinHigh;
   k.hasPrev = prev.has_value();
@@ -347,6 +367,8 @@ void TrSwitchSim::takeBack() {
   Kept &k = *kept_;
   t = k.t;
   dt = k.dt;
+  ramping_ = k.ramping;
+  edgeAt_ = k.edgeAt;
   prevDt = k.prevDt;
   pinHigh = k.pinHigh;
   if (k.hasPrev) {
@@ -464,6 +486,8 @@ void TrSwitchSim::restart(bool high, double x) {
   t = x;
   pinHigh = high;
   dt = kFloor;
+  ramping_ = true;
+  edgeAt_ = x;
   prev.reset();
   used = 0;
   start = 0;
@@ -620,6 +644,8 @@ void TrSwitchSim::walk(const EdgeLog *log, double x, bool keeping, bool live) {
 void TrSwitchSim::pinEdge(bool level) {
   pinHigh = level;
   dt = kFloor;
+  ramping_ = true;
+  edgeAt_ = t;
   prev.reset();
   edgeSteps.clear();
   edge();
@@ -761,6 +787,7 @@ bool TrSwitchSim::replaySteps(double x, bool open) {
     if (edgeSteps.size() < kEdgeStepsKept) edgeSteps.push_back(k.h);
     record();
     dt = k.dtNext;
+    ramping_ = k.ramping;
     ++cursor_;
   }
   const size_t done = cursor_ - first;
@@ -858,16 +885,33 @@ bool TrSwitchSim::sensOf(Stretch &st) {
   const double pin = pinHigh ? 3.3 : 0.0;
   const double *from = st.start.data();
   bool ok = true;
+  const size_t nn = n * n;
   for (size_t j = 0; ok && j < m; ++j) {
     const double *to = st.xs.data() + j * cnt;
-    double *S = st.sens.data() + j * n * n;
-    ok = circuit->stepSens(st.steps[j].h, pin, from, to, j == 0 ? S : sensStep_.data());
+    double *S = st.sens.data() + j * nn;
+    if (st.steps[j].order2 && j > 0) {
+      // A BDF2 step moves with the two points before it: step j's own map times
+      // c1·(the stretch's up to step j − 1) + c2·(up to step j − 2, the edge's own for j = 1).
+      double c1 = 0, c2 = 0;
+      ok = circuit->stepSens2(st.steps[j].h, st.steps[j - 1].h, pin, to, sensStep_.data(), c1, c2);
+      if (ok) {
+        sensMix_.resize(nn);
+        const double *S1 = S - nn;
+        for (size_t i = 0; i < nn; ++i) {
+          const double s2 = j >= 2 ? S1[i - nn] : (i / n == i % n ? 1.0 : 0.0);
+          sensMix_[i] = c1 * S1[i] + c2 * s2;
+        }
+      }
+    } else {
+      ok = circuit->stepSens(st.steps[j].h, pin, from, to, j == 0 ? S : sensStep_.data());
+      if (ok && j > 0) sensMix_.assign(S - nn, S);
+    }
     // Step j's own times the stretch's up to step j − 1.
     if (ok && j > 0) switch (n) {
-        case 3: product<3>(sensStep_.data(), S - n * n, S, n); break;
-        case 4: product<4>(sensStep_.data(), S - n * n, S, n); break;
-        case 5: product<5>(sensStep_.data(), S - n * n, S, n); break;
-        default: product<0>(sensStep_.data(), S - n * n, S, n); break;
+        case 3: product<3>(sensStep_.data(), sensMix_.data(), S, n); break;
+        case 4: product<4>(sensStep_.data(), sensMix_.data(), S, n); break;
+        case 5: product<5>(sensStep_.data(), sensMix_.data(), S, n); break;
+        default: product<0>(sensStep_.data(), sensMix_.data(), S, n); break;
       }
     from = to;
   }
@@ -1211,6 +1255,7 @@ int TrSwitchSim::bulk(const EdgeLog &log, size_t next, double x, bool live) {
   prev = std::move(before);
   prevDt = B->steps.back().h;
   dt = B->steps.back().dtNext;
+  ramping_ = B->steps.back().ramping;
   const int64_t taken = K * int64_t(nA + nB);
   steps += taken;
   replayed += taken;
@@ -1290,7 +1335,10 @@ bool TrSwitchSim::run(double x, bool open) {
       replay_ = nullptr;
     }
     done_ = nullptr;
-    double h = std::min(dt, kCeiling);
+    const double least = coil ? tolerance * kLeastShare * (t - edgeAt_) / kTicksPerS : 0.0;
+    // At or below this the step is forced through: its error is not held against it.
+    const double forced = std::max(2.02e-9, 1.25 * least);
+    double h = std::min(std::max(dt, least), kCeiling);
     const double d = (x - t) / kTicksPerS;
     // An edge at x or later could make this step land on it.
     if (open && !(d > kCeiling || h < 0.8 * d)) return false;
@@ -1308,15 +1356,15 @@ bool TrSwitchSim::run(double x, bool open) {
       }
       guess = guess_.data();
     }
-    const double *before =
-        !coil && prev && prevDt > 0 && h <= kOrder2Growth * prevDt ? prev->data() : nullptr;
+    const double *before = prev && prevDt > 0 && h <= kOrder2Growth * prevDt ? prev->data() : nullptr;
     if (!cir.step(h, pin, guess, before, prevDt) && !(guess && cir.step(h, pin, nullptr, before, prevDt))) {
-      if (h > 2.02e-9) {
+      if (h > forced) {
         dt = h / 4;
         continue;
       }
       c.x = saved;
       for (int i = 0; i < 8; ++i) cir.step(h / 8, pin);
+      before = nullptr;
     }
     double e = 0;
     if (prev && prevDt > 0) {
@@ -1339,9 +1387,9 @@ bool TrSwitchSim::run(double x, bool open) {
                                                              std::max(kMoveShare * std::fabs(xk - xs), kMoveFloor)))
                            : h > kLongStep ? kLongRel * std::fabs(xk) + longAbs
                                            : 0.005 * std::fabs(xk) + 3e-4;
-        e = std::max(e, std::fabs(xk - y) / tol);
+        e = std::max(e, std::fabs(xk - y) / (tolerance * tol));
       }
-      if (e > 6 && h > 2.02e-9) {
+      if (e > (coil ? kCoilReject : 6.0) && h > forced) {
         c.x = saved;
         dt = h / 3;
         continue;
@@ -1359,13 +1407,14 @@ bool TrSwitchSim::run(double x, bool open) {
     ++steps;
     if (edgeSteps.size() < kEdgeStepsKept) edgeSteps.push_back(h);
     record();
-    const double grow = e > 0.02 ? std::clamp(0.9 / std::sqrt(e), 0.3, coil ? 3.0 : kOrder2Growth) : 4.0;
+    if (e > 0.02) ramping_ = false;
+    const double grow = (coil ? ramping_ : e <= 0.02) ? 4.0 : std::clamp(0.9 / std::sqrt(e), 0.3, kOrder2Growth);
     dt = std::max(h * grow, kFloor);
     if (taking) {
       if (taking_.steps.size() < kMaxTaken) {
         taking_.xs.insert(taking_.xs.end(), c.x.begin(), c.x.end());
         for (int k : branches_) taking_.peak[size_t(k)] = std::max(taking_.peak[size_t(k)], std::fabs(c.x[size_t(k)]));
-        taking_.steps.push_back({h, dt, acc});
+        taking_.steps.push_back({h, dt, acc, before != nullptr, ramping_});
       } else {
         taking = false;
       }

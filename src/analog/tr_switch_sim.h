@@ -227,6 +227,9 @@ class TrSwitchSim : public ScopeNodes {
   // With a coil, the steps' figures are worked out when the statistics are read (off: at
   // every step, for comparisons).
   bool figuresLater = true;
+  // The error tolerances' scale (a circuit's steps after an edge included): below 1 for a
+  // finer reference than the panel's (tests).
+  double tolerance = 1;
 
  private:
   // What the statistics take from the circuit after a step.
@@ -238,6 +241,9 @@ class TrSwitchSim : public ScopeNodes {
   struct Taken {
     double h = 0, dtNext = 0;
     Acc acc;
+    // A second-order step (from the two points before it), and whether the step still grows
+    // fourfold after it.
+    bool order2 = false, ramping = false;
   };
   // A stretch from a pin edge to the next one as it was stepped: the unknowns at the edge
   // and after every step. PWM repeats its stretches, and once the circuit's state at an edge
@@ -378,6 +384,11 @@ class TrSwitchSim : public ScopeNodes {
   mutable TrRegion region_ = TrRegion::off;
   std::vector<double> scratch_;
   std::vector<double> guess_;
+  // With a coil, the steps after an edge grow fourfold only until the first whose error is
+  // worth speaking of; from then on in proportion to their error.
+  bool ramping_ = true;
+  // The tick of the last pin edge or restart.
+  double edgeAt_ = 0;
   // The age of the sample the last reading found, and the two samples around it with their
   // times (mutable: readings are const). Every new sample forgets the pair.
   mutable int hint_ = 1;
@@ -423,7 +434,7 @@ class TrSwitchSim : public ScopeNodes {
   // The free unknowns at the replayed stretch's edge less its record's (circuits with a coil).
   std::vector<double> delta_;
   bool sens_ = false;  // the circuit has a coil: replays follow the records' sensitivities
-  std::vector<double> sensStep_;
+  std::vector<double> sensStep_, sensMix_;
   // The stretch's sensitivities, found along its recorded steps; false when a step's is singular.
   bool sensOf(Stretch &st);
   // The unknowns after step j of a record (the edge for j = −1) shifted by delta, into out.

@@ -1258,8 +1258,10 @@ TEST(TrSwitchSim, DISABLED_EveryStepSolvedNudged) {
   for (auto [di, dw] : nudges) {
     TrBench b = exampleBench(id);
     if (getenv("RG")) b.rg = atof(getenv("RG"));
+    if (getenv("CLAMP")) b.clamp = TrClamp(atoi(getenv("CLAMP")));
     TrSwitchSim sim(b);
-    sim.replay = sim.bulkPeriods = false;
+    if (getenv("TOL")) sim.tolerance = atof(getenv("TOL"));
+    sim.replay = sim.bulkPeriods = getenv("FAST") != nullptr;
     followPwm(sim, period, high, at);
     sim.circuit->c.x[size_t(sim.circuit->iUnknown)] += di;
     if (sim.circuit->speedUnknown >= 0) sim.circuit->c.x[size_t(sim.circuit->speedUnknown)] += dw;
