@@ -80,6 +80,11 @@ constexpr double kClampCarries = 1e-4;
 // one stretch's steps. Longer stretches than kMaxTaken steps are not recorded.
 constexpr double kReplayNode = 0.05;
 constexpr double kReplayBranch = 1;
+// A relay's coil current is held to half of it: stepped at second order, the drain's spike
+// into a zener clamp is steep enough that a replay's shift, linear in the offset, read its
+// peak 0.26 V high (36.7 V where every step solved has 36.5 V, at 100 kHz) from a start the
+// whole room away.
+constexpr double kRelayReplay = 0.5;
 constexpr double kPeakShare = 0.01;
 constexpr int kReplays = 64;
 // Stretches shorter than a 64th of this (a PWM above 16 kHz) may be replayed until 4 ms have
@@ -808,7 +813,8 @@ double TrSwitchSim::replayRoom(const Stretch &st, int k, double xk) const {
   // (a motor's gate barely reaching its threshold) carries microamperes.
   const double peak = std::max(std::fabs(xk), st.peak[size_t(k)]);
   const double widen = k == circuit->iUnknown ? st.widen : 1.0;
-  return kReplayBranch * widen * (0.0006 * peak + std::min(2e-5, kPeakShare * peak));
+  const double share = circuit->speedUnknown < 0 ? kRelayReplay : kReplayBranch;
+  return share * widen * (0.0006 * peak + std::min(2e-5, kPeakShare * peak));
 }
 
 double TrSwitchSim::offRecord(const Stretch &st, const double *x, double stop) const {

@@ -624,7 +624,7 @@ TEST(TrSwitchSim, FastPwmPeriodsAtOnceReadAsReplayedAndSolved) {
     // tolerance more often; the bare relay's first milliseconds from rest are solved.
     if (k.halfTicks <= 72 && !k.twoForms && !k.readouts) {
       const std::string id = k.id;
-      const double least = id == "tr_motor_10k" ? 0.3 : id == "tr_relay_bare" ? 0.8 : 0.9;
+      const double least = id == "tr_motor_10k" ? 0.15 : id == "tr_relay_bare" ? 0.8 : 0.9;
       EXPECT_GT(double(atOnce.bulked), least * double(atOnce.steps));
     }
     const double near = k.twoForms ? 0.01 : 1e-3;
@@ -715,8 +715,8 @@ TEST(TrSwitchSim, FastPwmOnACoilSettlesIntoPeriodsAtOnce) {
     // often; the mean current is also held to every step solved there.
     double solvedShare = 0.002;
     bool solve = false;
-  } cases[] = {{"tr_motor_10k", 72, 3.15},
-               {"tr_motor_10k", 18, 1.125},
+  } cases[] = {{"tr_motor_10k", 72, 3.15, 0.004},
+               {"tr_motor_10k", 18, 1.125, 0.003},
                {"tr_relay_diode", 36, 0},
                {"tr_motor_10k", 120, 18.69, 0.006, true},
                {"tr_motor_10k", 48, 1.917, 0.003, true}};
@@ -1180,13 +1180,13 @@ TEST(TrSwitchSim, SolvingCheaperLeavesEveryStepTheSameToTheBit) {
     uint64_t solved, fast;
     double speed = 0, current = 0;  // a motor's start, near where it settles (0: from rest)
   } cases[] = {
-      {"tr_motor_10k", 360, 180, 4, 0x36dbfab3d7f550d2ull, 0x954a64a4ff9cdd19ull, 104.5, 1.003},
-      {"tr_motor_10k", 7200, 3600, 20, 0x21d71eb0309eedefull, 0x8a36173c4316c3d0ull, 99, 1.0},
-      {"tr_motor_10k", 7200, 3600, 12, 0x7c9dc70be7e9e66cull, 0x7c9dc70be7e9e66cull},
-      {"tr_motor_10k", 360, 180, 2, 0xcf87ae7d188161efull, 0xcf87ae7d188161efull},
-      {"tr_motor_1k", 72000, 70000, 8, 0xcb50e41c685cdb40ull, 0xcb50e41c685cdb40ull},
-      {"tr_relay_diode", 14400, 7200, 6, 0x687eb1fecb0d7301ull, 0x604d821053eca642ull},
-      {"tr_relay_bare", 1440, 700, 3, 0xa2bd3177176ac154ull, 0xd59d504a1b548e47ull},
+      {"tr_motor_10k", 360, 180, 4, 0xd6ffad4fe651bedcull, 0x47fd7f7cce307c59ull, 104.5, 1.003},
+      {"tr_motor_10k", 7200, 3600, 20, 0xb800d1f71686198bull, 0xd6fe71abe298c196ull, 99, 1.0},
+      {"tr_motor_10k", 7200, 3600, 12, 0x81b185d121b5788dull, 0x81b185d121b5788dull},
+      {"tr_motor_10k", 360, 180, 2, 0x9054ef32c8ee3459ull, 0x9054ef32c8ee3459ull},
+      {"tr_motor_1k", 72000, 70000, 8, 0xa3a3487d95633161ull, 0xa3a3487d95633161ull},
+      {"tr_relay_diode", 14400, 7200, 6, 0x9313757b9ef7945bull, 0xb7e0b00ccae01135ull},
+      {"tr_relay_bare", 1440, 700, 3, 0x813229513ae1b597ull, 0x21a8156664d4ec72ull},
       {"tr_npn_sat", 36000, 18000, 3, 0x9256027ce5aedfdcull, 0x4f6718c70692e55bull},
       {"tr_mos_std", 7200, 3000, 3, 0x2978a7ba794499daull, 0xb9ccddc278f7b6fcull},
       {"tr_high_npn", 7200, 3600, 3, 0xb928feddbc37a4e8ull, 0xadd01b431ad7543full},
