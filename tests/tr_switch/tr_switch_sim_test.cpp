@@ -311,7 +311,9 @@ TEST(TrSwitchSim, RelayClamps) {
     }
     if (k.clamp == TrClamp::diode) {
       const double tau = crossing(s, 2, kMs, 3.0 / std::exp(1.0), false) - kMs;
-      EXPECT_NEAR(tau / kMs, 0.8, 0.1);
+      // Reaching 1/e of the current takes 0.69 ms (0.689 at a hundredth of the tolerance):
+      // the diode's 0.75 V speeds up the coil's 0.75 ms L/R decay.
+      EXPECT_NEAR(tau / kMs, 0.69, 0.03);
       EXPECT_GT(s.stats().pClamp, 0);
     }
     ++n;
@@ -1227,6 +1229,43 @@ TEST(TrSwitchSim, SolvingCheaperLeavesEveryStepTheSameToTheBit) {
                     (unsigned long long)h, (long long)sim.steps, (long long)sim.replayed);
       EXPECT_EQ(h, fast ? k.fast : k.solved);
     }
+}
+
+// A circuit has one settled state: every step solved, a run whose coil current or motor
+// speed was nudged settles into the very periods of the run left alone, to rounding (the
+// state at the end and the last millisecond's figures). Under a fast PWM the step pattern
+// used to depend on the state, and each pattern settled at its own figures: a relay at
+// 1.5 MHz nudged by 0.1 mA stayed 0.1 mA off for good.
+TEST(TrSwitchSim, NudgedRunsSettleWhereTheRunLeftAloneDoes) {
+  struct Case {
+    const char *id;
+    double period, high, di, dw;
+    double rg = 0;  // the gate resistor (0: the example's)
+  } cases[] = {{"tr_relay_diode", 48, 24, 1e-4, 0},
+               {"tr_relay_diode", 48, 24, -5e-5, 0, 1000},
+               {"tr_relay_diode", 72, 18, 3e-5, 0}};
+  constexpr double kNudgeMs = 2, kUntilMs = 12;
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << k.id << " period " << k.period << " high " << k.high << " nudge " << k.di);
+    TrBench b = exampleBench(k.id);
+    if (k.rg > 0) b.rg = k.rg;
+    TrBench bn = b;
+    TrSwitchSim alone(b), nudged(bn);
+    for (TrSwitchSim *s : {&alone, &nudged}) {
+      s->replay = s->bulkPeriods = false;
+      followPwm(*s, k.period, k.high, kNudgeMs);
+    }
+    nudged.circuit->c.x[size_t(nudged.circuit->iUnknown)] += k.di;
+    if (nudged.circuit->speedUnknown >= 0) nudged.circuit->c.x[size_t(nudged.circuit->speedUnknown)] += k.dw;
+    followPwm(alone, k.period, k.high, kUntilMs);
+    followPwm(nudged, k.period, k.high, kUntilMs);
+    for (int u = 3; u < alone.circuit->c.count; ++u)
+      EXPECT_NEAR(nudged.circuit->volts(u), alone.circuit->volts(u), 1e-6 * std::fabs(alone.circuit->volts(u)) + 1e-9) << u;
+    const Bucket &a = alone.bucketsNow()[size_t((int64_t(kUntilMs) - 1) % TrSwitchSim::kBuckets)];
+    const Bucket &n = nudged.bucketsNow()[size_t((int64_t(kUntilMs) - 1) % TrSwitchSim::kBuckets)];
+    EXPECT_NEAR(n.energy, a.energy, 1e-6 * a.energy);
+    EXPECT_NEAR(n.charge, a.charge, 1e-6 * a.charge);
+  }
 }
 
 // Every step solved, nudged (not run by default): the example EX (tr_relay_diode) under a PWM
