@@ -1273,9 +1273,10 @@ TEST(TrSwitchSim, NudgedRunsSettleWhereTheRunLeftAloneDoes) {
 // current moved by DI amperes and a motor's speed by DW rad/s there, then on to UNTIL ms;
 // the figures at UNTIL (every 10 ms after AT with EVERY), as numbers and as the panel shows
 // them, left alone and nudged. NUDGES="di:dw,…" runs several nudges after the one left alone;
-// RG sets the gate resistor. A shortcut is held to this path, and the
-// path settles where its step sizes' pattern takes it: a nudge within the replay tolerance may
-// leave it settled elsewhere (a relay at 1.5 MHz at 19.743, 19.752 or 19.846 mA).
+// RG sets the gate resistor, CLAMP the clamp (0 none, 1 diode, 2 zener), TOL the tolerances'
+// scale (0.1: a finer reference), FAST=1 takes the fast path instead. A shortcut is held to
+// this path, and a circuit has one settled state: every nudge must settle where the run left
+// alone does.
 TEST(TrSwitchSim, DISABLED_EveryStepSolvedNudged) {
   const char *id = getenv("EX") ? getenv("EX") : "tr_relay_diode";
   const double period = getenv("PERIOD") ? atof(getenv("PERIOD")) : 48, high = getenv("HIGH") ? atof(getenv("HIGH")) : 24;
