@@ -29,7 +29,7 @@ constexpr size_t kEdgeStepsKept = 32;
 // RC rise 9 % long), BDF2 by a few hundredths of its square. Under a fast PWM backward Euler's
 // error over a period depends on where the steps fall, and where they fall depends on the
 // state: a coil's settled current then depended on where the run started (a relay at 1.5 MHz
-// settled at 19.74 or 19.85 mA, 4 % below the circuit's 19.94). A step that grew more than
+// settled at 19.74 or 19.85 mA where the circuit has 19.94). A step that grew more than
 // kOrder2Growth times is taken by backward Euler, where BDF2's parasitic root would grow (it
 // stays below one up to 1 + √2); a step with any error to speak of grows by no more than that,
 // so that an edge is followed at second order rather than by backward Euler's lagging steps
