@@ -982,7 +982,12 @@ double AnalogBench::stepFor(double T) const {
   // and a stage that slews carries that beat into its op-amp's 16 ms pole, where it wanders
   // for good (the output's mean moving by millivolts from one ms to the next).
   if (group() == AnGroup::opamp && x < 0.72 && T >= 0.72) return T / std::floor(T / 0.72 + 1e-9);
-  return std::clamp(x, 0.72, 3600.0);
+  x = std::clamp(x, 0.72, 3600.0);
+  // A filter whose own time constant sets a step finer than the period's share: the step is
+  // the period's next whole share below it, so that its record repeats every period and is
+  // copied once settled, not solved afresh (or restarted) over the jumps of every frame.
+  if (group() == AnGroup::filter && usesGen() && gen.channels[0].on && x < T / 400) x = wholeStep(T, x, 32768);
+  return x;
 }
 
 const std::vector<AnProbe> &AnalogBench::nodes() const {
