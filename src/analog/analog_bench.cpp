@@ -1145,7 +1145,9 @@ bool AnalogBench::restartDue(double t) const {
   // and it is the circuit itself, where a window that cannot cover a slow settling is not.
   // The window's start is on the step grid, up to a step before t − W: a restart's own record
   // is not restarted again for that.
-  return !(t >= end - 2 * dt && ((t - end) / dt <= 60000 || copy_.copying() || t - end <= windowT(dt) + dt));
+  // A record that copied and lapsed at one sample runs on too: it copies again a period on.
+  return !(t >= end - 2 * dt &&
+           ((t - end) / dt <= 60000 || copy_.copying() || copy_.resuming(count) || t - end <= windowT(dt) + dt));
 }
 
 void AnalogBench::advance(int64_t tick) {
@@ -1160,6 +1162,9 @@ void AnalogBench::advance(int64_t tick) {
   }
   skipPeriods(t);
   run(std::min(t, reach));
+  // A record that lapsed and did not copy again within a period starts afresh, as it would
+  // have at the jump.
+  if (nextSampleT() <= std::min(t, reach) && restartDue(t)) restart(t);
 }
 
 double AnalogBench::slowestTau(bool *backward) const {
@@ -1446,7 +1451,7 @@ void AnalogBench::finishRestart(double t, bool fromRun) {
   const bool leaky = mode == AnMode::integrator && leak;
   if ((repeats || quietRepeats) && (!fromRun0 || leaky) && group() != AnGroup::pwm && !fromRun) {
     quiet_ = quietRepeats;
-    if (perSteps <= kMostSettlePer) settlePeriodic(static_cast<int64_t>(std::round(perSteps)));
+    if (perSteps <= kMostSettlePer || group() == AnGroup::filter) settlePeriodic(static_cast<int64_t>(std::round(perSteps)));
     quiet_ = false;
   } else if (copyPeriods && stepper_ && usesGen() && c.on && c.mode == GenMode::cont && c.wave != GenWave::noise &&
              !fromRun && group() != AnGroup::pwm && (!fromRun0 || leaky) && !windowSettles(dt) && !slowRan_) {
@@ -1462,6 +1467,13 @@ void AnalogBench::finishRestart(double t, bool fromRun) {
   record(0);
   count = 1;
   run(std::min(t, reach));
+}
+
+bool AnalogBench::periodSettles() const {
+  const GenChannel &c = gen.channels[0];
+  const double per = periodT() / dt;
+  return group() == AnGroup::filter && copyPeriods && fastSteps && c.on && c.mode == GenMode::cont &&
+         c.wave != GenWave::noise && std::fabs(per - std::round(per)) < 1e-9 && per >= 1 && per <= 32768;
 }
 
 int64_t AnalogBench::quasiPeriod(double per) const {
@@ -1527,7 +1539,7 @@ bool AnalogBench::driftFromRun() {
 bool AnalogBench::beginSlow() {
   const GenChannel &c = gen.channels[0];
   if (plainStart || !fastSteps || group() != AnGroup::filter || !c.on || c.wave == GenWave::noise || !(t0 > 0) ||
-      windowSettles(dt))
+      windowSettles(dt) || periodSettles())
     return false;
   // From Run's own DC point where the fade reaches back that far.
   const double span = std::min(t0, kSlowFade * slowestTau() * 72e6);
@@ -1574,7 +1586,10 @@ bool AnalogBench::slowOn(double t) {
 }
 
 bool AnalogBench::settlePeriodic(int64_t per) {
-  if (plainStart || !stepper_ || !stepper_->on() || per < 1 || static_cast<double>(per) > kMostQuasiPer) return false;
+  // A filter is linear: its period's map is settled in one Newton step, whatever the period's length.
+  const bool linear = group() == AnGroup::filter;
+  if (plainStart || !stepper_ || !stepper_->on() || per < 1 || static_cast<double>(per) > (linear ? 32768 : kMostQuasiPer))
+    return false;
   const double a = t0 - static_cast<double>(per) * dt;
   // Before tick 0 only the leaky integrator's start looks (a plain wave, periodic there too).
   if (a < 0 && !(mode == AnMode::integrator && leak)) return false;
@@ -1605,7 +1620,8 @@ bool AnalogBench::settlePeriodic(int64_t per) {
   double lambda = 1;
   bool plainTried = false;
   int periods = 0;
-  const int most = std::min(kSettlePeriods, static_cast<int>(kMostSettleSolved / static_cast<double>(per)));
+  int most = std::min(kSettlePeriods, static_cast<int>(kMostSettleSolved / static_cast<double>(per)));
+  if (linear) most = std::max(most, 2 * static_cast<int>(n) + 3);
   while (periods + static_cast<int>(n) + 2 <= most) {
     ++periods;
     if (!period(x, y)) return false;
@@ -1726,6 +1742,9 @@ void AnalogBench::run(double t) {
   // rounds either side of t by an ulp): every framing's record then ends on the same sample.
   const double upTo = t + 1e-6;
   while (t0 + static_cast<double>(count) * dt <= upTo) {
+    // A lapse not mended within a period: the rest of a far jump is a restart's.
+    if (copy_.lapsedLong(count) && restartDue(t)) break;
+    const bool copied0 = copy_.copying();
     const double a = t0 + static_cast<double>(count - 1) * dt, b = t0 + static_cast<double>(count) * dt;
     if (sineSteps_) {
       srcV_ = sineAt(count);
@@ -1739,7 +1758,7 @@ void AnalogBench::run(double t) {
     } else {
       // A source that stopped repeating (a setting the fingerprint leaves out): solved on
       // from the last samples.
-      if (copy_.copying()) copy_.stop();
+      if (copy_.copying()) copy_.lapse(count);
       gridStep(a, b, count);
       if (copy_.per() > 0) {
         stepper_->saveState(copy_.at(count));
@@ -1753,6 +1772,8 @@ void AnalogBench::run(double t) {
     record(count);
     ++count;
     ++steps;
+    // Copying again after a lapse: the whole periods left are skipped as at a jump.
+    if (!copied0 && copy_.copying()) skipPeriods(t);
   }
   if (stepper_) stepper_->sync();
   passes += net->passes - p0;

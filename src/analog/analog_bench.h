@@ -462,6 +462,10 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // beginSlow: whether it applies, its stepper made; slowOn: its steps on, as many as a paced
   // piece has samples to run (all of them unpaced), true once it is done.
   bool beginSlow();
+  // A filter under a wave that repeats every whole number of steps, a ring's worth at most:
+  // its restart settles the period itself (settlePeriodic), exactly and at a few periods' cost,
+  // with no slow settle before it.
+  bool periodSettles() const;
   bool slowOn(double t);
   std::unique_ptr<Stepper> slow_;
   double slowFrom_ = 0, slowH_ = 0, slowN_ = 0, slowI_ = 0;
