@@ -745,6 +745,29 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
          c.amp = 5.69;
        },
        72000 * 801},
+      // Filters whose own time constant sets a step that is a whole share of CH1's period: a
+      // restart settles the period itself, and a frame's jump copies on from it. A tank of Q 696
+      // at 3.6 kHz, far below its resonance (×0.002, its phase 48.2° after a restart settled in
+      // coarse steps, 89.9° run on); a tank of Q 1000 beside its resonance, its trace 1–2 mV off.
+      {"an_tank", [](AnalogBench &b, GenChannel &c) {
+         b.setFRi(10);
+         b.fCi = 3;
+         b.fLi = 0;
+         c.wave = GenWave::ramp;
+         c.freq = 3618.1;
+         c.amp = 7.69;
+         c.offset = -0.83;
+       },
+       72000 * 805},
+      {"an_tank", [](AnalogBench &b, GenChannel &c) {
+         b.setFRi(12);
+         b.fCi = 2;
+         b.fLi = 0;
+         c.wave = GenWave::sine;
+         c.freq = 15850;
+         c.amp = 2;
+       },
+       72000 * 700},
   };
   auto lines = [](Rig &r) {
     std::vector<std::string> out;
