@@ -1224,7 +1224,9 @@ double AnalogBench::windowT(double step) const {
   const double lookBack = mode == AnMode::inv || mode == AnMode::integrator || mode == AnMode::differentiator ? 8 * T
                           : mode == AnMode::comparator || mode == AnMode::schmitt                       ? 0
                                                                                                         : 4 * T;
-  if (group() != AnGroup::pwm && lookBack > 0) W = std::max(W, std::min(lookBack + settleT(step), kMostSettleSteps * step));
+  // The readouts look back no further than the rings hold.
+  if (group() != AnGroup::pwm && lookBack > 0)
+    W = std::max(W, std::min(std::min(lookBack, 32768 * step) + settleT(step), kMostSettleSteps * step));
   // The comparator's and the trigger's readouts walk the whole ring: a window no longer than
   // it would walk the swing from the DC point too, which a run from Run left long before.
   // The ring's worth is run past the op-amp's slew from there, and for the trigger past half
@@ -1498,7 +1500,7 @@ bool AnalogBench::windowSettles(double step) const {
   if (mode == AnMode::comparator || mode == AnMode::schmitt) return !slewCut();
   const double T = periodT();
   const double lookBack = mode == AnMode::inv || mode == AnMode::integrator || mode == AnMode::differentiator ? 8 * T : 4 * T;
-  return lookBack + settleT(step) <= kMostSettleSteps * step;
+  return std::min(lookBack, 32768 * step) + settleT(step) <= kMostSettleSteps * step;
 }
 
 bool AnalogBench::driftFromRun() {

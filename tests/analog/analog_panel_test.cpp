@@ -768,6 +768,9 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
          c.amp = 2;
        },
        72000 * 700},
+      // A ring at 50 kHz under its 500 Hz square, stepped at 25 ns (80,000 steps a period, more
+      // than the rings hold): its window is the rings' worth and its settling, not four periods.
+      {"an_lc_ring", [](AnalogBench &b, GenChannel &) { b.fCi = 0; }, 72000 * 500},
   };
   auto lines = [](Rig &r) {
     std::vector<std::string> out;
