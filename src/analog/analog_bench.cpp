@@ -1601,6 +1601,7 @@ bool AnalogBench::settlePeriodic(int64_t per) {
   const int64_t p0 = net->passes, g0 = net->givenUp;
   std::vector<double> base(S.stateSize()), out(S.stateSize());
   S.saveState(base.data());
+  const std::vector<double> start = base;
   // One period of the wave from the histories x, ending at t0: the histories then. The
   // period ends where it began in the wave, so its last state is a fair start for the next.
   auto period = [&](const std::vector<double> &x, std::vector<double> &y) {
@@ -1728,6 +1729,17 @@ bool AnalogBench::settlePeriodic(int64_t per) {
         stay = 1;
       }
     }
+  }
+  // A search that found no period (an output slewing under lopsided fast edges, whose map
+  // Newton's steps throw past a rail to where it is flat) leaves the start at the DC point, as
+  // Run's is: its best guess is no state of the circuit (V− tens of volts off), and copied on
+  // it would hold the output at a rail the circuit leaves.
+  if (!(bestMiss < kSettleKept)) {
+    S.putState(start.data());
+    S.sync();
+    passes += net->passes - p0;
+    stepsGivenUp += net->givenUp - g0;
+    return false;
   }
   base = bestEnd;
   if (!period(best, y)) return false;

@@ -492,6 +492,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // And steps solved at most.
   static constexpr double kMostSettleSolved = 262144;
   static constexpr double kSettleMiss = 1e-12;
+  // A settle that misses its period by more than this share is not taken.
+  static constexpr double kSettleKept = 1e-5;
   // Periods a drift's root is searched over at most.
   static constexpr int kMostDriftEvals = 64;
 

@@ -771,6 +771,31 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
       // A ring at 50 kHz under its 500 Hz square, stepped at 25 ns (80,000 steps a period, more
       // than the rings hold): its window is the rings' worth and its settling, not four periods.
       {"an_lc_ring", [](AnalogBench &b, GenChannel &) { b.fCi = 0; }, 72000 * 500},
+      // A differentiator under lopsided squares too fast for its output's slew: the search for
+      // its period finds none (its Newton steps thrown past a rail, V− at 34 V), and its restart
+      // starts from the DC point as Run's does: a rail held at ×1 and ×10, 0.4 … 0.8 V run on.
+      {"an_diff", [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::square;
+         c.freq = 150000;
+         c.duty = 10;
+         c.amp = 8;
+       },
+       72000 * 400},
+      {"an_diff", [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::square;
+         c.freq = 300000;
+         c.duty = 20;
+         c.amp = 3;
+       },
+       72000 * 400},
+      {"an_diff", [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::square;
+         c.freq = 230000;
+         c.duty = 70;
+         c.amp = 9;
+         c.offset = -1;
+       },
+       72000 * 400},
   };
   auto lines = [](Rig &r) {
     std::vector<std::string> out;
