@@ -1161,7 +1161,7 @@ void AnalogBench::advance(int64_t tick) {
     return;
   }
   skipPeriods(t);
-  run(std::min(t, reach));
+  run(std::min(t, reach), t);
   // A record that lapsed and did not copy again within a period starts afresh, as it would
   // have at the jump.
   if (nextSampleT() <= std::min(t, reach) && restartDue(t)) restart(t);
@@ -1468,7 +1468,7 @@ void AnalogBench::finishRestart(double t, bool fromRun) {
   if (copy_.per() > 0) stepper_->saveState(copy_.at(0));
   record(0);
   count = 1;
-  run(std::min(t, reach));
+  run(std::min(t, reach), t);
 }
 
 bool AnalogBench::periodSettles() const {
@@ -1750,14 +1750,15 @@ bool AnalogBench::settlePeriodic(int64_t per) {
   return true;
 }
 
-void AnalogBench::run(double t) {
+void AnalogBench::run(double t, double asked) {
   const int64_t p0 = net->passes, g0 = net->givenUp;
   // A sample at t itself, whichever restart's t0 its time was summed from (t0 + count·dt
   // rounds either side of t by an ulp): every framing's record then ends on the same sample.
   const double upTo = t + 1e-6;
   while (t0 + static_cast<double>(count) * dt <= upTo) {
-    // A lapse not mended within a period: the rest of a far jump is a restart's.
-    if (copy_.lapsedLong(count) && restartDue(t)) break;
+    // A lapse not mended within a period: the rest of a far jump is a restart's, in a paced
+    // piece too (whose samples, sized at what copies cost, would be solved).
+    if (copy_.lapsedLong(count) && restartDue(asked)) break;
     const bool copied0 = copy_.copying();
     const double a = t0 + static_cast<double>(count - 1) * dt, b = t0 + static_cast<double>(count) * dt;
     if (sineSteps_) {

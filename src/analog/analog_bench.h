@@ -311,7 +311,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   class Stepper;
   std::unique_ptr<tr_amp::TrNet> build();
   void restart(double t);
-  void run(double t);
+  // Up to t, a piece of an advance to `asked`.
+  void run(double t, double asked);
   // Whole periods of a record that repeats them, up to a ring's worth before t, taken at once.
   void skipPeriods(double t);
   // What a start from the DC point takes to fade from the readouts at the step given, in ticks.
