@@ -109,6 +109,16 @@ const Edit kEdits[] = {
     {"an_lc_ring", 3, "set", "analog.fCi", "0"},
     {"an_schmitt", 3, "set", "gen1.freq", "229000"},
     {"an_comp", 3, "set", "gen1.freq", "120000"},
+    // Slow filters after a knob at the speed the frames jump furthest at (their step a whole
+    // share of the wave's period, the settled period copied), a tank ringing at 50 kHz whose
+    // period is longer than the rings, the differentiator under squares, the integrator
+    // drifting without Rf.
+    {"an_band", 3, "set", "analog.fRi", "12"},
+    {"an_tank", 6, "set", "analog.fRi", "12"},
+    {"an_lc_ring", 6, "set", "analog.fCi", "0"},
+    {"an_diff", 6, "set", "gen1.wave", "square"},
+    {"an_integr_drift", 6, "set", "gen1.freq", "2000"},
+    {"an_integr", 3, "set", "analog.leak", "false"},
 };
 
 void editFrames(benchmark::State &state, const Edit &e) {

@@ -982,7 +982,12 @@ double AnalogBench::stepFor(double T) const {
   // and a stage that slews carries that beat into its op-amp's 16 ms pole, where it wanders
   // for good (the output's mean moving by millivolts from one ms to the next).
   if (group() == AnGroup::opamp && x < 0.72 && T >= 0.72) return T / std::floor(T / 0.72 + 1e-9);
-  return std::clamp(x, 0.72, 3600.0);
+  x = std::clamp(x, 0.72, 3600.0);
+  // A filter whose own time constant sets a step finer than the period's share: the step is
+  // the period's next whole share below it, so that its record repeats every period and is
+  // copied once settled, not solved afresh (or restarted) over the jumps of every frame.
+  if (group() == AnGroup::filter && usesGen() && gen.channels[0].on && x < T / 400) x = wholeStep(T, x, 32768);
+  return x;
 }
 
 const std::vector<AnProbe> &AnalogBench::nodes() const {
@@ -1140,7 +1145,9 @@ bool AnalogBench::restartDue(double t) const {
   // and it is the circuit itself, where a window that cannot cover a slow settling is not.
   // The window's start is on the step grid, up to a step before t − W: a restart's own record
   // is not restarted again for that.
-  return !(t >= end - 2 * dt && ((t - end) / dt <= 60000 || copy_.copying() || t - end <= windowT(dt) + dt));
+  // A record that copied and lapsed at one sample runs on too: it copies again a period on.
+  return !(t >= end - 2 * dt &&
+           ((t - end) / dt <= 60000 || copy_.copying() || copy_.resuming(count) || t - end <= windowT(dt) + dt));
 }
 
 void AnalogBench::advance(int64_t tick) {
@@ -1154,7 +1161,10 @@ void AnalogBench::advance(int64_t tick) {
     return;
   }
   skipPeriods(t);
-  run(std::min(t, reach));
+  run(std::min(t, reach), t);
+  // A record that lapsed and did not copy again within a period starts afresh, as it would
+  // have at the jump.
+  if (nextSampleT() <= std::min(t, reach) && restartDue(t)) restart(t);
 }
 
 double AnalogBench::slowestTau(bool *backward) const {
@@ -1214,7 +1224,9 @@ double AnalogBench::windowT(double step) const {
   const double lookBack = mode == AnMode::inv || mode == AnMode::integrator || mode == AnMode::differentiator ? 8 * T
                           : mode == AnMode::comparator || mode == AnMode::schmitt                       ? 0
                                                                                                         : 4 * T;
-  if (group() != AnGroup::pwm && lookBack > 0) W = std::max(W, std::min(lookBack + settleT(step), kMostSettleSteps * step));
+  // The readouts look back no further than the rings hold.
+  if (group() != AnGroup::pwm && lookBack > 0)
+    W = std::max(W, std::min(std::min(lookBack, 32768 * step) + settleT(step), kMostSettleSteps * step));
   // The comparator's and the trigger's readouts walk the whole ring: a window no longer than
   // it would walk the swing from the DC point too, which a run from Run left long before.
   // The ring's worth is run past the op-amp's slew from there, and for the trigger past half
@@ -1441,7 +1453,7 @@ void AnalogBench::finishRestart(double t, bool fromRun) {
   const bool leaky = mode == AnMode::integrator && leak;
   if ((repeats || quietRepeats) && (!fromRun0 || leaky) && group() != AnGroup::pwm && !fromRun) {
     quiet_ = quietRepeats;
-    if (perSteps <= kMostSettlePer) settlePeriodic(static_cast<int64_t>(std::round(perSteps)));
+    if (perSteps <= kMostSettlePer || group() == AnGroup::filter) settlePeriodic(static_cast<int64_t>(std::round(perSteps)));
     quiet_ = false;
   } else if (copyPeriods && stepper_ && usesGen() && c.on && c.mode == GenMode::cont && c.wave != GenWave::noise &&
              !fromRun && group() != AnGroup::pwm && (!fromRun0 || leaky) && !windowSettles(dt) && !slowRan_) {
@@ -1456,7 +1468,14 @@ void AnalogBench::finishRestart(double t, bool fromRun) {
   if (copy_.per() > 0) stepper_->saveState(copy_.at(0));
   record(0);
   count = 1;
-  run(std::min(t, reach));
+  run(std::min(t, reach), t);
+}
+
+bool AnalogBench::periodSettles() const {
+  const GenChannel &c = gen.channels[0];
+  const double per = periodT() / dt;
+  return group() == AnGroup::filter && copyPeriods && fastSteps && c.on && c.mode == GenMode::cont &&
+         c.wave != GenWave::noise && std::fabs(per - std::round(per)) < 1e-9 && per >= 1 && per <= 32768;
 }
 
 int64_t AnalogBench::quasiPeriod(double per) const {
@@ -1481,7 +1500,7 @@ bool AnalogBench::windowSettles(double step) const {
   if (mode == AnMode::comparator || mode == AnMode::schmitt) return !slewCut();
   const double T = periodT();
   const double lookBack = mode == AnMode::inv || mode == AnMode::integrator || mode == AnMode::differentiator ? 8 * T : 4 * T;
-  return lookBack + settleT(step) <= kMostSettleSteps * step;
+  return std::min(lookBack, 32768 * step) + settleT(step) <= kMostSettleSteps * step;
 }
 
 bool AnalogBench::driftFromRun() {
@@ -1522,7 +1541,7 @@ bool AnalogBench::driftFromRun() {
 bool AnalogBench::beginSlow() {
   const GenChannel &c = gen.channels[0];
   if (plainStart || !fastSteps || group() != AnGroup::filter || !c.on || c.wave == GenWave::noise || !(t0 > 0) ||
-      windowSettles(dt))
+      windowSettles(dt) || periodSettles())
     return false;
   // From Run's own DC point where the fade reaches back that far.
   const double span = std::min(t0, kSlowFade * slowestTau() * 72e6);
@@ -1569,7 +1588,10 @@ bool AnalogBench::slowOn(double t) {
 }
 
 bool AnalogBench::settlePeriodic(int64_t per) {
-  if (plainStart || !stepper_ || !stepper_->on() || per < 1 || static_cast<double>(per) > kMostQuasiPer) return false;
+  // A filter is linear: its period's map is settled in one Newton step, whatever the period's length.
+  const bool linear = group() == AnGroup::filter;
+  if (plainStart || !stepper_ || !stepper_->on() || per < 1 || static_cast<double>(per) > (linear ? 32768 : kMostQuasiPer))
+    return false;
   const double a = t0 - static_cast<double>(per) * dt;
   // Before tick 0 only the leaky integrator's start looks (a plain wave, periodic there too).
   if (a < 0 && !(mode == AnMode::integrator && leak)) return false;
@@ -1579,6 +1601,7 @@ bool AnalogBench::settlePeriodic(int64_t per) {
   const int64_t p0 = net->passes, g0 = net->givenUp;
   std::vector<double> base(S.stateSize()), out(S.stateSize());
   S.saveState(base.data());
+  const std::vector<double> start = base;
   // One period of the wave from the histories x, ending at t0: the histories then. The
   // period ends where it began in the wave, so its last state is a fair start for the next.
   auto period = [&](const std::vector<double> &x, std::vector<double> &y) {
@@ -1600,7 +1623,8 @@ bool AnalogBench::settlePeriodic(int64_t per) {
   double lambda = 1;
   bool plainTried = false;
   int periods = 0;
-  const int most = std::min(kSettlePeriods, static_cast<int>(kMostSettleSolved / static_cast<double>(per)));
+  int most = std::min(kSettlePeriods, static_cast<int>(kMostSettleSolved / static_cast<double>(per)));
+  if (linear) most = std::max(most, 2 * static_cast<int>(n) + 3);
   while (periods + static_cast<int>(n) + 2 <= most) {
     ++periods;
     if (!period(x, y)) return false;
@@ -1706,6 +1730,17 @@ bool AnalogBench::settlePeriodic(int64_t per) {
       }
     }
   }
+  // A search that found no period (an output slewing under lopsided fast edges, whose map
+  // Newton's steps throw past a rail to where it is flat) leaves the start at the DC point, as
+  // Run's is: its best guess is no state of the circuit (V− tens of volts off), and copied on
+  // it would hold the output at a rail the circuit leaves.
+  if (!(bestMiss < kSettleKept)) {
+    S.putState(start.data());
+    S.sync();
+    passes += net->passes - p0;
+    stepsGivenUp += net->givenUp - g0;
+    return false;
+  }
   base = bestEnd;
   if (!period(best, y)) return false;
   S.sync();
@@ -1715,12 +1750,16 @@ bool AnalogBench::settlePeriodic(int64_t per) {
   return true;
 }
 
-void AnalogBench::run(double t) {
+void AnalogBench::run(double t, double asked) {
   const int64_t p0 = net->passes, g0 = net->givenUp;
   // A sample at t itself, whichever restart's t0 its time was summed from (t0 + count·dt
   // rounds either side of t by an ulp): every framing's record then ends on the same sample.
   const double upTo = t + 1e-6;
   while (t0 + static_cast<double>(count) * dt <= upTo) {
+    // A lapse not mended within a period: the rest of a far jump is a restart's, in a paced
+    // piece too (whose samples, sized at what copies cost, would be solved).
+    if (copy_.lapsedLong(count) && restartDue(asked)) break;
+    const bool copied0 = copy_.copying();
     const double a = t0 + static_cast<double>(count - 1) * dt, b = t0 + static_cast<double>(count) * dt;
     if (sineSteps_) {
       srcV_ = sineAt(count);
@@ -1734,7 +1773,7 @@ void AnalogBench::run(double t) {
     } else {
       // A source that stopped repeating (a setting the fingerprint leaves out): solved on
       // from the last samples.
-      if (copy_.copying()) copy_.stop();
+      if (copy_.copying()) copy_.lapse(count);
       gridStep(a, b, count);
       if (copy_.per() > 0) {
         stepper_->saveState(copy_.at(count));
@@ -1748,6 +1787,8 @@ void AnalogBench::run(double t) {
     record(count);
     ++count;
     ++steps;
+    // Copying again after a lapse: the whole periods left are skipped as at a jump.
+    if (!copied0 && copy_.copying()) skipPeriods(t);
   }
   if (stepper_) stepper_->sync();
   passes += net->passes - p0;

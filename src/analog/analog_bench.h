@@ -311,7 +311,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   class Stepper;
   std::unique_ptr<tr_amp::TrNet> build();
   void restart(double t);
-  void run(double t);
+  // Up to t, a piece of an advance to `asked`.
+  void run(double t, double asked);
   // Whole periods of a record that repeats them, up to a ring's worth before t, taken at once.
   void skipPeriods(double t);
   // What a start from the DC point takes to fade from the readouts at the step given, in ticks.
@@ -462,6 +463,10 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // beginSlow: whether it applies, its stepper made; slowOn: its steps on, as many as a paced
   // piece has samples to run (all of them unpaced), true once it is done.
   bool beginSlow();
+  // A filter under a wave that repeats every whole number of steps, a ring's worth at most:
+  // its restart settles the period itself (settlePeriodic), exactly and at a few periods' cost,
+  // with no slow settle before it.
+  bool periodSettles() const;
   bool slowOn(double t);
   std::unique_ptr<Stepper> slow_;
   double slowFrom_ = 0, slowH_ = 0, slowN_ = 0, slowI_ = 0;
@@ -488,6 +493,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // And steps solved at most.
   static constexpr double kMostSettleSolved = 262144;
   static constexpr double kSettleMiss = 1e-12;
+  // A settle that misses its period by more than this share is not taken.
+  static constexpr double kSettleKept = 1e-5;
   // Periods a drift's root is searched over at most.
   static constexpr int kMostDriftEvals = 64;
 

@@ -47,6 +47,8 @@ class PeriodCopy {
       mask_ = p2 - 1;
     }
     width_ = width;
+    off_ = 0;
+    lapsedAt_ = -1;
     calm_ = 0;
     copying_ = false;
     if (per_ > 0) hist_.assign(static_cast<size_t>(slots_) * width_, 0.0);
@@ -81,22 +83,34 @@ class PeriodCopy {
   }
 
   // The run skips j samples, a whole number of periods, after those before k: the states a
-  // step may look back to move to their places j on.
-  void shift(int64_t k, int64_t j) {
-    const int64_t n = std::min(per_ + lead_, k);
-    std::vector<double> keep(static_cast<size_t>(n) * width_);
-    for (int64_t i = 0; i < n; ++i) std::copy(at(k - n + i), at(k - n + i) + width_, keep.data() + i * width_);
-    for (int64_t i = 0; i < n; ++i) std::copy(keep.data() + i * width_, keep.data() + (i + 1) * width_, at(k - n + i + j));
-  }
+  // step may look back to move to their places j on. Every slot moves with them (a period
+  // of many samples is not copied over).
+  void shift(int64_t /*k*/, int64_t j) { off_ += j; }
 
   // The source no longer repeats: solved again until a whole period repeats anew.
   void stop() {
     copying_ = false;
     calm_ = 0;
   }
+  // The same at sample k, where the source's value at one sample differed from a period
+  // before's (an edge that lies on a sample, read either side as its time rounds).
+  void lapse(int64_t k) {
+    if (copying_) lapsedAt_ = k;
+    stop();
+  }
+  // A record that copied until a lapse and may copy again within the period and the samples
+  // a step starts from after it, at sample k.
+  bool resuming(int64_t k) const { return !copying_ && lapsedAt_ >= 0 && k - lapsedAt_ <= per_ + lead_; }
+  // ... or has failed to, past that.
+  bool lapsedLong(int64_t k) const { return !copying_ && lapsedAt_ >= 0 && k - lapsedAt_ > per_ + lead_; }
 
  private:
-  size_t slot(int64_t k) const { return static_cast<size_t>(mask_ >= 0 ? k & mask_ : k % slots_); }
+  size_t slot(int64_t k) const {
+    k -= off_;
+    if (mask_ >= 0) return static_cast<size_t>(k & mask_);
+    k %= slots_;
+    return static_cast<size_t>(k < 0 ? k + slots_ : k);
+  }
   bool same(const double *cur, const double *old) {
     // While the circuit still drifts, the value that differed last time most likely differs
     // again: it is looked at first.
@@ -119,7 +133,7 @@ class PeriodCopy {
       calm_ = 0;
   }
 
-  int64_t per_ = 0, calm_ = 0, lead_ = 3, slots_ = 0, mask_ = -1;
+  int64_t per_ = 0, calm_ = 0, lead_ = 3, slots_ = 0, mask_ = -1, off_ = 0, lapsedAt_ = -1;
   size_t width_ = 0, miss_ = 0;
   bool copying_ = false;
   std::vector<double> hist_;

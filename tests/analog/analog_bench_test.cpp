@@ -1046,3 +1046,57 @@ TEST(AnalogBench, ARestartRunUpInPiecesRestartsOnce) {
   EXPECT_EQ(pieces.restarts, 1);
   ASSERT_NO_FATAL_FAILURE(expectSameRecord(pieces, whole));
 }
+
+// A filter whose own time constant sets its step (R 100 kΩ against 10 mH: 25 ns) under a wave
+// that repeats: its step is a whole share of the wave's period, so that once its restart has
+// settled the period the record copies it. A frame's jump at ×1 or ×10 (hundreds of thousands
+// of steps, far past any window) then runs on from the settled period instead of restarting
+// every frame; the record reads as a restart there in one call, and as the circuit run on
+// from Run once its slowest decay has faded.
+TEST(AnalogBench, ASlowFilterRunsOnFromItsSettledPeriod) {
+  struct Case {
+    const char *example;
+    int fRi;
+    int64_t jump;  // a frame's ticks: 1,200,000 at ×1, 12,000,000 at ×10
+  } cases[] = {{"an_band", 12, 12000000}, {"an_tank", 12, 1200000}, {"an_rc2", 12, 12000000}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.example);
+    SignalGen g;
+    Scope sc;
+    scopePresets().at(k.example).apply(sc, g);
+    AnalogBench frames(g), whole(g), run(g);
+    for (AnalogBench *b : {&frames, &whole, &run}) {
+      AnalogPreset::preset(*b, k.example);
+      b->scope = &sc;
+      b->setFRi(k.fRi);
+    }
+    const int64_t at = 1199543760;
+    frames.advance(at);
+    const double per = frames.periodT() / frames.dt;
+    EXPECT_NEAR(per, std::round(per), 1e-9);
+    for (int f = 1; f <= 3; ++f) frames.advance(at + f * k.jump);
+    EXPECT_EQ(frames.restarts, 1);
+    const int64_t end = at + 3 * k.jump;
+    whole.advance(end);
+    ASSERT_EQ(frames.count > 0, whole.count > 0);
+    for (const AnProbe &p : whole.nodes())
+      for (double x = whole.recEnd() - 4000 * whole.dt; x <= whole.recEnd(); x += 97 * whole.dt)
+        ASSERT_NEAR(frames.voltsAt(p.id, x), whole.voltsAt(p.id, x), 1e-9) << p.label << " at " << x;
+  }
+  // The band-pass run on from Run, twenty of its 10 ms decays on: within a microvolt.
+  SignalGen g;
+  Scope sc;
+  scopePresets().at("an_band").apply(sc, g);
+  AnalogBench whole(g), run(g);
+  for (AnalogBench *b : {&whole, &run}) {
+    AnalogPreset::preset(*b, "an_band");
+    b->scope = &sc;
+    b->setFRi(12);
+  }
+  const int64_t end = 72000 * 200;
+  run.advance(0);
+  runOn(run, end);
+  whole.advance(end);
+  for (double x = whole.recEnd() - 4000 * whole.dt; x <= whole.recEnd(); x += 97 * whole.dt)
+    EXPECT_NEAR(whole.voltsAt(203, x), run.voltsAt(203, x), 1e-6) << x;
+}

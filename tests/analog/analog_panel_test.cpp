@@ -745,6 +745,57 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
          c.amp = 5.69;
        },
        72000 * 801},
+      // Filters whose own time constant sets a step that is a whole share of CH1's period: a
+      // restart settles the period itself, and a frame's jump copies on from it. A tank of Q 696
+      // at 3.6 kHz, far below its resonance (×0.002, its phase 48.2° after a restart settled in
+      // coarse steps, 89.9° run on); a tank of Q 1000 beside its resonance, its trace 1–2 mV off.
+      {"an_tank", [](AnalogBench &b, GenChannel &c) {
+         b.setFRi(10);
+         b.fCi = 3;
+         b.fLi = 0;
+         c.wave = GenWave::ramp;
+         c.freq = 3618.1;
+         c.amp = 7.69;
+         c.offset = -0.83;
+       },
+       72000 * 805},
+      {"an_tank", [](AnalogBench &b, GenChannel &c) {
+         b.setFRi(12);
+         b.fCi = 2;
+         b.fLi = 0;
+         c.wave = GenWave::sine;
+         c.freq = 15850;
+         c.amp = 2;
+       },
+       72000 * 700},
+      // A ring at 50 kHz under its 500 Hz square, stepped at 25 ns (80,000 steps a period, more
+      // than the rings hold): its window is the rings' worth and its settling, not four periods.
+      {"an_lc_ring", [](AnalogBench &b, GenChannel &) { b.fCi = 0; }, 72000 * 500},
+      // A differentiator under lopsided squares too fast for its output's slew: the search for
+      // its period finds none (its Newton steps thrown past a rail, V− at 34 V), and its restart
+      // starts from the DC point as Run's does: a rail held at ×1 and ×10, 0.4 … 0.8 V run on.
+      {"an_diff", [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::square;
+         c.freq = 150000;
+         c.duty = 10;
+         c.amp = 8;
+       },
+       72000 * 400},
+      {"an_diff", [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::square;
+         c.freq = 300000;
+         c.duty = 20;
+         c.amp = 3;
+       },
+       72000 * 400},
+      {"an_diff", [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::square;
+         c.freq = 230000;
+         c.duty = 70;
+         c.amp = 9;
+         c.offset = -1;
+       },
+       72000 * 400},
   };
   auto lines = [](Rig &r) {
     std::vector<std::string> out;
