@@ -1175,6 +1175,8 @@ TEST(TrAmpSolver, SettledStartRepeatsItsFirstPeriod) {
     sine(g, k.freq, k.vpp, 0);
     TrAmp a(g);
     TrAmpPreset::preset(a, std::string(k.id));
+    // The 1 kΩ load: the run from Run has settled by then, and so has the restart's start.
+    a.setHeavyLoad(true);
     a.advance(72000 * 4000);
     ASSERT_EQ(a.settled, 1) << what;
     const auto per = static_cast<int64_t>(std::llround(repeatT(g.channels[0]) / a.dt));
@@ -1265,6 +1267,7 @@ TEST(TrAmpSolver, LongSettledStartRepeatsItsPeriod) {
   struct Case {
     const char *id;
     std::function<void(GenChannel &)> set;
+    int64_t ms = 3000;
   } cases[] = {
       {"tr_ce_q",
        [](GenChannel &c) {
@@ -1289,7 +1292,8 @@ TEST(TrAmpSolver, LongSettledStartRepeatsItsPeriod) {
          c.sweepTime = 0.05;
          c.amp = 8;
        }},
-      {"tr_mos", [](GenChannel &c) { c.freq = 2; c.amp = 3; }},
+      // The gate settles through 600 kΩ over tens of seconds, whatever the load.
+      {"tr_mos", [](GenChannel &c) { c.freq = 2; c.amp = 3; }, 100000},
   };
   for (const Case &k : cases) {
     SignalGen g;
@@ -1297,7 +1301,9 @@ TEST(TrAmpSolver, LongSettledStartRepeatsItsPeriod) {
     k.set(g.channels[0]);
     TrAmp a(g);
     TrAmpPreset::preset(a, std::string(k.id));
-    int64_t t = 72000 * 3000;
+    // The 1 kΩ load: the run from Run has settled by then, and so has the restart's start.
+    a.setHeavyLoad(true);
+    int64_t t = 72000 * k.ms;
     a.advance(t);
     ASSERT_EQ(a.settled, 1) << k.id;
     const auto per = static_cast<int64_t>(std::llround(slowRepeatT(g.channels[0]) / a.dt));

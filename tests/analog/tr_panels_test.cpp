@@ -2,6 +2,7 @@
 // transistor benches' texts.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -966,3 +967,109 @@ TEST(TrAmpPanel, NoiseLateInOneCallIsTheContinuousCircuits) {
   EXPECT_LT(most, 1e-4);
 }
 
+// Scratch harness appended to tr_panels_test.cpp while working.
+namespace {
+struct SweepCase {
+  std::string id;
+  std::function<void(TrAmp &, GenChannel &)> setup;
+  int64_t endMs;
+  std::string name;
+};
+struct Seen {
+  std::vector<std::string> lines;
+  std::vector<double> tr;
+};
+Seen runFraming(const SweepCase &k, int framing) {
+  AmpRig r;
+  auto settings = [&] {
+    scopePresets().at(k.id).apply(r.scope, r.gen);
+    TrAmpPreset::preset(r.amp, k.id);
+    k.setup(r.amp, r.gen.channels[0]);
+    r.amp.attach(r.board, r.scope);
+  };
+  settings();
+  const int64_t end = 72000 * k.endMs;
+  const bool timed = framing >= 7;
+  auto advance = [&](int64_t t) {
+    if (timed) pacedAdvance(r.amp, t);
+    else r.amp.advance(t);
+  };
+  const int64_t every = framing == 0 ? 72000 * 16 : framing == 1 || framing == 9 ? 72000 * 160 : end;
+  if (framing == 5 || framing == 7) {
+    r.gen.channels[0].amp *= 0.5;
+    r.amp.setBias(0.3);
+    int64_t t = 0;
+    for (; t < 72000 * 400; t += 72000 * 16) advance(t);
+    settings();
+    for (; t < end; t += 72000 * 16) advance(t);
+  } else if (framing == 6 || framing == 8) {
+    for (int64_t t = 72000 * 16; t < end; t += 72000 * 16) {
+      if (t == 72000 * 304 || t == 72000 * 512) r.amp.setHeavyLoad(!r.amp.heavyLoad);
+      advance(t);
+    }
+  } else if (framing == 3) {
+    for (double x = 0; x < static_cast<double>(end); x += 50000 * r.amp.dt) {
+      r.amp.advance(static_cast<int64_t>(x));
+      if (getenv("CARRYDBG"))
+        for (double kk = std::floor((x - 72000) / r.amp.dt); kk > std::floor((x - 72000) / r.amp.dt) - 20000; kk -= 1)
+          if (std::fmod(kk, 1000) == 0 && kk > 530000) fprintf(stderr, "cont k=%g out %.9f\n", kk, r.amp.voltsAt(204, kk * r.amp.dt));
+    }
+  } else if (framing == 4) {
+    for (int64_t t = 0; t < end;) {
+      t = std::min(end, t + (t < 72000 * 200 || t > 72000 * 520 ? 72000 * 16 : 72000 * 160));
+      r.amp.advance(t);
+      if (getenv("CARRYDBG") && t > 72000 * 520) {
+        const double kk = std::floor((t - 72000) / r.amp.dt / 1000) * 1000;
+        fprintf(stderr, "f4 k=%g out %.9f\n", kk, r.amp.voltsAt(204, kk * r.amp.dt));
+      }
+    }
+  } else if (framing == 10) {
+    r.amp.plainSteps = true;
+    for (double x = 0; x < static_cast<double>(end); x += 50000 * r.amp.dt) r.amp.advance(static_cast<int64_t>(x));
+  } else {
+    for (int64_t t = every; t < end; t += every) advance(t);
+  }
+  r.board.time = end;
+  Seen s;
+  for (const Row &row : r.panel().rows)
+    if (row.style == Style::line || row.style == Style::noteLine) s.lines.push_back(row.label + ": " + row.value + " " + row.note);
+  for (const int id : r.amp.probes()) {
+    auto signal = r.amp.nodeSignal(r.board, id);
+    for (int i = 0; i <= 200; ++i) s.tr.push_back(signal(static_cast<double>(end) - 10 * r.scope.divT() * i / 200));
+  }
+  return s;
+}
+}  // namespace
+
+TEST(TrAmpPanel, DISABLED_SweepFramings) {
+  std::vector<SweepCase> cases = {
+      {"tr_ce_clip", [](TrAmp &, GenChannel &c) { c.mode = GenMode::mod; c.modType = ModType::pwm; c.wave = GenWave::pulse; c.freq = 50; }, 800, "clip pwm 50"},
+      {"tr_ce_clip", [](TrAmp &, GenChannel &c) { c.mode = GenMode::mod; c.modType = ModType::fm; c.freq = 5000; }, 800, "clip fm 5k"},
+  };
+  const char *fr = getenv("FRAMINGS");
+  std::vector<int> framings = {3, 0, 1, 2, 4, 5, 6, 7, 8, 9, 10};
+  if (const char *e = getenv("FR")) framings = {3, atoi(e)};
+  for (const auto &k : cases) {
+    std::vector<Seen> all;
+    for (int f : framings) {
+      auto t1 = std::chrono::steady_clock::now();
+      all.push_back(runFraming(k, f));
+      printf("%s f%d %.1f ms\n", k.name.c_str(), f, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count());
+    }
+    for (size_t i = 1; i < all.size(); ++i) {
+      double most = 0;
+      size_t at = 0;
+      for (size_t j = 0; j < all[i].tr.size(); ++j)
+        if (std::fabs(all[i].tr[j] - all[0].tr[j]) > most) {
+          most = std::fabs(all[i].tr[j] - all[0].tr[j]);
+          at = j;
+        }
+      if (most > 0) printf("  at probe %zu point %zu: %.6f vs %.6f\n", at / 201, at % 201, all[i].tr[at], all[0].tr[at]);
+      std::string diff;
+      for (size_t j = 0; j < all[i].lines.size() && j < all[0].lines.size(); ++j)
+        if (all[i].lines[j] != all[0].lines[j]) diff += " [" + all[i].lines[j] + " | " + all[0].lines[j] + "]";
+      printf("%s f%d trace %.3g%s\n", k.name.c_str(), framings[i], most, diff.c_str());
+    }
+  }
+  (void)fr;
+}
