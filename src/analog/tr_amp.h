@@ -456,7 +456,7 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   // by the period map's derivative once that deviation is under kCarryLinear. done: the
   // net stands at t0.
   SteppedWork carryStart(bool &done);
-  static constexpr int64_t kCarryMost = 262144;
+  static constexpr int64_t kCarryMost = 1048576;
   static constexpr double kCarryLinear = 1e-3;
   // The end of the period settlePeriodic's Newton settles (t0 unless set).
   double settleEnd_ = NAN;

@@ -766,6 +766,26 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
          a.setHeavyLoad(true);
        },
        true, 600},
+      // The 100 kΩ load: the output capacitor settles over seconds, and the run from Run is
+      // still on its way from the DC point at tick 0 (a clipped PWM pumps it 0.5 V away from
+      // the settled wave, a modulated one 70 mV). A restart carries its start from there, or
+      // from the last sample on these settings, as the run steps through the gap.
+      {"tr_ce_clip",
+       [](TrAmp &, GenChannel &c) {
+         c.mode = GenMode::mod;
+         c.modType = ModType::pwm;
+         c.wave = GenWave::pulse;
+         c.freq = 50;
+       },
+       true, 800},
+      {"tr_ce_clip",
+       [](TrAmp &, GenChannel &c) {
+         c.mode = GenMode::mod;
+         c.modType = ModType::fm;
+         c.freq = 5000;
+       },
+       true, 600},
+      {"tr_ce_q", [](TrAmp &, GenChannel &c) { c.mode = GenMode::burst; c.freq = 5000; c.amp = 3.5; }, true, 600},
   };
   auto lines = [](AmpRig &r) {
     std::vector<std::string> out;
@@ -1042,10 +1062,34 @@ Seen runFraming(const SweepCase &k, int framing) {
 }  // namespace
 
 TEST(TrAmpPanel, DISABLED_SweepFramings) {
-  std::vector<SweepCase> cases = {
-      {"tr_ce_clip", [](TrAmp &, GenChannel &c) { c.mode = GenMode::mod; c.modType = ModType::pwm; c.wave = GenWave::pulse; c.freq = 50; }, 800, "clip pwm 50"},
-      {"tr_ce_clip", [](TrAmp &, GenChannel &c) { c.mode = GenMode::mod; c.modType = ModType::fm; c.freq = 5000; }, 800, "clip fm 5k"},
-  };
+  std::vector<SweepCase> cases;
+  const char *ids[] = {"tr_ce", "tr_ce_clip", "tr_ce_q", "tr_ce_noce", "tr_follower", "tr_mos", "tr_classab", "tr_schmitt"};
+  const int seed = getenv("SEED") ? atoi(getenv("SEED")) : 1;
+  std::srand(static_cast<unsigned>(seed));
+  const int n = getenv("N") ? atoi(getenv("N")) : 12;
+  for (int i = 0; i < n; ++i) {
+    const std::string id = ids[std::rand() % 8];
+    const int mode = std::rand() % 6;
+    const double freqs[] = {50, 300, 1000, 5000, 20};
+    const double f = freqs[std::rand() % 5];
+    const double lv = 0.5 + (std::rand() % 8) * 0.5;
+    const bool heavy = std::rand() % 2;
+    const int64_t endMs = 600 + (std::rand() % 6) * 100;
+    char name[200];
+    snprintf(name, sizeof name, "%s mode%d f%g amp%g heavy%d end%lld", id.c_str(), mode, f, lv, heavy ? 1 : 0, (long long)endMs);
+    cases.push_back({id,
+                     [=](TrAmp &a, GenChannel &c) {
+                       c.freq = f;
+                       c.amp = lv;
+                       a.setHeavyLoad(heavy);
+                       if (mode == 1) c.mode = GenMode::burst;
+                       if (mode == 2) { c.mode = GenMode::sweep; c.sweepTime = 0.2; }
+                       if (mode == 3) { c.mode = GenMode::mod; c.modType = ModType::am; c.modFreq = 10; }
+                       if (mode == 4) { c.mode = GenMode::mod; c.modType = ModType::fm; }
+                       if (mode == 5) { c.mode = GenMode::mod; c.modType = ModType::pwm; c.wave = GenWave::pulse; }
+                     },
+                     endMs, name});
+  }
   const char *fr = getenv("FRAMINGS");
   std::vector<int> framings = {3, 0, 1, 2, 4, 5, 6, 7, 8, 9, 10};
   if (const char *e = getenv("FR")) framings = {3, atoi(e)};
@@ -1054,7 +1098,7 @@ TEST(TrAmpPanel, DISABLED_SweepFramings) {
     for (int f : framings) {
       auto t1 = std::chrono::steady_clock::now();
       all.push_back(runFraming(k, f));
-      printf("%s f%d %.1f ms\n", k.name.c_str(), f, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count());
+      if (getenv("TIMES")) printf("%s f%d %.1f ms\n", k.name.c_str(), f, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count());
     }
     for (size_t i = 1; i < all.size(); ++i) {
       double most = 0;
@@ -1064,11 +1108,11 @@ TEST(TrAmpPanel, DISABLED_SweepFramings) {
           most = std::fabs(all[i].tr[j] - all[0].tr[j]);
           at = j;
         }
-      if (most > 0) printf("  at probe %zu point %zu: %.6f vs %.6f\n", at / 201, at % 201, all[i].tr[at], all[0].tr[at]);
+      if (most > 1e-4) printf("  at probe %zu point %zu: %.6f vs %.6f\n", at / 201, at % 201, all[i].tr[at], all[0].tr[at]);
       std::string diff;
       for (size_t j = 0; j < all[i].lines.size() && j < all[0].lines.size(); ++j)
         if (all[i].lines[j] != all[0].lines[j]) diff += " [" + all[i].lines[j] + " | " + all[0].lines[j] + "]";
-      printf("%s f%d trace %.3g%s\n", k.name.c_str(), framings[i], most, diff.c_str());
+      if (most > 1e-4 || !diff.empty()) printf("%s f%d trace %.3g%s\n", k.name.c_str(), framings[i], most, diff.c_str());
     }
   }
   (void)fr;
