@@ -1782,10 +1782,11 @@ void TrAmp::stepTo(double tc) {
       jumpStart(lastV_[src], now);
     // Newton over the transistors' nodes alone takes the passes the whole system would,
     // each far cheaper: a source that never repeats (noise, a modulation off whole cycles,
-    // a burst) pays for it at every step, and so does one whose periods the kept factors
-    // do not serve. A source that repeats goes on to the period copy within a few periods,
-    // by the whole system's passes as ever.
-    const bool reduced = copy_.per() == 0 || count < keptOffUntil_;
+    // a burst) pays for it at every step. A source that repeats goes on to the period copy
+    // within a few periods, by the whole system's passes as ever, and so do its steps while
+    // the kept factors are off: there the junctions' passes left a few 1e-10 V a step that
+    // a light load's coupling capacitor sums over its second (0.25 mV at 2 s of a 5 kHz FM).
+    const bool reduced = copy_.per() == 0;
     if ((reduced && N.tryStepReduced(tc - dt, tc)) || N.tryStep(tc - dt, tc, INFINITY, 6)) {
       jumpLearn(now);
       olderV_.swap(prevV_);

@@ -1090,6 +1090,13 @@ TEST(TrAmpPanel, DISABLED_SweepFramings) {
                      },
                      endMs, name});
   }
+  if (getenv("FMCASE")) {
+    const int64_t endMs = getenv("END") ? atoll(getenv("END")) : 800;
+    const double fq = getenv("FQ") ? atof(getenv("FQ")) : 5000;
+    cases = {{"tr_ce_clip", [fq](TrAmp &, GenChannel &c) { c.mode = GenMode::mod; c.modType = ModType::fm; c.freq = fq; }, endMs, "clip fm"}};
+    if (getenv("NOISE")) cases = {{"tr_ce_clip", [](TrAmp &, GenChannel &c) { c.wave = GenWave::noise; }, endMs, "clip noise"}};
+    if (getenv("SWEEP")) cases = {{"tr_ce_clip", [](TrAmp &, GenChannel &c) { c.mode = GenMode::sweep; c.sweepStart = 2000; c.sweepStop = 8000; }, endMs, "clip sweep"}};
+  }
   const char *fr = getenv("FRAMINGS");
   std::vector<int> framings = {3, 0, 1, 2, 4, 5, 6, 7, 8, 9, 10};
   if (const char *e = getenv("FR")) framings = {3, atoi(e)};
