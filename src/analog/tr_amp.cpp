@@ -409,8 +409,14 @@ void TrAmp::restart(double t) {
   // The timers search PA0 up to their look-ahead beyond the board's time: the record
   // reaches that far back from its newest sample and half again, so that the board's own
   // time stays in it.
+  // It also holds the scope's screen where that is wider (a wide time base under noise's
+  // fine step), up to kRingMost samples, and the window fills it: a restart then shows what
+  // the run from Run holds, not its oldest sample held flat where its window ends.
+  const double screen = scope ? 14 * scope->divT() : 0.0;
   ringLen_ = kRingLen;
-  while (static_cast<double>(ringLen_) * dt < 1.5 * kLookAhead) ringLen_ *= 2;
+  while (static_cast<double>(ringLen_) * dt < 1.5 * kLookAhead ||
+         (static_cast<double>(ringLen_ - 2) * dt < screen && ringLen_ < kRingMost))
+    ringLen_ *= 2;
   for (const TrProbe &p : table) {
     probeNode[p.id] = net->idx(p.node);
     rings[p.id].assign(static_cast<size_t>(ringLen_), 0.0);
@@ -424,7 +430,7 @@ void TrAmp::restart(double t) {
   runFrom_.assign(static_cast<size_t>(ringLen_), 0);
 
   double w = std::max({6 * period, scope ? 14 * scope->divT() : 72000.0, 360000.0});
-  w = std::min(w, 32766 * dt);
+  w = std::min(w, static_cast<double>(ringLen_ - 2) * dt);
   // On the run's own grid from tick 0, so that a restart reads the source where a run from
   // Run does.
   t0 = std::max(0.0, std::floor((t - w) / dt + 1e-9) * dt);

@@ -113,6 +113,8 @@ const std::vector<TrProbe> &trAmpProbes(TrAmpMode m);
 
 // The record's length in samples: this, or twice it where the step is short (TrAmp::ringLen).
 inline constexpr int kRingLen = 32768;
+// The most samples the record grows to for a wide screen.
+inline constexpr int kRingMost = 262144;
 // How far ahead of the board's time the timers search an input for its next edge, ticks.
 inline constexpr double kLookAhead = 1'440'000;
 // The steps one search of PA0 may solve ahead of the board: at the coarse steps of a plain

@@ -921,12 +921,18 @@ TEST(TrAmpPanel, RunningUpKeepsTheFiguresShown) {
 // restarts; the coupling capacitors go on from where the record left them, carried over the
 // gap as the run at ×1 takes them through it (1.2 mV off where they were only carried over,
 // 5.6 mV from the bias point, on the clipped stage's traces).
+// A time base of 2 ms/div spans 28 ms, 56,000 of noise's steps: the record holds the screen,
+// and a restart's window fills it, where it used to end at 32,766 steps and show its oldest
+// sample held flat over the screen's first 4 ms.
 TEST(TrAmpPanel, NoiseAtTimes10GoesOnFromTheRecord) {
   const int64_t end = 72000 * 480;
+  for (const double tdiv : {0.0, 2e-3}) {
+  SCOPED_TRACE(tdiv);
   std::vector<std::vector<double>> traces;
   for (const int64_t every : {int64_t{72000 * 16}, int64_t{72000 * 160}}) {
     AmpRig r;
     scopePresets().at("tr_ce_clip").apply(r.scope, r.gen);
+    if (tdiv > 0) r.scope.tdiv = tdivOf(tdiv);
     TrAmpPreset::preset(r.amp, std::string("tr_ce_clip"));
     r.gen.channels[0].wave = GenWave::noise;
     r.amp.setHeavyLoad(true);
@@ -947,6 +953,7 @@ TEST(TrAmpPanel, NoiseAtTimes10GoesOnFromTheRecord) {
   double most = 0;
   for (size_t i = 0; i < traces[0].size(); ++i) most = std::max(most, std::fabs(traces[1][i] - traces[0][i]));
   EXPECT_LT(most, 1e-4);
+  }
 }
 
 // Past the noise's second 0.5 s cycle a restart starts from the state the cycle brings back,
