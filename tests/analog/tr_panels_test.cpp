@@ -630,9 +630,6 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
     // Also the scope's traces over the screen; the end, ms.
     bool traces = false;
     int64_t endMs = 1200;
-    // The run from tick 0 (framing 3) is still in its power-up at the end: the MOSFET's gate
-    // capacitor settles through 600 kΩ, over half a minute.
-    bool gateSettling = false;
   } cases[] = {
       {"tr_ce", [](TrAmp &, GenChannel &) {}},
       {"tr_ce", [](TrAmp &, GenChannel &c) { c.amp = 2; }},
@@ -701,8 +698,10 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
        },
        true, 800},
       {"tr_ce_clip", [](TrAmp &a, GenChannel &c) { c.freq = 2; a.setHeavyLoad(true); }, true, 2500},
-      // Bursts that idle at their bottom: a mean the DC point does not see.
-      {"tr_mos", [](TrAmp &a, GenChannel &c) { c.mode = GenMode::burst; c.amp = 2; a.setHeavyLoad(true); }, true, 800, true},
+      // Bursts that idle at their bottom: a mean the DC point does not see. The MOSFET's gate
+      // settles through 600 kΩ over half a minute, and every framing is still on its way there
+      // from the run from Run's start.
+      {"tr_mos", [](TrAmp &a, GenChannel &c) { c.mode = GenMode::burst; c.amp = 2; a.setHeavyLoad(true); }, true, 800},
       {"tr_mos",
        [](TrAmp &a, GenChannel &c) {
          c.mode = GenMode::burst;
@@ -710,7 +709,7 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
          a.setBypass(false);
          a.setHeavyLoad(true);
        },
-       true, 800, true},
+       true, 800},
       // A sweep of 100 Hz to 1 kHz in 0.4 s: 80,000 steps a period, more than a timed frame
       // affords to settle, and settled where none is timed.
       {"tr_ce_q",
@@ -851,13 +850,8 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
       }
       traces.push_back(tr);
     }
-    for (size_t f = 1; f < seen.size(); ++f) {
-      if (!(k.gateSettling && f == 3)) {
-        EXPECT_EQ(seen[f], seen[0]) << "framing " << f;
-      }
-    }
+    for (size_t f = 1; f < seen.size(); ++f) EXPECT_EQ(seen[f], seen[0]) << "framing " << f;
     for (size_t f = 1; f < traces.size(); ++f) {
-      if (k.gateSettling && f == 3) continue;
       double most = 0;
       for (size_t i = 0; i < traces[f].size(); ++i) most = std::max(most, std::fabs(traces[f][i] - traces[0][i]));
       EXPECT_LT(most, 1e-3) << "framing " << f;
@@ -994,7 +988,9 @@ TEST(TrAmpPanel, NoiseLateInOneCallIsTheContinuousCircuits) {
   EXPECT_LT(most, 1e-4);
 }
 
-// Scratch harness appended to tr_panels_test.cpp while working.
+// A sweep of random settings (SEED, N) in the framings above, against the circuit run
+// continuously (and every step solved, framing 10): what differs is printed. A diagnostic,
+// run by hand.
 namespace {
 struct SweepCase {
   std::string id;
@@ -1035,20 +1031,11 @@ Seen runFraming(const SweepCase &k, int framing) {
       advance(t);
     }
   } else if (framing == 3) {
-    for (double x = 0; x < static_cast<double>(end); x += 50000 * r.amp.dt) {
-      r.amp.advance(static_cast<int64_t>(x));
-      if (getenv("CARRYDBG"))
-        for (double kk = std::floor((x - 72000) / r.amp.dt); kk > std::floor((x - 72000) / r.amp.dt) - 20000; kk -= 1)
-          if (std::fmod(kk, 1000) == 0 && kk > 530000) fprintf(stderr, "cont k=%g out %.9f\n", kk, r.amp.voltsAt(204, kk * r.amp.dt));
-    }
+    for (double x = 0; x < static_cast<double>(end); x += 50000 * r.amp.dt) r.amp.advance(static_cast<int64_t>(x));
   } else if (framing == 4) {
     for (int64_t t = 0; t < end;) {
       t = std::min(end, t + (t < 72000 * 200 || t > 72000 * 520 ? 72000 * 16 : 72000 * 160));
       r.amp.advance(t);
-      if (getenv("CARRYDBG") && t > 72000 * 520) {
-        const double kk = std::floor((t - 72000) / r.amp.dt / 1000) * 1000;
-        fprintf(stderr, "f4 k=%g out %.9f\n", kk, r.amp.voltsAt(204, kk * r.amp.dt));
-      }
     }
   } else if (framing == 10) {
     r.amp.plainSteps = true;
@@ -1097,14 +1084,6 @@ TEST(TrAmpPanel, DISABLED_SweepFramings) {
                      },
                      endMs, name});
   }
-  if (getenv("FMCASE")) {
-    const int64_t endMs = getenv("END") ? atoll(getenv("END")) : 800;
-    const double fq = getenv("FQ") ? atof(getenv("FQ")) : 5000;
-    cases = {{"tr_ce_clip", [fq](TrAmp &, GenChannel &c) { c.mode = GenMode::mod; c.modType = ModType::fm; c.freq = fq; }, endMs, "clip fm"}};
-    if (getenv("NOISE")) cases = {{"tr_ce_clip", [](TrAmp &, GenChannel &c) { c.wave = GenWave::noise; }, endMs, "clip noise"}};
-    if (getenv("SWEEP")) cases = {{"tr_ce_clip", [](TrAmp &, GenChannel &c) { c.mode = GenMode::sweep; c.sweepStart = 2000; c.sweepStop = 8000; }, endMs, "clip sweep"}};
-  }
-  const char *fr = getenv("FRAMINGS");
   std::vector<int> framings = {3, 0, 1, 2, 4, 5, 6, 7, 8, 9, 10};
   if (const char *e = getenv("FR")) framings = {3, atoi(e)};
   for (const auto &k : cases) {
@@ -1129,5 +1108,4 @@ TEST(TrAmpPanel, DISABLED_SweepFramings) {
       if (most > 1e-4 || !diff.empty()) printf("%s f%d trace %.3g%s\n", k.name.c_str(), framings[i], most, diff.c_str());
     }
   }
-  (void)fr;
 }
