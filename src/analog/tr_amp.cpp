@@ -341,7 +341,10 @@ void TrAmp::advance(int64_t tick) { advanceIf(static_cast<double>(tick), runsOn(
 TrAmp::Onward TrAmp::onward(double t, bool same) const {
   if (same) {
     const double last = sampleAt(count - 1);
-    if (t >= last - 2 * dt && (t - last) / dt <= 60000) return Onward::run;
+    // A jump no longer than the last restart's window costs no more run on than restarted,
+    // and a window wider than 60,000 steps (a wide screen) runs up in pieces without
+    // starting again.
+    if (t >= last - 2 * dt && (t - last) / dt <= std::max(60000.0, windowSteps_)) return Onward::run;
     // The timers scan PA0 ahead of the board and back again, so the board's present
     // time often lies behind the newest sample: a time the record still holds needs
     // nothing. Only a time before it (a board reset) starts afresh.
@@ -435,6 +438,7 @@ void TrAmp::restart(double t) {
   // Run does.
   t0 = std::max(0.0, std::floor((t - w) / dt + 1e-9) * dt);
   gridK0 = std::llround(t0 / dt);
+  windowSteps_ = (t - t0) / dt;
   count = 0;
 
   settling = true;

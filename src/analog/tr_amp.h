@@ -462,6 +462,8 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   static constexpr double kCarryLinear = 1e-3;
   // The end of the period settlePeriodic's Newton settles (t0 unless set).
   double settleEnd_ = NAN;
+  // The last restart's window, in steps.
+  double windowSteps_ = 0;
   bool inCarry_ = false;
   // Steps of a settling: one period by the net's plain Newton from a, steps k0..k1 from
   // `from` as the record steps them (the transistors' nodes alone from the curve through the
