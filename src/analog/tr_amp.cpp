@@ -340,12 +340,15 @@ void TrAmp::advance(int64_t tick) { advanceIf(static_cast<double>(tick), runsOn(
 
 TrAmp::Onward TrAmp::onward(double t, bool same) const {
   if (same) {
-    const double last = t0 + static_cast<double>(count - 1) * dt;
-    if (t >= last - 2 * dt && (t - last) / dt <= 60000) return Onward::run;
+    const double last = sampleAt(count - 1);
+    // A jump no longer than the last restart's window costs no more run on than restarted,
+    // and a window wider than 60,000 steps (a wide screen) runs up in pieces without
+    // starting again.
+    if (t >= last - 2 * dt && (t - last) / dt <= std::max(60000.0, windowSteps_)) return Onward::run;
     // The timers scan PA0 ahead of the board and back again, so the board's present
     // time often lies behind the newest sample: a time the record still holds needs
     // nothing. Only a time before it (a board reset) starts afresh.
-    if (t < last && t >= t0 + static_cast<double>(std::max<int64_t>(count - ringLen_, 0)) * dt) return Onward::none;
+    if (t < last && t >= sampleAt(std::max<int64_t>(count - ringLen_, 0))) return Onward::none;
   }
   return Onward::restart;
 }
@@ -369,11 +372,12 @@ void TrAmp::restart(double t) {
   if (!farOn) orbit_ = {};
   // Noise never repeats: on the same settings, its capacitors go on from where the record
   // left them (their noise-driven wander and a clipped stage's pump), carried over the gap.
+  keepStartMark();
   noise_.from.clear();
   noise_.fromT = NAN;
   if (farOn && noiseCarried() && next_ == count) {
     for (tr_amp::Cap *cap : capsOf(*net)) noise_.from.push_back(cap->vPrev);
-    noise_.fromT = t0 + static_cast<double>(count - 1) * dt;
+    noise_.fromT = sampleAt(count - 1);
   }
   ++restarts;
   dirty = false;
@@ -408,8 +412,14 @@ void TrAmp::restart(double t) {
   // The timers search PA0 up to their look-ahead beyond the board's time: the record
   // reaches that far back from its newest sample and half again, so that the board's own
   // time stays in it.
+  // It also holds the scope's screen where that is wider (a wide time base under noise's
+  // fine step), up to kRingMost samples, and the window fills it: a restart then shows what
+  // the run from Run holds, not its oldest sample held flat where its window ends.
+  const double screen = scope ? 14 * scope->divT() : 0.0;
   ringLen_ = kRingLen;
-  while (static_cast<double>(ringLen_) * dt < 1.5 * kLookAhead) ringLen_ *= 2;
+  while (static_cast<double>(ringLen_) * dt < 1.5 * kLookAhead ||
+         (static_cast<double>(ringLen_ - 2) * dt < screen && ringLen_ < kRingMost))
+    ringLen_ *= 2;
   for (const TrProbe &p : table) {
     probeNode[p.id] = net->idx(p.node);
     rings[p.id].assign(static_cast<size_t>(ringLen_), 0.0);
@@ -423,10 +433,12 @@ void TrAmp::restart(double t) {
   runFrom_.assign(static_cast<size_t>(ringLen_), 0);
 
   double w = std::max({6 * period, scope ? 14 * scope->divT() : 72000.0, 360000.0});
-  w = std::min(w, 32766 * dt);
+  w = std::min(w, static_cast<double>(ringLen_ - 2) * dt);
   // On the run's own grid from tick 0, so that a restart reads the source where a run from
   // Run does.
   t0 = std::max(0.0, std::floor((t - w) / dt + 1e-9) * dt);
+  gridK0 = std::llround(t0 / dt);
+  windowSteps_ = (t - t0) / dt;
   count = 0;
 
   settling = true;
@@ -455,6 +467,16 @@ void TrAmp::restart(double t) {
   // A paced record runs the settling up in pieces, as it does the window after it.
   settleLeft_ = settleOver_ = 0;
   settleGen_ = c;
+  recSettings_ = {};
+  recSettings_.mode = mode;
+  recSettings_.vcc = vcc;
+  recSettings_.bypass = bypass;
+  recSettings_.heavyLoad = heavyLoad;
+  recSettings_.att = att;
+  recSettings_.r2 = r2();
+  recSettings_.dt = dt;
+  recSettings_.gen = c;
+  recSettings_.k = 0;
   if (t0 > 0 && dcOk) settle_ = settlePeriodic();
   if (!settle_) firstSample();
   run(std::min(t, reach));
@@ -473,7 +495,7 @@ bool TrAmp::settleOn(double &t) {
     }
     if (settle_ && settleLeft_ == 0) ++settleOver_;
     // The window's samples take what the piece has left.
-    if (paced()) t = std::min(t, t0 + static_cast<double>(budget) * dt);
+    if (paced()) t = std::min(t, sampleAt(budget));
   }
   if (settle_) return false;
   settle_ = {};
@@ -576,6 +598,11 @@ SteppedWork TrAmp::settlePeriodic() {
     for (SteppedWork w = settleNoise(); w; w.resume()) co_yield 0;
     co_return;
   }
+  if (!inCarry_) {
+    bool done = false;
+    for (SteppedWork w = carryStart(done); w; w.resume()) co_yield 0;
+    if (done) co_return;
+  }
   const double repeat = repeatT(c);
   const double perSteps = repeat / dt;
   if (!(repeat > 0) || std::fabs(perSteps - std::round(perSteps)) > 1e-9 || perSteps < 1 || perSteps > kMostSettlePer) {
@@ -583,7 +610,7 @@ SteppedWork TrAmp::settlePeriodic() {
     co_return;
   }
   const auto per = static_cast<int64_t>(std::round(perSteps));
-  const double a = t0 - static_cast<double>(per) * dt;
+  const double a = (std::isnan(settleEnd_) ? t0 : settleEnd_) - static_cast<double>(per) * dt;
   if (a < 0) co_return;
   TrNet &N = *net;
   const std::vector<tr_amp::Cap *> caps = capsOf(N);
@@ -674,6 +701,162 @@ SteppedWork TrAmp::settlePeriodic() {
   passes += N.passes - passesBefore;
   stepsGivenUp += N.givenUp - upBefore;
   ++settled;
+}
+
+bool TrAmp::StartMark::same(const TrAmp &amp) const {
+  return mode == amp.mode && vcc == amp.vcc && bypass == amp.bypass && heavyLoad == amp.heavyLoad && att == amp.att &&
+         r2 == amp.r2() && dt == amp.dt && sameSource(gen, amp.gen.channels[0]);
+}
+
+void TrAmp::keepStartMark() {
+  // The last shown sample's whole solution: in the period history where the record keeps
+  // one (solved ahead no further than it holds), else the net itself where nothing was
+  // solved ahead. Not while a settling is under way, nor on a source held at its mean.
+  if (!net || count < 2 || settle_ || held_ || recSettings_.k != 0) return;
+  std::vector<double> v;
+  if (copy_.per() > 0 && next_ - count < copy_.per()) {
+    const double *h = copy_.at(count - 1);
+    v.assign(h, h + net->v.size());
+  } else if (copy_.per() == 0 && next_ == count) {
+    v = net->v;
+  } else {
+    return;
+  }
+  const double k = t0 / dt + static_cast<double>(count - 1);
+  if (std::fabs(k - std::round(k)) > 1e-6) return;
+  // On the settings the record ran on, which an edit may have changed since.
+  StartMark m = recSettings_;
+  m.k = std::llround(k);
+  m.v = std::move(v);
+  // One mark per settings: the later replaces the earlier.
+  for (auto it = startMarks_.begin(); it != startMarks_.end();) {
+    const StartMark &o = *it;
+    const bool sameSettings = o.mode == m.mode && o.vcc == m.vcc && o.bypass == m.bypass &&
+                              o.heavyLoad == m.heavyLoad && o.att == m.att && o.r2 == m.r2 && o.dt == m.dt &&
+                              sameSource(o.gen, m.gen);
+    it = sameSettings ? startMarks_.erase(it) : std::next(it);
+  }
+  startMarks_.insert(startMarks_.begin(), std::move(m));
+  if (startMarks_.size() > kStartMarks) startMarks_.pop_back();
+}
+
+SteppedWork TrAmp::carryStart(bool &done) {
+  TrNet &N = *net;
+  const std::vector<tr_amp::Cap *> caps = capsOf(N);
+  const size_t n = caps.size();
+  if (n == 0) co_return;
+  const double k0d = t0 / dt;
+  if (std::fabs(k0d - std::round(k0d)) > 1e-6) co_return;
+  const int64_t K0 = std::llround(k0d);
+  // The latest known state at or before t0: a mark on these settings, or the DC point at
+  // tick 0, where the run from Run starts.
+  int64_t kFrom = 0;
+  std::vector<double> vFrom = N.v;
+  for (const StartMark &m : startMarks_)
+    if (m.same(*this) && m.k <= K0 && m.k > kFrom && m.v.size() == N.v.size()) {
+      kFrom = m.k;
+      vFrom = m.v;
+    }
+  const int64_t K = K0 - kFrom;
+  if (K <= 0) co_return;
+  const int64_t passesBefore = N.passes, upBefore = N.givenUp;
+  auto load = [&](const std::vector<double> &v) {
+    N.v = v;
+    for (tr_amp::Cap *cap : caps)
+      cap->vPrev = cap->vPrev2 = cap->vHist = v[static_cast<size_t>(cap->a)] - v[static_cast<size_t>(cap->b)];
+  };
+  auto capsNow = [&](std::vector<double> &y) {
+    y.resize(n);
+    for (size_t i = 0; i < n; ++i) y[i] = caps[i]->vPrev;
+  };
+  const GenChannel &c = gen.channels[0];
+  const double repeat = repeatT(c);
+  const double perSteps = repeat / dt;
+  const bool periodic = repeat > 0 && std::fabs(perSteps - std::round(perSteps)) < 1e-9 && perSteps >= 1 &&
+                        perSteps <= kMostSettlePer;
+  const int64_t per = periodic ? std::llround(perSteps) : 0;
+  SettleRun run;
+  // The whole gap by the record's steps, where that costs no more than a settling would.
+  if (K <= kCarryMost && (!periodic || K <= static_cast<int64_t>(2 * n + 4) * per)) {
+    settleLeft_ = K;
+    load(vFrom);
+    for (SteppedWork w = settleRun(run, 0, kFrom, K0); w; w.resume()) co_yield 0;
+    passes += N.passes - passesBefore;
+    stepsGivenUp += N.givenUp - upBefore;
+    ++settled;
+    done = true;
+    co_return;
+  }
+  if (!periodic) co_return;
+  // The orbit at T = t0 − dt, its period map's derivative there, and the known state
+  // carried to T's phase, then on a period at a time until it is near the orbit.
+  const double T = sampleAt(-1);
+  const std::vector<double> vDc = N.v;
+  inCarry_ = true;
+  settleEnd_ = T;
+  const int64_t settledBefore = settled;
+  for (SteppedWork w = settlePeriodic(); w; w.resume()) co_yield 0;
+  inCarry_ = false;
+  settleEnd_ = NAN;
+  if (settled == settledBefore) {
+    N.v = vDc;
+    co_return;
+  }
+  std::vector<double> xs, y;
+  capsNow(xs);
+  const std::vector<double> vs = N.v;
+  const double a = T - static_cast<double>(per) * dt;
+  std::vector<double> J(n * n);
+  const double d = 1e-4;
+  for (size_t j = 0; j < n; ++j) {
+    for (size_t i = 0; i < n; ++i) caps[i]->vPrev = caps[i]->vPrev2 = caps[i]->vHist = xs[i] + (i == j ? d : 0.0);
+    N.v = vs;
+    for (SteppedWork w = plainPeriod(a, per); w; w.resume()) co_yield 0;
+    capsNow(y);
+    for (size_t i = 0; i < n; ++i) J[i * n + j] = (y[i] - xs[i]) / d;
+  }
+  const int64_t KT = K - 1;
+  int64_t m = KT / per;
+  const int64_t r = KT - m * per;
+  load(vFrom);
+  int64_t k = kFrom;
+  int64_t budget = kCarryMost;
+  for (SteppedWork w = settleRun(run, 0, k, k + r); w; w.resume()) co_yield 0;
+  k += r;
+  budget -= r;
+  auto far = [&] {
+    capsNow(y);
+    double most = 0;
+    for (size_t i = 0; i < n; ++i) most = std::max(most, std::fabs(y[i] - xs[i]));
+    return most > kCarryLinear;
+  };
+  while (m > 0 && budget >= per && far()) {
+    for (SteppedWork w = settleRun(run, 0, k, k + per); w; w.resume()) co_yield 0;
+    k += per;
+    budget -= per;
+    --m;
+  }
+  if (m > 0) {
+    // J^m (x − x*), the deviation left at T.
+    std::vector<double> P(n * n, 0.0), B = J, dev(n, 0.0);
+    for (size_t i = 0; i < n; ++i) P[i * n + i] = 1;
+    for (auto q = static_cast<uint64_t>(m); q > 0; q >>= 1) {
+      if (q & 1) P = mulSmall(P, B, n);
+      B = mulSmall(B, B, n);
+    }
+    capsNow(y);
+    for (size_t i = 0; i < n; ++i) {
+      dev[i] = xs[i];
+      for (size_t q = 0; q < n; ++q) dev[i] += P[i * n + q] * (y[q] - xs[q]);
+    }
+    N.v = vs;
+    for (size_t i = 0; i < n; ++i) caps[i]->vPrev = caps[i]->vPrev2 = caps[i]->vHist = dev[i];
+  }
+  N.step(T, t0);
+  ++settleSteps;
+  passes += N.passes - passesBefore;
+  stepsGivenUp += N.givenUp - upBefore;
+  done = true;
 }
 
 bool TrAmp::noiseCarried() const {
@@ -1355,15 +1538,18 @@ double TrAmp::srcCached(int64_t k, double tc) {
 void TrAmp::run(double t) {
   if (settle_ && !settleOn(t)) return;  // t: what the piece leaves the window
   const int64_t passesBefore = net->passes, upBefore = net->givenUp;
-  if (!(t0 + static_cast<double>(count) * dt <= t)) return;
+  if (!(sampleAt(count) <= t)) return;
   if (!inScan_) checkSrc();
+  // A source setting the signature leaves out changed under way: the record is no run on
+  // one set of settings.
+  if (recSettings_.k == 0 && !sameSource(recSettings_.gen, gen.channels[0])) recSettings_.k = -1;
   reveal(t);
-  while (t0 + static_cast<double>(count) * dt <= t) {
+  while (sampleAt(count) <= t) {
     if (stepBlock(t) > 0) {
       reveal(t);
       continue;
     }
-    const double tc = t0 + static_cast<double>(count) * dt;
+    const double tc = sampleAt(count);
     if (!(copy_.copying() && copyOn(tc)) && !mapStep(tc)) {
       stepTo(tc);
       if (copy_.per() > 0) notePeriod();
@@ -1391,13 +1577,13 @@ void TrAmp::checkSrc() {
 void TrAmp::solveAhead(double t) {
   if (srcCache_.empty()) return;
   const int64_t passesBefore = net->passes;
-  while (t0 + static_cast<double>(next_) * dt <= t && stepBlock(t) > 0) {
+  while (sampleAt(next_) <= t && stepBlock(t) > 0) {
   }
   passes += net->passes - passesBefore;
 }
 
 void TrAmp::reveal(double t) {
-  while (count < next_ && t0 + static_cast<double>(count) * dt <= t) showNext();
+  while (count < next_ && sampleAt(count) <= t) showNext();
 }
 
 void TrAmp::showNext() {
@@ -1441,7 +1627,7 @@ int64_t TrAmp::stepBlock(double t) {
   const size_t width = N.v.size();
   const int64_t most = std::min<int64_t>({blockLen_, per, copy_.calmLeft()});
   // A block of one costs more than stepTo's own step.
-  if (most < 2 || !(t0 + static_cast<double>(k0 + 1) * dt <= t)) return 0;
+  if (most < 2 || !(sampleAt(k0 + 1) <= t)) return 0;
   blockH_.resize(kBlock);
   blockSlots_.resize(kBlock);
   // The block is solved in the history's own slots where they follow one another (the
@@ -1453,7 +1639,7 @@ int64_t TrAmp::stepBlock(double t) {
   bool refresh = false;
   while (b < most && !refresh) {
     const int64_t k = k0 + b;
-    const double tc = t0 + static_cast<double>(k) * dt;
+    const double tc = sampleAt(k);
     if (!(tc <= t)) break;
     const int64_t phase = phaseOf(k);
     const double h = tc - (tc - dt);
@@ -1489,7 +1675,7 @@ int64_t TrAmp::stepBlock(double t) {
   periodPause_ = 0;
   if (kept == b && refresh) {
     const int64_t k = next_ - 1;
-    const double tc = t0 + static_cast<double>(k) * dt;
+    const double tc = sampleAt(k);
     const int64_t phase = phaseOf(k);
     N.refreshSlot(static_cast<int>(phase), tc - dt, tc);
     slotAt_[static_cast<size_t>(phase)] = periodNo_;
@@ -1606,10 +1792,11 @@ void TrAmp::stepTo(double tc) {
       jumpStart(lastV_[src], now);
     // Newton over the transistors' nodes alone takes the passes the whole system would,
     // each far cheaper: a source that never repeats (noise, a modulation off whole cycles,
-    // a burst) pays for it at every step, and so does one whose periods the kept factors
-    // do not serve. A source that repeats goes on to the period copy within a few periods,
-    // by the whole system's passes as ever.
-    const bool reduced = copy_.per() == 0 || count < keptOffUntil_;
+    // a burst) pays for it at every step. A source that repeats goes on to the period copy
+    // within a few periods, by the whole system's passes as ever, and so do its steps while
+    // the kept factors are off: there the junctions' passes left a few 1e-10 V a step that
+    // a light load's coupling capacitor sums over its second (0.25 mV at 2 s of a 5 kHz FM).
+    const bool reduced = copy_.per() == 0;
     if ((reduced && N.tryStepReduced(tc - dt, tc)) || N.tryStep(tc - dt, tc, INFINITY, 6)) {
       jumpLearn(now);
       olderV_.swap(prevV_);
@@ -1716,7 +1903,7 @@ bool beyondStep(const GenChannel &c, double step) {
 bool TrAmp::aboveBandwidth() const { return beyondStep(gen.channels[0], nominalStep()); }
 
 int64_t TrAmp::countAt(double t) const {
-  if (!(t < t0 + static_cast<double>(count) * dt)) return count;
+  if (!(t < sampleAt(count))) return count;
   // A hair of margin: t0 + k · dt may come back from the division a rounding under k.
   const double x = std::floor((t - t0) / dt + 1e-9);
   return std::clamp<int64_t>(static_cast<int64_t>(x) + 1, 0, count);
@@ -1740,8 +1927,8 @@ TrReadout TrAmp::analyze(double t) const {
   }
   // The readouts cover the last kRingLen samples up to t however long the ring, and never
   // one the ring no longer holds.
-  const double a = t0 + static_cast<double>(std::max<int64_t>({upTo - kRingLen, count - ringLen_, validFrom, 0})) * dt;
-  const double b = t0 + static_cast<double>(upTo - 1) * dt;
+  const double a = sampleAt(std::max<int64_t>({upTo - kRingLen, count - ringLen_, validFrom, 0}));
+  const double b = sampleAt(upTo - 1);
   if (mode == TrAmpMode::schmitt) {
     // No thresholds where the input moved by a quarter of their gap (kThJump where only one
     // side was crossed) within a step around a crossing: the record cannot tell which input
@@ -2091,7 +2278,7 @@ TrReadout TrAmp::thresholds(double a, double b) const {
   ThresholdSearch search{ring(kProbeIn), ring(kProbeOut), t0, dt, upTo, a, (b - a) / n, n, std::max<int64_t>(count - ringLen_, 0)};
   // The output answers the jump within a few of its time constants (about 5 µs); a
   // threshold the input itself reaches that early is found again a period later.
-  const double start = t0 + static_cast<double>(validFrom) * dt;
+  const double start = sampleAt(validFrom);
   if (a <= start + dt / 2) search.settled = start + std::max(4 * dt, 3600.0);
   // The panel asks every frame: up to 20,000 points, most of them far from any crossing.
   if (auto r = search.fast()) return *r;
@@ -2122,7 +2309,7 @@ std::function<double(double)> TrAmp::nodeSignal(Board &board, int id) {
 
 double TrAmp::sampledFrom(int /*id*/) {
   // A DC point that did not converge is no sample either.
-  return count > 0 ? t0 + static_cast<double>(std::max<int64_t>({count - ringLen_, validFrom, 0})) * dt : INFINITY;
+  return count > 0 ? sampleAt(std::max<int64_t>({count - ringLen_, validFrom, 0})) : INFINITY;
 }
 
 void TrAmp::attach(Board &board, Scope &sc) {
@@ -2184,8 +2371,8 @@ bool TrAmp::pinScan(int port, int pin, int64_t from, int64_t to, bool level, int
       if (const int held = heldLevel(tt); held >= 0) return held == 1;
       // The scan reads on: the samples it is about to read are solved together, a block at
       // a time, rather than one per read.
-      if (tt > t0 + static_cast<double>(next_ - 1) * dt)
-        solveAhead(std::max(tt, t0 + static_cast<double>(count + kBlock - 1) * dt));
+      if (tt > sampleAt(next_ - 1))
+        solveAhead(std::max(tt, sampleAt(count + kBlock - 1)));
     }
     advanceIf(tt, same);
     sameKey = true;
@@ -2212,8 +2399,8 @@ int64_t TrAmp::pinQuietUntil(int port, int pin, int64_t from, bool level) {
     return m.until;
   const double f = static_cast<double>(from);
   const int64_t ringLo = std::max<int64_t>(count - ringLen_, 0);
-  if (!(f >= t0 + static_cast<double>(ringLo) * dt) || !(f < pinT_)) return from;
-  double until = std::min(pinT_, t0 + static_cast<double>(count) * dt);
+  if (!(f >= sampleAt(ringLo)) || !(f < pinT_)) return from;
+  double until = std::min(pinT_, sampleAt(count));
   const uint8_t want = level ? kAbove : kBelow;
   const int64_t a = samplesAt(f).first;
   auto sideOf = [this](int64_t k) { return side_[static_cast<size_t>(k & (ringLen_ - 1))]; };
@@ -2236,7 +2423,7 @@ int64_t TrAmp::pinQuietUntil(int port, int pin, int64_t from, bool level) {
   }
   // A read interpolates samples floor(x) and the next: before sample end − 1 (a tick of
   // margin for the division's rounding) it reads none at or after end.
-  if (runEnd_ >= 0) until = std::min(until, t0 + static_cast<double>(runEnd_ - 1) * dt - 1);
+  if (runEnd_ >= 0) until = std::min(until, sampleAt(runEnd_ - 1) - 1);
   const double limit = std::ceil(until);
   if (!(limit > f)) return from;
   m = {from, static_cast<int64_t>(limit), count, restarts, pinT_, level};
@@ -2246,7 +2433,7 @@ int64_t TrAmp::pinQuietUntil(int port, int pin, int64_t from, bool level) {
 int64_t TrAmp::pinReach(int port, int pin, int64_t from) const {
   if (port != 0 || pin != 0) return kNever;
   double r = static_cast<double>(from) + kScanReach * fineStep();
-  if (net && !dirty && count > 0) r = std::max(r, t0 + static_cast<double>(std::max(count, next_) - 1) * dt);
+  if (net && !dirty && count > 0) r = std::max(r, sampleAt(std::max(count, next_) - 1));
   return r < static_cast<double>(kNever) ? static_cast<int64_t>(r) : kNever;
 }
 
@@ -2272,7 +2459,7 @@ void TrAmp::revealHeld(int64_t lo, int64_t to, int64_t step, bool level) {
   if (side_[sLast] != want || runFrom_[sLast] > a) return;
   const auto outNode = static_cast<size_t>(probeNode[kProbeOut]);
   const double end = static_cast<double>(to);
-  while (count < next_ && t0 + static_cast<double>(count) * dt <= end) {
+  while (count < next_ && sampleAt(count) <= end) {
     if (sideOf(copy_.at(count)[outNode]) != want) break;
     showNext();
   }
@@ -2280,15 +2467,15 @@ void TrAmp::revealHeld(int64_t lo, int64_t to, int64_t step, bool level) {
 
 int64_t TrAmp::skipHeld(int64_t lo, int64_t to, int64_t step, bool level) {
   if (!outRing_) return lo;
-  const double last = t0 + static_cast<double>(count - 1) * dt;
-  const double next = t0 + static_cast<double>(count) * dt;
+  const double last = sampleAt(count - 1);
+  const double next = sampleAt(count);
   // Probes before the next sample's time leave the net as it is; the first must not be a
   // time advanceIf starts afresh at (and then no later one is).
   const int64_t first = to - lo > step ? lo + step : to;
   const double f = static_cast<double>(first);
   if (!(f < next)) return lo;
   const int64_t ringLo = std::max<int64_t>(count - ringLen_, 0);
-  if (!(f >= last - 2 * dt) && !(f >= t0 + static_cast<double>(ringLo) * dt)) return lo;
+  if (!(f >= last - 2 * dt) && !(f >= sampleAt(ringLo))) return lo;
   const uint8_t want = level ? kAbove : kBelow;
   const int64_t a = samplesAt(f).first;
   auto held = [&](int64_t p) {
@@ -2330,10 +2517,10 @@ int TrAmp::heldLevel(double t) {
   // among samples already held, clear of the comparator's band, where advanceIf has
   // nothing to do and pinLevel's answer does not depend on its history.
   if (!outRing_) return -1;
-  const double last = t0 + static_cast<double>(count - 1) * dt;
-  if (!(t < t0 + static_cast<double>(count) * dt)) return -1;
+  const double last = sampleAt(count - 1);
+  if (!(t < sampleAt(count))) return -1;
   const int64_t lo = std::max<int64_t>(count - ringLen_, 0);
-  if (!(t >= last - 2 * dt) && !(t >= t0 + static_cast<double>(lo) * dt)) return -1;
+  if (!(t >= last - 2 * dt) && !(t >= sampleAt(lo))) return -1;
   // The samples ringAt reads at t.
   const double x = (t - t0) / dt;
   int64_t a = lo, b = lo;

@@ -113,6 +113,8 @@ const std::vector<TrProbe> &trAmpProbes(TrAmpMode m);
 
 // The record's length in samples: this, or twice it where the step is short (TrAmp::ringLen).
 inline constexpr int kRingLen = 32768;
+// The most samples the record grows to for a wide screen.
+inline constexpr int kRingMost = 262144;
 // How far ahead of the board's time the timers search an input for its next edge, ticks.
 inline constexpr double kLookAhead = 1'440'000;
 // The steps one search of PA0 may solve ahead of the board: at the coarse steps of a plain
@@ -187,6 +189,7 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   std::map<int, int> probeNode;
   double dt = 72;
   double t0 = 0;
+  int64_t gridK0 = 0;
   int64_t count = 0;
   std::optional<TrQ> q;
   std::optional<bool> pinState;
@@ -254,8 +257,11 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   // it is expected to take yet, and past them ever smaller shares of a sample, one a piece.
   double nextSampleT() const override {
     if (settle_) return t0 - settleAhead() * dt;
-    return t0 + static_cast<double>(count) * dt;
+    return sampleAt(count);
   }
+  // Sample k's time: on the grid from tick 0 (gridK0 steps to t0), so that a restart's samples
+  // fall on the very ticks of the run from Run, to the last bit.
+  double sampleAt(int64_t k) const { return static_cast<double>(gridK0 + k) * dt; }
   // Whether the restart's settling is still under way (only where the record is paced).
   bool settlePending() const { return static_cast<bool>(settle_); }
   double sampleT() const override { return dt; }
@@ -424,6 +430,41 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   GenChannel settleGen_;
   // Whether an advance runs the record on (or its settling) rather than starting afresh.
   bool runsOn() const;
+  // The run from Run's state at sample k of its grid (tick k·dt): the net's whole solution,
+  // on the settings it was taken on. A restart carries its start from the latest one before
+  // its window (or from the DC point at tick 0), as the run from Run steps through the gap.
+  struct StartMark {
+    TrAmpMode mode = TrAmpMode::ce;
+    double vcc = 0;
+    bool bypass = false, heavyLoad = false;
+    double att = 0;
+    std::optional<double> r2;
+    double dt = 0;
+    GenChannel gen;
+    int64_t k = -1;
+    std::vector<double> v;
+    bool same(const TrAmp &amp) const;
+  };
+  std::vector<StartMark> startMarks_;
+  // The settings of the record under way (k 0), or none (k −1).
+  StartMark recSettings_;
+  static constexpr size_t kStartMarks = 4;
+  // Before a restart: the record's last shown sample, a state of the run on its settings.
+  void keepStartMark();
+  // The window's start carried from the latest known state, steps as the record's, where
+  // the carry takes no more than kCarryMost steps (or, where the source repeats every per
+  // steps, no more than the settling itself would); under a repeating source otherwise, the
+  // settled orbit moved by what is left of the known state's deviation from it, carried on
+  // by the period map's derivative once that deviation is under kCarryLinear. done: the
+  // net stands at t0.
+  SteppedWork carryStart(bool &done);
+  static constexpr int64_t kCarryMost = 1048576;
+  static constexpr double kCarryLinear = 1e-3;
+  // The end of the period settlePeriodic's Newton settles (t0 unless set).
+  double settleEnd_ = NAN;
+  // The last restart's window, in steps.
+  double windowSteps_ = 0;
+  bool inCarry_ = false;
   // Steps of a settling: one period by the net's plain Newton from a, steps k0..k1 from
   // `from` as the record steps them (the transistors' nodes alone from the curve through the
   // last solutions, keeping the net's state every kOrbitEvery steps where keep is set).

@@ -930,6 +930,32 @@ TEST(TrAmpSolver, StepsFromThePeriodBeforeMatchSolving) {
   }
 }
 
+// A modulated wave whose kept factors miss: its steps go by the whole system's passes, as
+// every step solved does. The junctions' passes alone left a few 1e-10 V a step, which the
+// 100 kΩ load's coupling capacitor sums over its second: 10 µV off at 1 s, 0.25 mV at 2 s.
+TEST(TrAmpSolver, ModulatedStepsMatchEveryStepSolved) {
+  SignalGen g, g2;
+  for (SignalGen *x : {&g, &g2}) {
+    sine(*x, 5000, 3, 0);
+    x->channels[0].mode = GenMode::mod;
+    x->channels[0].modType = ModType::fm;
+  }
+  TrAmp a(g), b(g2);
+  TrAmpPreset::preset(a, std::string("tr_ce_clip"));
+  TrAmpPreset::preset(b, std::string("tr_ce_clip"));
+  b.plainSteps = true;
+  const int64_t end = 72000 * 1000;
+  for (int64_t t = 0; t <= end; t += 72000 * 16) {
+    a.advance(t);
+    b.advance(t);
+  }
+  EXPECT_EQ(a.restarts, 1);
+  double worst = 0;
+  for (double x = static_cast<double>(end) - 2000 * a.dt; x <= static_cast<double>(end); x += a.dt)
+    for (const TrProbe &p : a.nodes()) worst = std::max(worst, std::fabs(a.voltsAt(p.id, x) - b.voltsAt(p.id, x)));
+  EXPECT_LT(worst, 1e-7);
+}
+
 // Settings a few clicks from the examples whose source never repeats sample for sample at
 // the step floor (noise, AM off whole cycles, bursts) or repeats every so many steps and a
 // fraction (frequencies off the 1-2-5 knob): the record against the net's plain Newton
@@ -1175,6 +1201,8 @@ TEST(TrAmpSolver, SettledStartRepeatsItsFirstPeriod) {
     sine(g, k.freq, k.vpp, 0);
     TrAmp a(g);
     TrAmpPreset::preset(a, std::string(k.id));
+    // The 1 kΩ load: the run from Run has settled by then, and so has the restart's start.
+    a.setHeavyLoad(true);
     a.advance(72000 * 4000);
     ASSERT_EQ(a.settled, 1) << what;
     const auto per = static_cast<int64_t>(std::llround(repeatT(g.channels[0]) / a.dt));
@@ -1265,6 +1293,7 @@ TEST(TrAmpSolver, LongSettledStartRepeatsItsPeriod) {
   struct Case {
     const char *id;
     std::function<void(GenChannel &)> set;
+    int64_t ms = 3000;
   } cases[] = {
       {"tr_ce_q",
        [](GenChannel &c) {
@@ -1289,7 +1318,8 @@ TEST(TrAmpSolver, LongSettledStartRepeatsItsPeriod) {
          c.sweepTime = 0.05;
          c.amp = 8;
        }},
-      {"tr_mos", [](GenChannel &c) { c.freq = 2; c.amp = 3; }},
+      // The gate settles through 600 kΩ over tens of seconds, whatever the load.
+      {"tr_mos", [](GenChannel &c) { c.freq = 2; c.amp = 3; }, 100000},
   };
   for (const Case &k : cases) {
     SignalGen g;
@@ -1297,7 +1327,9 @@ TEST(TrAmpSolver, LongSettledStartRepeatsItsPeriod) {
     k.set(g.channels[0]);
     TrAmp a(g);
     TrAmpPreset::preset(a, std::string(k.id));
-    int64_t t = 72000 * 3000;
+    // The 1 kΩ load: the run from Run has settled by then, and so has the restart's start.
+    a.setHeavyLoad(true);
+    int64_t t = 72000 * k.ms;
     a.advance(t);
     ASSERT_EQ(a.settled, 1) << k.id;
     const auto per = static_cast<int64_t>(std::llround(slowRepeatT(g.channels[0]) / a.dt));

@@ -2,6 +2,7 @@
 // transistor benches' texts.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -629,9 +630,6 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
     // Also the scope's traces over the screen; the end, ms.
     bool traces = false;
     int64_t endMs = 1200;
-    // The run from tick 0 (framing 3) is still in its power-up at the end: the MOSFET's gate
-    // capacitor settles through 600 kΩ, over half a minute.
-    bool gateSettling = false;
   } cases[] = {
       {"tr_ce", [](TrAmp &, GenChannel &) {}},
       {"tr_ce", [](TrAmp &, GenChannel &c) { c.amp = 2; }},
@@ -700,8 +698,10 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
        },
        true, 800},
       {"tr_ce_clip", [](TrAmp &a, GenChannel &c) { c.freq = 2; a.setHeavyLoad(true); }, true, 2500},
-      // Bursts that idle at their bottom: a mean the DC point does not see.
-      {"tr_mos", [](TrAmp &a, GenChannel &c) { c.mode = GenMode::burst; c.amp = 2; a.setHeavyLoad(true); }, true, 800, true},
+      // Bursts that idle at their bottom: a mean the DC point does not see. The MOSFET's gate
+      // settles through 600 kΩ over half a minute, and every framing is still on its way there
+      // from the run from Run's start.
+      {"tr_mos", [](TrAmp &a, GenChannel &c) { c.mode = GenMode::burst; c.amp = 2; a.setHeavyLoad(true); }, true, 800},
       {"tr_mos",
        [](TrAmp &a, GenChannel &c) {
          c.mode = GenMode::burst;
@@ -709,7 +709,7 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
          a.setBypass(false);
          a.setHeavyLoad(true);
        },
-       true, 800, true},
+       true, 800},
       // A sweep of 100 Hz to 1 kHz in 0.4 s: 80,000 steps a period, more than a timed frame
       // affords to settle, and settled where none is timed.
       {"tr_ce_q",
@@ -765,6 +765,26 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
          a.setHeavyLoad(true);
        },
        true, 600},
+      // The 100 kΩ load: the output capacitor settles over seconds, and the run from Run is
+      // still on its way from the DC point at tick 0 (a clipped PWM pumps it 0.5 V away from
+      // the settled wave, a modulated one 70 mV). A restart carries its start from there, or
+      // from the last sample on these settings, as the run steps through the gap.
+      {"tr_ce_clip",
+       [](TrAmp &, GenChannel &c) {
+         c.mode = GenMode::mod;
+         c.modType = ModType::pwm;
+         c.wave = GenWave::pulse;
+         c.freq = 50;
+       },
+       true, 800},
+      {"tr_ce_clip",
+       [](TrAmp &, GenChannel &c) {
+         c.mode = GenMode::mod;
+         c.modType = ModType::fm;
+         c.freq = 5000;
+       },
+       true, 600},
+      {"tr_ce_q", [](TrAmp &, GenChannel &c) { c.mode = GenMode::burst; c.freq = 5000; c.amp = 3.5; }, true, 600},
   };
   auto lines = [](AmpRig &r) {
     std::vector<std::string> out;
@@ -830,13 +850,8 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
       }
       traces.push_back(tr);
     }
-    for (size_t f = 1; f < seen.size(); ++f) {
-      if (!(k.gateSettling && f == 3)) {
-        EXPECT_EQ(seen[f], seen[0]) << "framing " << f;
-      }
-    }
+    for (size_t f = 1; f < seen.size(); ++f) EXPECT_EQ(seen[f], seen[0]) << "framing " << f;
     for (size_t f = 1; f < traces.size(); ++f) {
-      if (k.gateSettling && f == 3) continue;
       double most = 0;
       for (size_t i = 0; i < traces[f].size(); ++i) most = std::max(most, std::fabs(traces[f][i] - traces[0][i]));
       EXPECT_LT(most, 1e-3) << "framing " << f;
@@ -900,12 +915,18 @@ TEST(TrAmpPanel, RunningUpKeepsTheFiguresShown) {
 // restarts; the coupling capacitors go on from where the record left them, carried over the
 // gap as the run at ×1 takes them through it (1.2 mV off where they were only carried over,
 // 5.6 mV from the bias point, on the clipped stage's traces).
+// A time base of 2 ms/div spans 28 ms, 56,000 of noise's steps: the record holds the screen,
+// and a restart's window fills it, where it used to end at 32,766 steps and show its oldest
+// sample held flat over the screen's first 4 ms.
 TEST(TrAmpPanel, NoiseAtTimes10GoesOnFromTheRecord) {
   const int64_t end = 72000 * 480;
+  for (const double tdiv : {0.0, 2e-3}) {
+  SCOPED_TRACE(tdiv);
   std::vector<std::vector<double>> traces;
   for (const int64_t every : {int64_t{72000 * 16}, int64_t{72000 * 160}}) {
     AmpRig r;
     scopePresets().at("tr_ce_clip").apply(r.scope, r.gen);
+    if (tdiv > 0) r.scope.tdiv = tdivOf(tdiv);
     TrAmpPreset::preset(r.amp, std::string("tr_ce_clip"));
     r.gen.channels[0].wave = GenWave::noise;
     r.amp.setHeavyLoad(true);
@@ -926,6 +947,7 @@ TEST(TrAmpPanel, NoiseAtTimes10GoesOnFromTheRecord) {
   double most = 0;
   for (size_t i = 0; i < traces[0].size(); ++i) most = std::max(most, std::fabs(traces[1][i] - traces[0][i]));
   EXPECT_LT(most, 1e-4);
+  }
 }
 
 // Past the noise's second 0.5 s cycle a restart starts from the state the cycle brings back,
@@ -966,3 +988,124 @@ TEST(TrAmpPanel, NoiseLateInOneCallIsTheContinuousCircuits) {
   EXPECT_LT(most, 1e-4);
 }
 
+// A sweep of random settings (SEED, N) in the framings above, against the circuit run
+// continuously (and every step solved, framing 10): what differs is printed. A diagnostic,
+// run by hand.
+namespace {
+struct SweepCase {
+  std::string id;
+  std::function<void(TrAmp &, GenChannel &)> setup;
+  int64_t endMs;
+  std::string name;
+};
+struct Seen {
+  std::vector<std::string> lines;
+  std::vector<double> tr;
+};
+Seen runFraming(const SweepCase &k, int framing) {
+  AmpRig r;
+  auto settings = [&] {
+    scopePresets().at(k.id).apply(r.scope, r.gen);
+    TrAmpPreset::preset(r.amp, k.id);
+    k.setup(r.amp, r.gen.channels[0]);
+    r.amp.attach(r.board, r.scope);
+  };
+  settings();
+  const int64_t end = 72000 * k.endMs;
+  const bool timed = framing >= 7;
+  auto advance = [&](int64_t t) {
+    if (timed) pacedAdvance(r.amp, t);
+    else r.amp.advance(t);
+  };
+  const int64_t every = framing == 0 ? 72000 * 16 : framing == 1 || framing == 9 ? 72000 * 160 : end;
+  if (framing == 5 || framing == 7) {
+    r.gen.channels[0].amp *= 0.5;
+    r.amp.setBias(0.3);
+    int64_t t = 0;
+    for (; t < 72000 * 400; t += 72000 * 16) advance(t);
+    settings();
+    for (; t < end; t += 72000 * 16) advance(t);
+  } else if (framing == 6 || framing == 8) {
+    for (int64_t t = 72000 * 16; t < end; t += 72000 * 16) {
+      if (t == 72000 * 304 || t == 72000 * 512) r.amp.setHeavyLoad(!r.amp.heavyLoad);
+      advance(t);
+    }
+  } else if (framing == 3) {
+    for (double x = 0; x < static_cast<double>(end); x += 50000 * r.amp.dt) r.amp.advance(static_cast<int64_t>(x));
+  } else if (framing == 4) {
+    for (int64_t t = 0; t < end;) {
+      t = std::min(end, t + (t < 72000 * 200 || t > 72000 * 520 ? 72000 * 16 : 72000 * 160));
+      r.amp.advance(t);
+    }
+  } else if (framing == 10) {
+    r.amp.plainSteps = true;
+    for (double x = 0; x < static_cast<double>(end); x += 50000 * r.amp.dt) r.amp.advance(static_cast<int64_t>(x));
+  } else {
+    for (int64_t t = every; t < end; t += every) advance(t);
+  }
+  r.board.time = end;
+  Seen s;
+  for (const Row &row : r.panel().rows)
+    if (row.style == Style::line || row.style == Style::noteLine) s.lines.push_back(row.label + ": " + row.value + " " + row.note);
+  for (const int id : r.amp.probes()) {
+    auto signal = r.amp.nodeSignal(r.board, id);
+    for (int i = 0; i <= 200; ++i) s.tr.push_back(signal(static_cast<double>(end) - 10 * r.scope.divT() * i / 200));
+  }
+  return s;
+}
+}  // namespace
+
+TEST(TrAmpPanel, DISABLED_SweepFramings) {
+  std::vector<SweepCase> cases;
+  const char *ids[] = {"tr_ce", "tr_ce_clip", "tr_ce_q", "tr_ce_noce", "tr_follower", "tr_mos", "tr_classab", "tr_schmitt"};
+  const int seed = getenv("SEED") ? atoi(getenv("SEED")) : 1;
+  std::srand(static_cast<unsigned>(seed));
+  const int n = getenv("N") ? atoi(getenv("N")) : 12;
+  for (int i = 0; i < n; ++i) {
+    const std::string id = ids[std::rand() % 8];
+    const int mode = std::rand() % 6;
+    const double freqs[] = {50, 300, 1000, 5000, 20};
+    const double f = freqs[std::rand() % 5];
+    const double lv = 0.5 + (std::rand() % 8) * 0.5;
+    const bool heavy = std::rand() % 2;
+    const int64_t endMs = 600 + (std::rand() % 6) * 100;
+    char name[200];
+    snprintf(name, sizeof name, "%s mode%d f%g amp%g heavy%d end%lld", id.c_str(), mode, f, lv, heavy ? 1 : 0, (long long)endMs);
+    cases.push_back({id,
+                     [=](TrAmp &a, GenChannel &c) {
+                       c.freq = f;
+                       c.amp = lv;
+                       a.setHeavyLoad(heavy);
+                       if (mode == 1) c.mode = GenMode::burst;
+                       if (mode == 2) { c.mode = GenMode::sweep; c.sweepTime = 0.2; }
+                       if (mode == 3) { c.mode = GenMode::mod; c.modType = ModType::am; c.modFreq = 10; }
+                       if (mode == 4) { c.mode = GenMode::mod; c.modType = ModType::fm; }
+                       if (mode == 5) { c.mode = GenMode::mod; c.modType = ModType::pwm; c.wave = GenWave::pulse; }
+                     },
+                     endMs, name});
+  }
+  std::vector<int> framings = {3, 0, 1, 2, 4, 5, 6, 7, 8, 9, 10};
+  if (const char *e = getenv("FR")) framings = {3, atoi(e)};
+  for (const auto &k : cases) {
+    std::vector<Seen> all;
+    for (int f : framings) {
+      auto t1 = std::chrono::steady_clock::now();
+      all.push_back(runFraming(k, f));
+      if (getenv("TIMES")) printf("%s f%d %.1f ms\n", k.name.c_str(), f, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count());
+    }
+    for (size_t i = 1; i < all.size(); ++i) {
+      double most = 0;
+      size_t at = 0;
+      for (size_t j = 0; j < all[i].tr.size(); ++j)
+        if (std::fabs(all[i].tr[j] - all[0].tr[j]) > most) {
+          most = std::fabs(all[i].tr[j] - all[0].tr[j]);
+          at = j;
+        }
+      if (most > 1e-4) printf("  at probe %zu point %zu: %.6f vs %.6f\n", at / 201, at % 201, all[i].tr[at], all[0].tr[at]);
+      std::string diff;
+      for (size_t j = 0; j < all[i].lines.size() && j < all[0].lines.size(); ++j)
+        if (all[i].lines[j] != all[0].lines[j]) diff += " [" + all[i].lines[j] + " | " + all[0].lines[j] + "]";
+      if (most > 1e-4 || !diff.empty()) printf("%s f%d trace %.3g%s\n", k.name.c_str(), framings[i], most, diff.c_str());
+    }
+  }
+}

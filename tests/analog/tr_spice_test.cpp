@@ -296,8 +296,9 @@ TEST(TrAmpSpice, SlowSineGainAndPhaseMatch) {
     }
     l.res("out", "gnd", rl);
     for (int u : a.net->unk) l.res(a.net->names[size_t(u)], "gnd", 1e12);
-    // The output capacitor into 100 kΩ settles over a second or so.
-    const double step = 200e-6, stop = 8;
+    // From ngspice's operating point at 0, as the run from Run starts from its DC point, and
+    // read at the bench's own time: the output capacitor into 100 kΩ is still settling there.
+    const double step = 200e-6, stop = 6;
     const auto v = runSpiceTran(l.s.str(), {"in", "out"}, step, stop);
     ASSERT_EQ(v.count("in"), 1u);
     const auto &vi = v.at("in"), &vo = v.at("out");
