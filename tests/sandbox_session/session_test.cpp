@@ -346,7 +346,7 @@ TEST(SandboxSession, FrameTimeLeavesTheScreenItsRefresh) {
       {"x10 dear, refresh swings", 6, 0.1, {2'000, 7'000, 3'000, 2'000, 6'500, 2'000}, true},
       {"x10 hiccup", 6, 0.1, {40'000, 1'000}, true},
       {"x1 keeps pace", 3, 0.0125, {8'000}, false},
-      {"x10 cheap", 6, 0.0005, {8'000}, false},
+      {"x10 cheap", 6, 0.0004, {8'000}, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -369,7 +369,15 @@ TEST(SandboxSession, FrameTimeLeavesTheScreenItsRefresh) {
       frames(s, 1, clock);
       const int64_t spent = s.frameClock() - from;
       screen += refresh;
-      if (f == 0) continue;  // the first slice is sized before a tick's cost is known
+      if (f == 0) {
+        // The first slice is sized before a tick's cost is known. At real time the first frame
+        // after Run leaves the screen the guess of its first refresh, and says nothing of a lag.
+        if (kSpeedFactors[size_t(c.speed)] <= 1.0) {
+          EXPECT_LE(spent, std::max(kRunUpFrameUs - kScreenGuessUs, s.frameTimeUs / 4) + s.frameTimeUs / 20);
+          EXPECT_FALSE(s.status(SandboxL10n(Lang::en)).lagging);
+        }
+        continue;
+      }
       EXPECT_EQ(s.lagging, c.lags) << f;
       if (!c.lags) {
         EXPECT_GE(s.machine->cycles, static_cast<int64_t>(std::floor(due))) << f;
@@ -381,10 +389,13 @@ TEST(SandboxSession, FrameTimeLeavesTheScreenItsRefresh) {
         seen = std::max(seen, c.refresh[std::min(size_t(k), c.refresh.size() - 1)]);
       seen = std::min(seen, kScreenMostUs);
       if (changed) seen = std::max(seen, kScreenGuessUs);
-      EXPECT_LE(spent + seen, s.frameTimeUs - kScreenMarginUs + s.frameTimeUs / 20) << f;
-      EXPECT_GE(spent + seen, s.frameTimeUs - kScreenMarginUs - s.frameTimeUs / 4) << f;
-      // A refresh within the margin of the dearest seen keeps the frame within its time.
-      if (refresh <= seen + kScreenMarginUs) EXPECT_LE(spent + refresh, s.frameTimeUs) << f;
+      // The frame all told aims at kRunUpFrameUs; the board keeps a quarter of the frame.
+      const int64_t aim = std::max(kRunUpFrameUs, seen + s.frameTimeUs / 4);
+      EXPECT_LE(spent + seen, aim + s.frameTimeUs / 20) << f;
+      EXPECT_GE(spent + seen, aim - s.frameTimeUs / 4) << f;
+      // A refresh within the margin of the dearest seen keeps the frame within the aim and the
+      // margin.
+      if (refresh <= seen + kScreenMarginUs) EXPECT_LE(spent + refresh, aim + kScreenMarginUs) << f;
     }
   }
 }

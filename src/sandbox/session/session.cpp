@@ -267,6 +267,7 @@ void SandboxSession::start() {
   lagHold_.reset();
   lagShown_ = false;
   owing_ = false;
+  firstFrame_ = true;
   forgetFrameCosts();
   // A new run measures the scope's sweeps and the screen's refreshes afresh; a bench change
   // keeps them, as it changes neither.
@@ -334,7 +335,7 @@ void SandboxSession::onTick(int64_t elapsedUs) {
   const int64_t target = static_cast<int64_t>(std::floor(targetCycles));
   frameDue_ = static_cast<int64_t>(std::ceil(due));
   bool outOfTime = false;
-  heldUp_ = false;
+  heldUp_ = spared_ = false;
   if (frameClock) {
     outOfTime = runTimed(target);
   } else {
@@ -354,6 +355,10 @@ void SandboxSession::onTick(int64_t elapsedUs) {
       (heldUp_ || (owing_ && owed <= owed_))) {
     lagging = false;
     owing_ = true;
+  }
+  if (spared_ && lagging) {
+    lagging = false;
+    targetCycles = static_cast<double>(machine->cycles);
   }
   if (lagging || machine->cycles >= target) owing_ = false;
   owed_ = owing_ ? owed : 0;
@@ -395,9 +400,18 @@ bool SandboxSession::runTimed(int64_t target) {
   // every other frame or so costs the dearest of its recent sweeps too.
   const int64_t screen = fresh_ ? std::max(screenUs(), kScreenGuessUs) : screenUs();
   const int64_t sweep = sweeps_.peak();
-  int64_t allowed = cpuClock && kSpeedFactors[static_cast<size_t>(speed)] > 1.0
-                              ? std::max(frameTimeUs - sweep - screen - kScreenMarginUs, frameTimeUs / 4)
-                              : whole;
+  // Faster, the frame all told aims at kRunUpFrameUs, the margin on top: a board that cannot
+  // keep pace there only slows the run, and the frame's time goes to the screen. At real time
+  // the first frame after Run leaves the screen its first refresh too (the whole screen laid
+  // out and drawn): what the board could not run is a start a little later, not a lag.
+  const bool fast = kSpeedFactors[static_cast<size_t>(speed)] > 1.0;
+  const int64_t aimed = std::max(kRunUpFrameUs - sweep - screen, frameTimeUs / 4);
+  int64_t allowed = cpuClock && fast ? aimed : whole;
+  if (cpuClock && !fast && firstFrame_ && aimed < whole) {
+    allowed = aimed;
+    spared_ = true;
+  }
+  firstFrame_ = false;
   // A circuit's record still running up (a restart's window) holds the board where it was
   // asked, as a whole restart would: the board moves on once the record is there. The board
   // does not keep pace meanwhile at any speed, so the run-up leaves the screen its share too.
@@ -417,18 +431,16 @@ bool SandboxSession::runTimed(int64_t target) {
     heldUp_ = true;
     return true;
   }
-  // Making up the time a run-up held it, the board and the circuit's record that runs on with
-  // it leave the screen its share: the board runs its own time and as much more as the rest
-  // of its share runs at what a tick of both has cost.
-  if (owing_ && cpuClock) allowed = upTo;
-  if (owing_ && rec && !alone) {
+  // Making up owed time, the board runs its own time as any frame does, and as much more as
+  // the rest of the share that leaves the screen its refresh runs, at what a tick of the board
+  // and the circuit's record that runs on with it has cost.
+  if (owing_ && cpuClock) {
     const double perTick = frameUsPerTick_ >= 0 ? frameUsPerTick_
-                                                : std::max(usPerTick_, 0.0) + (usPerSample_ > 0 ? usPerSample_ / rec->sampleT() : 0.0);
-    if (perTick > 0) {
-      const double spare = double(allowed - (frameClock() - from)) - perTick * double(frameDue_);
-      const double more = std::max(spare, 0.0) / perTick;
-      target = std::min(target, at + frameDue_ + static_cast<int64_t>(std::min(more, 1e15)));
-    }
+                           : std::max(usPerTick_, 0.0) +
+                                 (rec && !alone && usPerSample_ > 0 ? usPerSample_ / rec->sampleT() : 0.0);
+    const double spare = double(upTo - (frameClock() - from)) - perTick * double(frameDue_);
+    const double more = perTick > 0 ? std::max(spare, 0.0) / perTick : 1e15;
+    target = std::min(target, at + frameDue_ + static_cast<int64_t>(std::min(more, 1e15)));
   }
   // A record that a frame's time on starts afresh anyway (a jump past its window) restarts at
   // the frame's end as it would have at the end of any frame; one that runs on is asked a
