@@ -427,19 +427,28 @@ bool SandboxSession::runTimed(int64_t target) {
   int64_t runUpTo = upTo;
   if (cpuClock && (alone || kSpeedFactors[static_cast<size_t>(speed)] <= 1.0))
     runUpTo = std::min(upTo, std::max(kRunUpFrameUs - sweep - screenUs() - kScreenMarginUs, frameTimeUs / 4));
-  if (rec && rec->paced() && !alone && !runUp(*rec, from + runUpTo)) {
+  const bool wasPaced = rec && rec->paced() && !alone;
+  if (wasPaced && !runUp(*rec, from + runUpTo)) {
     heldUp_ = true;
     return true;
   }
+  // At real time a run-up that ends with too little of the frame's aim left for the board's
+  // own time holds it one frame more rather than overrun: the next frames make it up.
+  if (wasPaced && cpuClock && !fast && usPerSample_ > 0) {
+    const double perTick = std::max(usPerTick_, 0.0) + usPerSample_ / rec->sampleT();
+    if (double(frameClock() - from) + perTick * double(frameDue_) > double(aimed)) {
+      heldUp_ = true;
+      return true;
+    }
+  }
   // Making up owed time, the board runs its own time as any frame does, and as much more as
-  // the rest of the share that leaves the screen its refresh runs, at what a tick of the board
-  // and the circuit's record that runs on with it has cost.
+  // the rest of the frame's aim runs, at what a tick of the board and the circuit's record that
+  // runs on with it has cost; past its own time it keeps to the aim.
+  // Until a frame has measured that cost, only its own time.
   if (owing_ && cpuClock) {
-    const double perTick = frameUsPerTick_ >= 0 ? frameUsPerTick_
-                           : std::max(usPerTick_, 0.0) +
-                                 (rec && !alone && usPerSample_ > 0 ? usPerSample_ / rec->sampleT() : 0.0);
-    const double spare = double(upTo - (frameClock() - from)) - perTick * double(frameDue_);
-    const double more = perTick > 0 ? std::max(spare, 0.0) / perTick : 1e15;
+    const double perTick = frameUsPerTick_;
+    const double spare = double(aimed - (frameClock() - from)) - perTick * double(frameDue_);
+    const double more = perTick > 0 ? std::max(spare, 0.0) / perTick : perTick < 0 ? 0.0 : 1e15;
     target = std::min(target, at + frameDue_ + static_cast<int64_t>(std::min(more, 1e15)));
   }
   // A record that a frame's time on starts afresh anyway (a jump past its window) restarts at
@@ -481,8 +490,10 @@ bool SandboxSession::runTimed(int64_t target) {
     // Making up owed time, the circuit's record is asked a frame's time apart, as the frames
     // that kept pace would have asked it: the frame's end alone would ask it further on.
     if (stepRec) end = std::min(end, askedAt + frameDue_);
+    if (owing_ && begin < at + frameDue_) end = std::min(end, at + frameDue_);
+    const int64_t share = owing_ && cpuClock && begin >= at + frameDue_ ? std::min(allowed, aimed) : allowed;
     const int64_t sliceFrom = frameClock();
-    const bool out = runSlice(end, from + allowed);
+    const bool out = runSlice(end, from + share);
     if (stepRec && machine->cycles < target && machine->cycles >= askedAt + frameDue_) {
       follow();
       askedAt = machine->cycles;
@@ -495,8 +506,8 @@ bool SandboxSession::runTimed(int64_t target) {
     if (machine->cycles - begin >= kFirstSliceTicks)
       peakUsPerTick_ = std::max(peakUsPerTick_, double(from + spent - sliceFrom) / double(machine->cycles - begin));
     if (machine->state == VmState::halted || machine->state == VmState::error || machine->cycles == begin) break;
-    if (out || spent >= allowed) {
-      followTimed(rec, from + upTo, from + runUpTo);
+    if (out || spent >= share) {
+      followTimed(rec, from + (owing_ ? std::min(upTo, aimed) : upTo), from + runUpTo);
       noteFrameCost(from + ranUp, at);
       return machine->cycles < target;
     }
@@ -504,7 +515,7 @@ bool SandboxSession::runTimed(int64_t target) {
   // The whole frame fitted: it may run as one slice next time.
   sliceTicks_ = std::max(sliceTicks_, machine->cycles - at);
   peakUsPerTick_ = 0;
-  followTimed(rec, from + upTo, from + runUpTo);
+  followTimed(rec, from + (owing_ ? std::min(upTo, aimed) : upTo), from + runUpTo);
   noteFrameCost(from + ranUp, at);
   return false;
 }
