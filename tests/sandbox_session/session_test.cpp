@@ -898,6 +898,51 @@ TEST(SandboxSession, ARestartInPiecesReadsAsTheRestartWhole) {
   }
 }
 
+// The time a run-up held the board at real time is owed, not lost, only while the frames after
+// can make it up: where the board's own time takes each frame whole (a dear program), or the
+// hold outlasts kOwedMostMs, the run falls behind and says so.
+TEST(SandboxSession, OwedTimeThatCannotBeMadeUpFallsBehind) {
+  struct Case {
+    const char *name;
+    double usPerTick;   // what the board costs once the run-up is over
+    double usPerStep;   // what a step of the circuit's record run up in pieces costs
+    bool lags;
+  };
+  const Case cases[] = {{"made up", 0.001, 0.2, false},
+                        {"the board takes each frame whole", 0.02, 0.2, true},
+                        {"a hold past the most owed", 0.001, 40, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SandboxSession s(nullptr);
+    s.restore(std::string("tt_darl"));
+    s.run();
+    ASSERT_TRUE(s.running);
+    int64_t clock = 0;
+    frames(s, 3, clock);
+    const int64_t *steps = &s.two.steps;
+    int64_t spent = 0, last = *steps, boardFrom = s.board->time;
+    s.frameClock = [&] {
+      if (s.two.paced()) spent += static_cast<int64_t>(static_cast<double>(*steps - last) * c.usPerStep);
+      last = *steps;
+      spent += static_cast<int64_t>(static_cast<double>(s.board->time - boardFrom) * c.usPerTick);
+      boardFrom = s.board->time;
+      return spent;
+    };
+    s.cpuClock = s.frameClock;
+    ASSERT_FALSE(frame::set(s, "gen1.wave", "noise"));
+    s.benchChanged();
+    bool shown = false, caughtUp = false;
+    for (int f = 0; f < 200 && !shown && !caughtUp; ++f) {
+      frames(s, 1, clock);
+      shown = s.status(SandboxL10n(Lang::en)).lagging;
+      caughtUp = !s.two.paced() && s.machine->cycles >= static_cast<int64_t>(std::floor(s.targetCycles)) &&
+                 s.machine->cycles > clock * 72 - 2 * 72'000;
+    }
+    EXPECT_EQ(shown, c.lags);
+    EXPECT_EQ(caughtUp, !c.lags);
+  }
+}
+
 // The astable runs from Run whatever the jump, and the board reads nothing from it: after a
 // knob, the cycle it steps to again runs up after the board's share of each frame while the
 // board keeps pace, each frame within its time. Meanwhile the panel says the frequency is not
