@@ -443,8 +443,8 @@ bool SandboxSession::runTimed(int64_t target) {
   }
   // Making up owed time, the board runs its own time as any frame does, and as much more as
   // the rest of the frame's aim runs, at what a tick of the board and the circuit's record that
-  // runs on with it has cost; past its own time it keeps to the aim.
-  // Until a frame has measured that cost, only its own time.
+  // runs on with it has cost (until a frame has measured that, only its own time); past its own
+  // time it keeps to the aim.
   if (owing_ && cpuClock) {
     const double perTick = frameUsPerTick_;
     const double spare = double(aimed - (frameClock() - from)) - perTick * double(frameDue_);
