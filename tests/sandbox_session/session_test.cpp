@@ -379,6 +379,12 @@ TEST(SandboxSession, FrameTimeLeavesTheScreenItsRefresh) {
         continue;
       }
       EXPECT_EQ(s.lagging, c.lags) << f;
+      // At real time the first frame after a bench change leaves the screen its refresh too.
+      if (changed && kSpeedFactors[size_t(c.speed)] <= 1.0) {
+        EXPECT_LE(spent, std::max(kRunUpFrameUs - kScreenGuessUs, s.frameTimeUs / 4) + s.frameTimeUs / 20);
+        EXPECT_FALSE(s.status(SandboxL10n(Lang::en)).lagging);
+        continue;
+      }
       if (!c.lags) {
         EXPECT_GE(s.machine->cycles, static_cast<int64_t>(std::floor(due))) << f;
         continue;

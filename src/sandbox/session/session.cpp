@@ -267,7 +267,6 @@ void SandboxSession::start() {
   lagHold_.reset();
   lagShown_ = false;
   owing_ = false;
-  firstFrame_ = true;
   forgetFrameCosts();
   // A new run measures the scope's sweeps and the screen's refreshes afresh; a bench change
   // keeps them, as it changes neither.
@@ -402,16 +401,16 @@ bool SandboxSession::runTimed(int64_t target) {
   const int64_t sweep = sweeps_.peak();
   // Faster, the frame all told aims at kRunUpFrameUs, the margin on top: a board that cannot
   // keep pace there only slows the run, and the frame's time goes to the screen. At real time
-  // the first frame after Run leaves the screen its first refresh too (the whole screen laid
-  // out and drawn): what the board could not run is a start a little later, not a lag.
+  // the first frame after Run or a bench change leaves the screen its first refresh too (what
+  // changed laid out and drawn afresh): what the board could not run then is a start, or a
+  // click, a little later, not a lag.
   const bool fast = kSpeedFactors[static_cast<size_t>(speed)] > 1.0;
   const int64_t aimed = std::max(kRunUpFrameUs - sweep - screen, frameTimeUs / 4);
   int64_t allowed = cpuClock && fast ? aimed : whole;
-  if (cpuClock && !fast && firstFrame_ && aimed < whole) {
+  if (cpuClock && !fast && fresh_ && !owing_ && aimed < whole) {
     allowed = aimed;
     spared_ = true;
   }
-  firstFrame_ = false;
   // A circuit's record still running up (a restart's window) holds the board where it was
   // asked, as a whole restart would: the board moves on once the record is there. The board
   // does not keep pace meanwhile at any speed, so the run-up leaves the screen its share too.

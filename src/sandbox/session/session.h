@@ -78,7 +78,8 @@ struct RecentPeak {
 inline constexpr int64_t kScreenMarginUs = 3'000;
 // What a frame that runs a circuit's record up may take all told, in µs: the board, the
 // run-up, the screen's refresh and sweep and the margin. Frames faster than real time, and the
-// first after Run, aim the board, the sweep and the refresh at it too, the margin on top.
+// first after Run or a bench change, aim the board, the sweep and the refresh at it too, the
+// margin on top.
 inline constexpr int64_t kRunUpFrameUs = 14'000;
 // The most board time, in ms, that frames held by a circuit's run-up at real time or slower
 // may owe: the board makes it up in the frames after the run-up, so that the run keeps real
@@ -310,8 +311,7 @@ class SandboxSession {
   // owes the time such frames held it (at real time or slower), and makes it up in the frames
   // after, each leaving the screen its share; the board time this frame is due on its own.
   bool heldUp_ = false;
-  bool spared_ = false;      // or its board's share was cut to leave the screen its first refresh
-  bool firstFrame_ = false;  // the next timed frame is the first since Run
+  bool spared_ = false;  // or its board's share was cut to leave the screen its first refresh
   bool owing_ = false;
   double owed_ = 0;         // the board time owed after the last frame, ticks
   int64_t owingSince_ = 0;  // the frame clock when it began to owe
