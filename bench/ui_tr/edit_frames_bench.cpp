@@ -119,6 +119,14 @@ const Edit kEdits[] = {
     {"an_diff", 6, "set", "gen1.wave", "square"},
     {"an_integr_drift", 6, "set", "gen1.freq", "2000"},
     {"an_integr", 3, "set", "analog.leak", "false"},
+    // At real time after an amplifier, op-amp or pair edit the board keeps pace: a knob, the
+    // load, noise, Stop and Run, a frequency under the integrator, the pair's tail.
+    {"tr_ce_clip", 3, "set", "amp.bias", "0.3"},
+    {"tr_ce", 3, "set", "amp.heavyLoad", "true"},
+    {"tr_follower", 3, "set", "gen1.wave", "noise"},
+    {"tr_ce_q", 3, "stopRun", "", ""},
+    {"an_integr", 3, "set", "gen1.freq", "20000"},
+    {"tt_diff", 3, "set", "two.tailSource", "true"},
 };
 
 void editFrames(benchmark::State &state, const Edit &e) {

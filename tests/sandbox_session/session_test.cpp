@@ -346,7 +346,7 @@ TEST(SandboxSession, FrameTimeLeavesTheScreenItsRefresh) {
       {"x10 dear, refresh swings", 6, 0.1, {2'000, 7'000, 3'000, 2'000, 6'500, 2'000}, true},
       {"x10 hiccup", 6, 0.1, {40'000, 1'000}, true},
       {"x1 keeps pace", 3, 0.0125, {8'000}, false},
-      {"x10 cheap", 6, 0.0005, {8'000}, false},
+      {"x10 cheap", 6, 0.0004, {8'000}, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -369,8 +369,22 @@ TEST(SandboxSession, FrameTimeLeavesTheScreenItsRefresh) {
       frames(s, 1, clock);
       const int64_t spent = s.frameClock() - from;
       screen += refresh;
-      if (f == 0) continue;  // the first slice is sized before a tick's cost is known
+      if (f == 0) {
+        // The first slice is sized before a tick's cost is known. At real time the first frame
+        // after Run leaves the screen the guess of its first refresh, and says nothing of a lag.
+        if (kSpeedFactors[size_t(c.speed)] <= 1.0) {
+          EXPECT_LE(spent, std::max(kRunUpFrameUs - kScreenGuessUs, s.frameTimeUs / 4) + s.frameTimeUs / 20);
+          EXPECT_FALSE(s.status(SandboxL10n(Lang::en)).lagging);
+        }
+        continue;
+      }
       EXPECT_EQ(s.lagging, c.lags) << f;
+      // At real time the first frame after a bench change leaves the screen its refresh too.
+      if (changed && kSpeedFactors[size_t(c.speed)] <= 1.0) {
+        EXPECT_LE(spent, std::max(kRunUpFrameUs - kScreenGuessUs, s.frameTimeUs / 4) + s.frameTimeUs / 20);
+        EXPECT_FALSE(s.status(SandboxL10n(Lang::en)).lagging);
+        continue;
+      }
       if (!c.lags) {
         EXPECT_GE(s.machine->cycles, static_cast<int64_t>(std::floor(due))) << f;
         continue;
@@ -381,10 +395,13 @@ TEST(SandboxSession, FrameTimeLeavesTheScreenItsRefresh) {
         seen = std::max(seen, c.refresh[std::min(size_t(k), c.refresh.size() - 1)]);
       seen = std::min(seen, kScreenMostUs);
       if (changed) seen = std::max(seen, kScreenGuessUs);
-      EXPECT_LE(spent + seen, s.frameTimeUs - kScreenMarginUs + s.frameTimeUs / 20) << f;
-      EXPECT_GE(spent + seen, s.frameTimeUs - kScreenMarginUs - s.frameTimeUs / 4) << f;
-      // A refresh within the margin of the dearest seen keeps the frame within its time.
-      if (refresh <= seen + kScreenMarginUs) EXPECT_LE(spent + refresh, s.frameTimeUs) << f;
+      // The frame all told aims at kRunUpFrameUs; the board keeps a quarter of the frame.
+      const int64_t aim = std::max(kRunUpFrameUs, seen + s.frameTimeUs / 4);
+      EXPECT_LE(spent + seen, aim + s.frameTimeUs / 20) << f;
+      EXPECT_GE(spent + seen, aim - s.frameTimeUs / 4) << f;
+      // A refresh within the margin of the dearest seen keeps the frame within the aim and the
+      // margin.
+      if (refresh <= seen + kScreenMarginUs) EXPECT_LE(spent + refresh, aim + kScreenMarginUs) << f;
     }
   }
 }
@@ -764,24 +781,33 @@ TEST(SandboxSession, AnalogBenchesReadAlikeInAnySlices) {
 // runs its window up over several frames, none much over its time, the board waiting where
 // the change was made; once there, its records and panel lines are those of the same change
 // run whole (the records to the bit, but for the op-amp stepper's hand-over at the end of each
-// run, which moves a value by its last bits).
+// run, which moves a value by its last bits). At real time the frames after make up the time
+// the board waited, and the run never says it is slower than real time; faster, where the
+// board has no time to make up, it does.
 TEST(SandboxSession, ARestartInPiecesReadsAsTheRestartWhole) {
   struct Case {
     const char *example;
     std::vector<std::pair<const char *, const char *>> sets;
     int64_t usPerStep;  // what the scripted machine takes a step of the circuit, and nothing else
+    int speed = 3;
   };
   const Case cases[] = {{"tr_classb", {{"amp.mode", "ce"}, {"gen1.wave", "noise"}}, 8},
                         {"tr_schmitt", {{"gen1.wave", "noise"}}, 8},
                         {"tt_darl", {{"gen1.wave", "noise"}}, 8},
                         {"an_schmitt", {{"gen1.freq", "100000"}, {"gen1.wave", "ramp"}}, 8},
-                        {"an_inv", {{"analog.mode", "integrator"}}, 60}};
+                        {"an_inv", {{"analog.mode", "integrator"}}, 20},
+                        {"tr_ce", {{"gen1.mode", "sweep"}}, 1},
+                        {"tr_schmitt", {{"gen1.wave", "noise"}}, 8, 6},
+                        {"an_schmitt", {{"gen1.freq", "100000"}, {"gen1.wave", "ramp"}}, 8, 6}};
   for (const Case &c : cases) {
-    SCOPED_TRACE(std::string(c.example) + " " + c.sets.back().first + "=" + c.sets.back().second);
+    SCOPED_TRACE(std::string(c.example) + " " + c.sets.back().first + "=" + c.sets.back().second + " x" +
+                 fmtSpeed(kSpeedFactors[size_t(c.speed)]));
+    const bool realTime = kSpeedFactors[size_t(c.speed)] <= 1.0;
     SandboxSession paced(nullptr), whole(nullptr);
     int64_t clockP = 0, clockW = 0;
     for (SandboxSession *s : {&paced, &whole}) {
       s->restore(std::string(c.example));
+      s->setSpeed(c.speed);
       s->run();
       ASSERT_TRUE(s->running);
     }
@@ -796,7 +822,17 @@ TEST(SandboxSession, ARestartInPiecesReadsAsTheRestartWhole) {
       }
     };
     const int64_t *steps = bench(paced).second;
-    paced.frameClock = [steps, us = c.usPerStep] { return *steps * us; };
+    // The steps the record runs up in pieces cost usPerStep each; those the board asks as it
+    // goes, nothing, as a board that keeps pace at real time.
+    // The amplifier's settling to its wave counts as steps too.
+    const PacedRecord *rec = bench(paced).first;
+    const int64_t *settle = paced.stand() == Stand::trAmp ? &paced.amp.settleSteps : steps;
+    auto count = [steps, settle] { return *steps + (settle != steps ? *settle : 0); };
+    paced.frameClock = [count, rec, us = c.usPerStep, last = count(), spent = int64_t{0}]() mutable {
+      if (rec->paced()) spent += (count() - last) * us;
+      last = count();
+      return spent;
+    };
     // The screen's refresh costs nothing here: a run-up frame keeps within kRunUpFrameUs all
     // the same, the margin left over.
     paced.cpuClock = paced.frameClock;
@@ -818,22 +854,35 @@ TEST(SandboxSession, ARestartInPiecesReadsAsTheRestartWhole) {
       }
       // The first piece is sized before a sample's cost is known.
       EXPECT_LE(paced.frameClock() - from, held == 0 ? paced.frameTimeUs : kRunUpFrameUs - kScreenMarginUs / 2) << held;
-      EXPECT_TRUE(paced.status(SandboxL10n(Lang::en)).lagging) << held;
+      EXPECT_EQ(paced.status(SandboxL10n(Lang::en)).lagging, !realTime) << held;
       ++held;
     }
     EXPECT_GE(held, 2);
-    // The frames after it at no cost run whole and bring the circuit up to the board.
+    // The frames after it at no cost run whole and bring the circuit up to the board, at real
+    // time the board up to the frames' time as well: it owes nothing once made up.
     paced.frameClock = [] { return int64_t{0}; };
-    for (int f = 0; f < 2; ++f) {
+    paced.cpuClock = paced.frameClock;
+    for (int f = 0; f < 2 || (realTime && f < 40 && paced.machine->cycles < std::floor(paced.targetCycles)); ++f) {
       frames(paced, 1, clockP);
       asked.push_back(paced.board->time);
+      EXPECT_EQ(paced.status(SandboxL10n(Lang::en)).lagging, !realTime) << f;
+    }
+    if (realTime) {
+      EXPECT_EQ(paced.machine->cycles, static_cast<int64_t>(std::floor(paced.targetCycles)));
+      EXPECT_GE(paced.machine->cycles, clockP * 72 - 2 * 72'000);
     }
     ASSERT_FALSE(bench(paced).first->paced());
     ASSERT_TRUE(paced.board->nodes && whole.board->nodes);
-    // The whole run goes on to the same ticks, its circuit asked there.
+    // The whole run goes on to the same ticks, its circuit asked there, and at real time no
+    // further apart than a frame where a frame's time on runs it on, as the headless frames
+    // ask it (where that starts it afresh, the restart at the frame's end is the one that shows).
     for (int64_t x : asked) {
-      while (whole.machine->cycles < x && whole.machine->state != VmState::error)
-        whole.machine->runUntil(x, int64_t{1} << 40);
+      while (whole.machine->cycles < x && whole.machine->state != VmState::error) {
+        const int64_t frame = whole.machine->cycles + 1'202'400;
+        const bool runsOn = realTime && !bench(whole).first->restartDue(static_cast<double>(frame));
+        whole.machine->runUntil(runsOn ? std::min(x, frame) : x, int64_t{1} << 40);
+        whole.board->nodes->nodeSignal(*whole.board, whole.board->nodes->probes().front());
+      }
       whole.board->nodes->nodeSignal(*whole.board, whole.board->nodes->probes().front());
     }
     ASSERT_EQ(whole.board->time, paced.board->time);
@@ -843,14 +892,60 @@ TEST(SandboxSession, ARestartInPiecesReadsAsTheRestartWhole) {
       for (int k = 0; k < 400; ++k) {
         const double t = static_cast<double>(paced.board->time) - k * 997.0;
         // To rounding: the integrator's trapezoidal capacitor meets the whole run within a few
-        // parts in 1e15 where a piece ends.
-        ASSERT_NEAR(a(t), b(t), 1e-13 * (1 + std::fabs(b(t)))) << id << " " << t;
+        // parts in 1e15 where a piece ends; the time made up asks the record between slices too,
+        // where the pair's long steps under noise end (parts in 1e11).
+        ASSERT_NEAR(a(t), b(t), (realTime ? 1e-9 : 1e-13) * (1 + std::fabs(b(t)))) << id << " " << t;
       }
     }
     EXPECT_EQ(*bench(whole).second, *steps);
     const auto linesP = frame::panel(paced, false), linesW = frame::panel(whole, false);
     ASSERT_EQ(linesP.size(), linesW.size());
     for (size_t i = 0; i < linesP.size(); ++i) EXPECT_EQ(panelLine(linesP[i]), panelLine(linesW[i]));
+  }
+}
+
+// The time a run-up held the board at real time is owed, not lost, only while the frames after
+// can make it up: where the board's own time takes each frame whole (a dear program), or the
+// hold outlasts kOwedMostMs, the run falls behind and says so.
+TEST(SandboxSession, OwedTimeThatCannotBeMadeUpFallsBehind) {
+  struct Case {
+    const char *name;
+    double usPerTick;   // what the board costs once the run-up is over
+    double usPerStep;   // what a step of the circuit's record run up in pieces costs
+    bool lags;
+  };
+  const Case cases[] = {{"made up", 0.001, 0.2, false},
+                        {"the board takes each frame whole", 0.02, 0.2, true},
+                        {"a hold past the most owed", 0.001, 40, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SandboxSession s(nullptr);
+    s.restore(std::string("tt_darl"));
+    s.run();
+    ASSERT_TRUE(s.running);
+    int64_t clock = 0;
+    frames(s, 3, clock);
+    const int64_t *steps = &s.two.steps;
+    int64_t spent = 0, last = *steps, boardFrom = s.board->time;
+    s.frameClock = [&] {
+      if (s.two.paced()) spent += static_cast<int64_t>(static_cast<double>(*steps - last) * c.usPerStep);
+      last = *steps;
+      spent += static_cast<int64_t>(static_cast<double>(s.board->time - boardFrom) * c.usPerTick);
+      boardFrom = s.board->time;
+      return spent;
+    };
+    s.cpuClock = s.frameClock;
+    ASSERT_FALSE(frame::set(s, "gen1.wave", "noise"));
+    s.benchChanged();
+    bool shown = false, caughtUp = false;
+    for (int f = 0; f < 200 && !shown && !caughtUp; ++f) {
+      frames(s, 1, clock);
+      shown = s.status(SandboxL10n(Lang::en)).lagging;
+      caughtUp = !s.two.paced() && s.machine->cycles >= static_cast<int64_t>(std::floor(s.targetCycles)) &&
+                 s.machine->cycles > clock * 72 - 2 * 72'000;
+    }
+    EXPECT_EQ(shown, c.lags);
+    EXPECT_EQ(caughtUp, !c.lags);
   }
 }
 

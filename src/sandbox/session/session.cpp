@@ -266,6 +266,7 @@ void SandboxSession::start() {
   lagging = false;
   lagHold_.reset();
   lagShown_ = false;
+  owing_ = false;
   forgetFrameCosts();
   // A new run measures the scope's sweeps and the screen's refreshes afresh; a bench change
   // keeps them, as it changes neither.
@@ -326,18 +327,40 @@ void SandboxSession::onTick(int64_t elapsedUs) {
   // What the screen spent since the last frame ended: its refresh and the paint after it.
   if (cpuClock && screenFrom_) screens_.put(std::max<int64_t>(cpuClock() - *screenFrom_, 0));
   lastElapsed = elapsedUs;
-  targetCycles += dt * kSpeedFactors[static_cast<size_t>(speed)] * static_cast<double>(kTicksPerMs);
+  const double due = dt * kSpeedFactors[static_cast<size_t>(speed)] * static_cast<double>(kTicksPerMs);
+  targetCycles += due;
   // Board time never reaches "never".
   targetCycles = std::min(targetCycles, static_cast<double>(kNever - 1));
   const int64_t target = static_cast<int64_t>(std::floor(targetCycles));
+  frameDue_ = static_cast<int64_t>(std::ceil(due));
   bool outOfTime = false;
+  heldUp_ = spared_ = false;
   if (frameClock) {
     outOfTime = runTimed(target);
   } else {
     unpace();
+    owing_ = false;
     runCalls(target);
   }
   lagging = (outOfTime || machine->state == VmState::ready) && machine->cycles < target;
+  // At real time or slower, the frames a circuit's run-up holds the board for owe their time,
+  // and the frames after make it up: the run keeps real time, as it does over the frames a
+  // delay spends. A hold too long, a board that owes more after a frame it was not held, or
+  // one that has not made it up within kOwedMostMs twice over, falls behind.
+  const double owed = targetCycles - static_cast<double>(machine->cycles);
+  if (!owing_) owingSince_ = elapsedUs;
+  if (lagging && frameClock && kSpeedFactors[static_cast<size_t>(speed)] <= 1.0 &&
+      owed <= static_cast<double>(kOwedMostMs * kTicksPerMs) && elapsedUs - owingSince_ <= 2'000 * kOwedMostMs &&
+      (heldUp_ || (owing_ && owed <= owed_))) {
+    lagging = false;
+    owing_ = true;
+  }
+  if (spared_ && lagging) {
+    lagging = false;
+    targetCycles = static_cast<double>(machine->cycles);
+  }
+  if (lagging || machine->cycles >= target) owing_ = false;
+  owed_ = owing_ ? owed : 0;
   if (lagging) targetCycles = static_cast<double>(machine->cycles);
   // The status line says so while the run lags, not only on the frames that fell behind: the
   // frames a delay spends between them keep up.
@@ -376,9 +399,18 @@ bool SandboxSession::runTimed(int64_t target) {
   // every other frame or so costs the dearest of its recent sweeps too.
   const int64_t screen = fresh_ ? std::max(screenUs(), kScreenGuessUs) : screenUs();
   const int64_t sweep = sweeps_.peak();
-  const int64_t allowed = cpuClock && kSpeedFactors[static_cast<size_t>(speed)] > 1.0
-                              ? std::max(frameTimeUs - sweep - screen - kScreenMarginUs, frameTimeUs / 4)
-                              : whole;
+  // Faster, the frame all told aims at kRunUpFrameUs, the margin on top: a board that cannot
+  // keep pace there only slows the run, and the frame's time goes to the screen. At real time
+  // the first frame after Run or a bench change leaves the screen its first refresh too (what
+  // changed laid out and drawn afresh): what the board could not run then is a start, or a
+  // click, a little later, not a lag.
+  const bool fast = kSpeedFactors[static_cast<size_t>(speed)] > 1.0;
+  const int64_t aimed = std::max(kRunUpFrameUs - sweep - screen, frameTimeUs / 4);
+  int64_t allowed = cpuClock && fast ? aimed : whole;
+  if (cpuClock && !fast && fresh_ && !owing_ && aimed < whole) {
+    allowed = aimed;
+    spared_ = true;
+  }
   // A circuit's record still running up (a restart's window) holds the board where it was
   // asked, as a whole restart would: the board moves on once the record is there. The board
   // does not keep pace meanwhile at any speed, so the run-up leaves the screen its share too.
@@ -394,7 +426,35 @@ bool SandboxSession::runTimed(int64_t target) {
   int64_t runUpTo = upTo;
   if (cpuClock && (alone || kSpeedFactors[static_cast<size_t>(speed)] <= 1.0))
     runUpTo = std::min(upTo, std::max(kRunUpFrameUs - sweep - screenUs() - kScreenMarginUs, frameTimeUs / 4));
-  if (rec && rec->paced() && !alone && !runUp(*rec, from + runUpTo)) return true;
+  const bool wasPaced = rec && rec->paced() && !alone;
+  if (wasPaced && !runUp(*rec, from + runUpTo)) {
+    heldUp_ = true;
+    return true;
+  }
+  // At real time a run-up that ends with too little of the frame's aim left for the board's
+  // own time holds it one frame more rather than overrun: the next frames make it up.
+  if (wasPaced && cpuClock && !fast && usPerSample_ > 0) {
+    const double perTick = std::max(usPerTick_, 0.0) + usPerSample_ / rec->sampleT();
+    if (double(frameClock() - from) + perTick * double(frameDue_) > double(aimed)) {
+      heldUp_ = true;
+      return true;
+    }
+  }
+  // Making up owed time, the board runs its own time as any frame does, and as much more as
+  // the rest of the frame's aim runs, at what a tick of the board and the circuit's record that
+  // runs on with it has cost (until a frame has measured that, only its own time); past its own
+  // time it keeps to the aim.
+  if (owing_ && cpuClock) {
+    const double perTick = frameUsPerTick_;
+    const double spare = double(aimed - (frameClock() - from)) - perTick * double(frameDue_);
+    const double more = perTick > 0 ? std::max(spare, 0.0) / perTick : perTick < 0 ? 0.0 : 1e15;
+    target = std::min(target, at + frameDue_ + static_cast<int64_t>(std::min(more, 1e15)));
+  }
+  // A record that a frame's time on starts afresh anyway (a jump past its window) restarts at
+  // the frame's end as it would have at the end of any frame; one that runs on is asked a
+  // frame's time apart.
+  const bool stepRec = owing_ && rec && !alone && !rec->restartDue(static_cast<double>(at + frameDue_));
+  int64_t askedAt = at;
   // What a tick of the board costs leaves that out.
   const int64_t ranUp = frameClock() - from;
   const EdgeLog *pa8 = board->capture && board->nodes && board->nodes->followsPa8() ? &board->capture->logs[8] : nullptr;
@@ -425,9 +485,18 @@ bool SandboxSession::runTimed(int64_t target) {
     if (probe)
       slice = std::min(slice, static_cast<int64_t>(std::min((fresh ? 0.5 : 0.25) * double(allowed) / (kEdgeUs * edgesPerTick_), 1e15)));
     first = false;
-    const int64_t end = std::min(target, begin + std::max(slice, kLeastSliceTicks));
+    int64_t end = std::min(target, begin + std::max(slice, kLeastSliceTicks));
+    // Making up owed time, the circuit's record is asked a frame's time apart, as the frames
+    // that kept pace would have asked it: the frame's end alone would ask it further on.
+    if (stepRec) end = std::min(end, askedAt + frameDue_);
+    if (owing_ && begin < at + frameDue_) end = std::min(end, at + frameDue_);
+    const int64_t share = owing_ && cpuClock && begin >= at + frameDue_ ? std::min(allowed, aimed) : allowed;
     const int64_t sliceFrom = frameClock();
-    const bool out = runSlice(end, from + allowed);
+    const bool out = runSlice(end, from + share);
+    if (stepRec && machine->cycles < target && machine->cycles >= askedAt + frameDue_) {
+      follow();
+      askedAt = machine->cycles;
+    }
     if (!probe) sliceTicks_ = std::max<int64_t>(machine->cycles - begin, kFirstSliceTicks / 4);
     if (pa8 && machine->cycles > begin) edgesPerTick_ = double(pa8->changes() - edges) / double(machine->cycles - begin);
     if (pa8 && machine->cycles < target) followPa8(*pa8);
@@ -436,15 +505,17 @@ bool SandboxSession::runTimed(int64_t target) {
     if (machine->cycles - begin >= kFirstSliceTicks)
       peakUsPerTick_ = std::max(peakUsPerTick_, double(from + spent - sliceFrom) / double(machine->cycles - begin));
     if (machine->state == VmState::halted || machine->state == VmState::error || machine->cycles == begin) break;
-    if (out || spent >= allowed) {
-      followTimed(rec, from + upTo, from + runUpTo);
+    if (out || spent >= share) {
+      followTimed(rec, from + (owing_ ? std::min(upTo, aimed) : upTo), from + runUpTo);
+      noteFrameCost(from + ranUp, at);
       return machine->cycles < target;
     }
   }
   // The whole frame fitted: it may run as one slice next time.
   sliceTicks_ = std::max(sliceTicks_, machine->cycles - at);
   peakUsPerTick_ = 0;
-  followTimed(rec, from + upTo, from + runUpTo);
+  followTimed(rec, from + (owing_ ? std::min(upTo, aimed) : upTo), from + runUpTo);
+  noteFrameCost(from + ranUp, at);
   return false;
 }
 
@@ -456,6 +527,10 @@ void SandboxSession::followTimed(PacedRecord *rec, int64_t deadline, int64_t run
   const bool restarts = rec->restartDue(t);
   if ((restarts || rec->nextSampleT() <= t) && !runUp(*rec, restarts || rec->paced() ? runUpDeadline : deadline)) return;
   follow();
+}
+
+void SandboxSession::noteFrameCost(int64_t since, int64_t at) {
+  if (machine->cycles > at) frameUsPerTick_ = double(std::max<int64_t>(frameClock() - since, 0)) / double(machine->cycles - at);
 }
 
 bool SandboxSession::holdsBoard(const PacedRecord &rec) const { return &rec != &two || !two.runsAlone(); }
@@ -558,6 +633,7 @@ void SandboxSession::forgetFrameCosts() {
   screenFrom_.reset();
   usPerTick_ = -1;
   usPerSample_ = -1;
+  frameUsPerTick_ = -1;
   fresh_ = true;
   peakUsPerTick_ = 0;
   edgesPerTick_ = 0;
@@ -577,6 +653,7 @@ void SandboxSession::setSpeed(int index) {
   // say nothing of the new, whose own frames say it from the next on.
   if (to != speed) {
     lagging = false;
+    owing_ = false;
     lagHold_.reset();
     lagShown_ = false;
   }

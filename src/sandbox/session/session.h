@@ -77,8 +77,14 @@ struct RecentPeak {
 // screen's refresh may be short by.
 inline constexpr int64_t kScreenMarginUs = 3'000;
 // What a frame that runs a circuit's record up may take all told, in µs: the board, the
-// run-up, the screen's refresh and sweep and the margin.
+// run-up, the screen's refresh and sweep and the margin. Frames faster than real time, and the
+// first after Run or a bench change, aim the board, the sweep and the refresh at it too, the
+// margin on top.
 inline constexpr int64_t kRunUpFrameUs = 14'000;
+// The most board time, in ms, that frames held by a circuit's run-up at real time or slower
+// may owe: the board makes it up in the frames after the run-up, so that the run keeps real
+// time; a longer hold is a run that fell behind.
+inline constexpr int64_t kOwedMostMs = 1'000;
 // How long "slower than real time" stays after the last frame that fell behind, in µs of the
 // frame clock.
 inline constexpr int64_t kLagShownUs = 500'000;
@@ -301,6 +307,20 @@ class SandboxSession {
   // kScreenMostUs; 0 without cpuClock.
   int64_t screenUs() const;
   bool lagShown_ = false;
+  // The last timed frame was held where it began by a circuit's record running up; the board
+  // owes the time such frames held it (at real time or slower), and makes it up in the frames
+  // after, each leaving the screen its share; the board time this frame is due on its own.
+  bool heldUp_ = false;
+  bool spared_ = false;  // or its board's share was cut to leave the screen its first refresh
+  bool owing_ = false;
+  double owed_ = 0;         // the board time owed after the last frame, ticks
+  int64_t owingSince_ = 0;  // the frame clock when it began to owe
+  int64_t frameDue_ = 0;
+  // What a tick of board time cost the last timed frame that moved the board, the circuit's
+  // record brought up with it included (since: the clock after any run-up, at: the board's
+  // time then); negative: not known yet.
+  double frameUsPerTick_ = -1;
+  void noteFrameCost(int64_t since, int64_t at);
   int64_t sliceTicks_ = 0;  // the board time the last timed slice ran; 0: none yet
   void forgetFrameCosts();
   // Makes the board of a stand and attaches the benches to it, in the sandbox's order.
