@@ -1558,6 +1558,17 @@ void SandboxScreen::warmFonts() {
     span.setWeight(QFont::Bold);
     fonts.push_back(span);
   }
+  // The pictures' and plots' small print (axes, tags, scales), drawn in whole pixels without
+  // the screen's scale, and the editor gutter's marks: first drawn in the frames after Run.
+  for (const char *family : {theme::kSansFamily, theme::kMonoFamily})
+    for (int px : {9, 10, 11, 12})
+      for (int w : {QFont::Normal, QFont::Bold, QFont::ExtraBold}) {
+        QFont f(QString::fromLatin1(family));
+        f.setPixelSize(px);
+        f.setWeight(QFont::Weight(w));
+        fonts.push_back(f);
+      }
+  fonts.push_back(kit::iconFont(12));
   kit::warmFonts(fonts);
 }
 
