@@ -1570,6 +1570,17 @@ void SandboxScreen::warmFonts() {
       }
   fonts.push_back(kit::iconFont(12));
   kit::warmFonts(fonts);
+  // A readout's digits, in the fonts its values are set in.
+  std::vector<QFont> readouts;
+  for (double px : {11.5, 12.0, 12.5, 13.0}) {
+    QFont mono = theme::monoFont(px, sc);
+    readouts.push_back(mono);
+    QFont span(QString::fromLatin1(theme::kMonoFamily));
+    span.setPixelSize(theme::scaled(px, sc));
+    span.setWeight(QFont::Bold);
+    readouts.push_back(span);
+  }
+  kit::warmGlyphs(readouts, QStringLiteral("0123456789.,:-+/%() "));
 }
 
 void SandboxScreen::refresh() {
