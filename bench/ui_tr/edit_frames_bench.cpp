@@ -63,6 +63,7 @@ const Edit kEdits[] = {
     // function and another baud rate; the display inverted and dimmed in the code and the
     // SPI mode example started again; the DHT22's air.
     {"adc_scan_dma", 6, "code", "ADC1->SMPR2 = 7 | (7 << 3);", "ADC1->SMPR2 = 1 | (1 << 3);"},
+    {"adc_scan_dma", 6, "code", "ADC1->SMPR2 = 7 | (7 << 3);", "ADC1->SMPR2 = 0;"},
     {"adc_scan_dma", 3, "code", "ADC1->SQR3 = 0 | 1 << 5 | 17 << 10;", "ADC1->SQR3 = 1 | 0 << 5 | 17 << 10;"},
     {"adc_median", 6, "set", "adc.noise", "5"},
     {"gen_am", 6, "set", "gen1.modFreq", "50"},

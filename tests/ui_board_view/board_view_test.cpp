@@ -372,3 +372,52 @@ TEST(BoardView, ShiftDisplayShowsItsDutyEntries) {
   EXPECT_TRUE(near(g(3), 0xFFFF3B1F, 20));
   EXPECT_TRUE(near(b.pixel(389, 280), 0xFFFF3B1F, 20));
 }
+
+// The labels' widths kept across paints draw the picture pixel for pixel as widths measured
+// afresh: at the natural size and at a small one (where the labels are raised to stay
+// legible), each painted after the other so that a width kept for one size would show in
+// the other, and every width as the metrics give it at other weights and resolutions.
+TEST(BoardView, LabelWidthsKeptAcrossPaintsDrawAsMeasuredAfresh) {
+  struct Case {
+    Stand stand;
+    QSize size;
+  };
+  const Case cases[] = {{Stand::leds, {200, 150}}, {Stand::leds, {480, 360}}, {Stand::can, {480, 360}},
+                        {Stand::can, {240, 180}},  {Stand::shift, {300, 225}}, {Stand::uart, {480, 360}},
+                        {Stand::scope, {480, 360}}, {Stand::bt, {360, 270}}};
+  auto paint = [](Bench &b, QSize size) {
+    QImage img(size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    b.painter().paint(p, QSizeF(size));
+    return img;
+  };
+  for (const bool twice : {false, true})
+    for (const Case &c : cases) {
+      Bench b(c.stand, c.stand == Stand::scope ? std::vector<int>{9, 9} : std::vector<int>{});
+      b.duty.fill(0.5);
+      BoardPainter::keepWidths = false;
+      const QImage afresh = paint(b, c.size);
+      BoardPainter::keepWidths = true;
+      QImage kept = paint(b, c.size);
+      if (twice) kept = paint(b, c.size);
+      EXPECT_TRUE(kept == afresh) << int(c.stand) << " " << c.size.width() << (twice ? " twice" : "");
+    }
+  Bench b(Stand::leds);
+  const BoardPainter painter = b.painter();
+  for (const int dpm : {3780, 5906})
+    for (const int weight : {int(QFont::Normal), int(QFont::Bold)})
+      for (const double size : {7.0, 8.5, 11.0})
+        for (const char *text : {"PC13", "USART1\nTX RX", "3.3 V"}) {
+          QImage img(64, 64, QImage::Format_ARGB32_Premultiplied);
+          img.setDotsPerMeterX(dpm);
+          img.setDotsPerMeterY(dpm);
+          QPainter p(&img);
+          BoardPainter::keepWidths = true;
+          const double kept = painter.textWidth(p, text, size, weight);
+          BoardPainter::keepWidths = false;
+          const double afresh = painter.textWidth(p, text, size, weight);
+          BoardPainter::keepWidths = true;
+          EXPECT_EQ(kept, afresh) << text << " " << size << " " << weight << " " << dpm;
+        }
+}

@@ -1,6 +1,7 @@
 #include "ui/sandbox/board_painter.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
@@ -235,7 +236,36 @@ QFont labelFont(const QPainter &p, double size, int weight) {
   return f;
 }
 
+// Everything a label line's width depends on: the family is always the labels' own, and the
+// metrics take the device's vertical resolution alone.
+struct WidthKey {
+  QString line;
+  double size = 0;
+  int weight = 0, dpi = 0;
+  bool operator==(const WidthKey &) const = default;
+};
+
+size_t qHash(const WidthKey &k, size_t seed = 0) { return qHashMulti(seed, k.line, k.size, k.weight, k.dpi); }
+
+// The width of a line of a label set at size s (already raised), as the label's metrics on
+// the painter's device measure it; shaping the same few dozen labels again each frame cost a
+// quarter of the picture's paint.
+double lineWidth(const QPainter &p, double s, int weight, const QString &line) {
+  auto measure = [&] { return QFontMetricsF(labelFont(p, s, weight), p.device()).horizontalAdvance(line); };
+  if (!BoardPainter::keepWidths) return measure();
+  // Never freed: a few thousand numbers, kept past the application's end.
+  static auto *kept = new QHash<WidthKey, double>;
+  WidthKey key{line, s, weight, p.device() ? p.device()->logicalDpiY() : -1};
+  if (auto it = kept->constFind(key); it != kept->cend()) return *it;
+  if (kept->size() >= 4096) kept->clear();
+  const double w = measure();
+  kept->insert(std::move(key), w);
+  return w;
+}
+
 }  // namespace
+
+bool BoardPainter::keepWidths = true;
 
 double BoardPainter::textSize(const QPainter &p, double size) const {
   const QTransform t = p.worldTransform();
@@ -244,9 +274,9 @@ double BoardPainter::textSize(const QPainter &p, double size) const {
 }
 
 double BoardPainter::textWidth(const QPainter &p, std::string_view text, double size, int weight) const {
-  const QFontMetricsF fm(labelFont(p, textSize(p, size), weight), p.device());
+  const double s = textSize(p, size);
   double w = 0;
-  for (const auto &l : qs(text).split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(l));
+  for (const auto &l : qs(text).split(QLatin1Char('\n'))) w = std::max(w, lineWidth(p, s, weight, l));
   return w;
 }
 
@@ -290,7 +320,7 @@ void BoardPainter::drawLabel(QPainter &p, std::string_view text, QPointF pos, do
   // Baseline of each line: the glyphs' ascent centred in the 1.1 line box.
   const double pad = (lineH - (fm.ascent() + fm.descent())) / 2;
   for (qsizetype i = 0; i < lines.size(); ++i) {
-    const double lw = fm.horizontalAdvance(lines[i]);
+    const double lw = lineWidth(p, s, style.weight, lines[i]);
     const double x = style.center ? box.left() + (box.width() - lw) / 2
                      : style.right ? box.right() - lw
                                    : box.left();

@@ -104,6 +104,9 @@ class BoardPainter {
   // A label's line height and the width of its widest line, in frame units.
   double lineHeight(const QPainter &p, double size) const { return textSize(p, size) * 1.1; }
   double textWidth(const QPainter &p, std::string_view text, double size, int weight = QFont::Normal) const;
+  // Whether a label line's width is kept for the process once measured (the picture is painted
+  // every frame with the same labels); off measures every line afresh (tests compare).
+  static bool keepWidths;
   void glow(QPainter &p, QPointF centre, QColor color, double radius, double level) const;
   QColor muted() const;
   QColor idleWire() const;

@@ -1558,7 +1558,29 @@ void SandboxScreen::warmFonts() {
     span.setWeight(QFont::Bold);
     fonts.push_back(span);
   }
+  // The pictures' and plots' small print (axes, tags, scales), drawn in whole pixels without
+  // the screen's scale, and the editor gutter's marks: first drawn in the frames after Run.
+  for (const char *family : {theme::kSansFamily, theme::kMonoFamily})
+    for (int px : {9, 10, 11, 12})
+      for (int w : {QFont::Normal, QFont::Bold, QFont::ExtraBold}) {
+        QFont f(QString::fromLatin1(family));
+        f.setPixelSize(px);
+        f.setWeight(QFont::Weight(w));
+        fonts.push_back(f);
+      }
+  fonts.push_back(kit::iconFont(12));
   kit::warmFonts(fonts);
+  // A readout's digits, in the fonts its values are set in.
+  std::vector<QFont> readouts;
+  for (double px : {11.5, 12.0, 12.5, 13.0}) {
+    QFont mono = theme::monoFont(px, sc);
+    readouts.push_back(mono);
+    QFont span(QString::fromLatin1(theme::kMonoFamily));
+    span.setPixelSize(theme::scaled(px, sc));
+    span.setWeight(QFont::Bold);
+    readouts.push_back(span);
+  }
+  kit::warmGlyphs(readouts, QStringLiteral("0123456789.,:-+/%() "));
 }
 
 void SandboxScreen::refresh() {
