@@ -128,6 +128,9 @@ const Edit kEdits[] = {
     {"tr_ce_q", 3, "stopRun", "", ""},
     {"an_integr", 3, "set", "gen1.freq", "20000"},
     {"tt_diff", 3, "set", "two.tailSource", "true"},
+    // Noise turned on at real time, where a restart carries the record from its last known state.
+    {"tr_schmitt", 3, "set", "gen1.wave", "noise"},
+    {"tr_classb", 3, "set", "gen1.wave", "noise"},
 };
 
 void editFrames(benchmark::State &state, const Edit &e) {

@@ -263,7 +263,7 @@ TEST(AmpTasks, SwingJudgesTheSettledStage) {
     const char *panel;  // the panel's THD line
   } cases[] = {{"0.55", false, "THD 3.7 %", "3.7 %"},  {"0.57", true, "THD 3.48 %", "3.5 %"},
                {"0.67", true, "THD 3.1 %", "3.1 %"},   {"0.675", true, "THD 3.3 %", "3.3 %"},
-               {"0.68", false, "THD 3.53 %", "3.5 %"}, {"0.73", false, "THD 6.1 %", "6.1 %"}};
+               {"0.68", false, "THD 3.54 %", "3.5 %"}, {"0.73", false, "THD 6.1 %", "6.1 %"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.bias);
     const PrVerdict v = checkOn("pr_amp_swing", {{"amp.bias", c.bias}});

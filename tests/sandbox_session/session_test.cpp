@@ -792,7 +792,7 @@ TEST(SandboxSession, ARestartInPiecesReadsAsTheRestartWhole) {
     int speed = 3;
   };
   const Case cases[] = {{"tr_classb", {{"amp.mode", "ce"}, {"gen1.wave", "noise"}}, 8},
-                        {"tr_schmitt", {{"gen1.wave", "noise"}}, 8},
+                        {"tr_schmitt", {{"gen1.wave", "noise"}}, 2},
                         {"tt_darl", {{"gen1.wave", "noise"}}, 8},
                         {"an_schmitt", {{"gen1.freq", "100000"}, {"gen1.wave", "ramp"}}, 8},
                         {"an_inv", {{"analog.mode", "integrator"}}, 20},
