@@ -1802,11 +1802,14 @@ void AnalogBench::subSetup() {
   // the circuit reaches 988.9 mV. The steps that meet the curve are taken to second order.
   // The differentiator meets the curve in its answer to CH1's edges, which the pieces after an
   // edge take to second order already; its grid steps taken again too made a period at the
-  // step's floor settle elsewhere after a restart than in the run (a 356 kHz square).
-  gridCurve_ = curveP_ >= 0 && c.on && mode != AnMode::differentiator;
-  if (!(linearStage || group() == AnGroup::filter) || !c.on || c.wave == GenWave::noise) return;
+  // step's floor settle elsewhere after a restart than in the run (a 356 kHz square). Under a
+  // wave without edges it meets the curve where its output slews and the loop takes over again:
+  // first-order steps there damped the overshoot (±5.9 V where the circuit reaches ±6.11 V under
+  // a 6.58 kHz triangle).
   const double sym = std::clamp(c.symmetry / 100, 0.0, 1.0);
   const bool smooth = c.wave == GenWave::sine || (c.wave == GenWave::ramp && sym > 0 && sym < 1);
+  gridCurve_ = curveP_ >= 0 && c.on && (mode != AnMode::differentiator || (smooth && c.mode == GenMode::cont));
+  if (!(linearStage || group() == AnGroup::filter) || !c.on || c.wave == GenWave::noise) return;
   genericJumps_ = c.mode != GenMode::cont;
   // A smooth wave jumps only where the run starts from the DC point of its mean.
   smoothWave_ = !genericJumps_ && smooth;

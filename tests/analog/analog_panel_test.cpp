@@ -745,6 +745,24 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
          c.amp = 5.69;
        },
        72000 * 801},
+      // The differentiator under waves without edges, its grid steps to second order where its
+      // output comes off its slew: a triangle, and a lopsided one too fast for the output to
+      // finish its swing.
+      {"an_diff", [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::ramp;
+         c.freq = 6580;
+         c.amp = 4.17;
+       },
+       72000 * 433},
+      {"an_diff", [](AnalogBench &b, GenChannel &c) {
+         b.ci = 0;
+         c.wave = GenWave::ramp;
+         c.symmetry = 30;
+         c.freq = 123456;
+         c.amp = 5;
+         c.offset = 0.3;
+       },
+       72000 * 433},
   };
   auto lines = [](Rig &r) {
     std::vector<std::string> out;
@@ -1248,6 +1266,17 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.amp = 5.01;
        },
        "Output slope", false, {142.042}},
+      // A triangle into the differentiator, its output slewing from one level to the other each
+      // half period: where the loop takes over again it overshoots, which first-order steps
+      // damped, "-5.9 V … 5.9 V".
+      {"an_diff",
+       [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::ramp;
+         c.symmetry = 50;
+         c.freq = 6580;
+         c.amp = 4.17;
+       },
+       "OUT", false, {-6.10886, 6.10983}},
       // A fast saw falling at once between steps: "0.6 V … 0.8 V".
       {"an_integr",
        [](AnalogBench &b, GenChannel &c) {
