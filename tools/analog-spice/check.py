@@ -164,13 +164,12 @@ class Case:
         elif mode == "lcParallel":
             tau = slower(1 / (2 * R * C), 1 / math.sqrt(L * C))
         slew = 2 * b["supply"] / 5e5 if mode not in FILTERS else 0
-        # An output that cannot finish its swing within half a period, under a wave whose two
-        # halves differ, sits where the op-amp's own pole (16 ms) takes it: the run goes on to
-        # the panel's tick.
-        g = self.g
-        lopsided = g["offset"] != 0 or g["wave"] == "pulse" or (g["wave"] == "square" and g["duty"] != 50) or (
-            g["wave"] == "ramp" and g["symmetry"] != 50)
-        if mode not in FILTERS and lopsided and self.slews():
+        # An output that cannot finish its swing within half a period sits where the op-amp's
+        # own pole (16 ms) takes it: the run goes on to the panel's tick. (Under a wave whose two
+        # halves match as well: the op-amp's offset tips the balance of the slews, and a run of
+        # a few periods from the DC point was still on its way, an inverting stage's V− 52 mV off
+        # and a differentiator 0.7 V below where it settles.)
+        if mode not in FILTERS and self.slews():
             return self.ms / 1000
         return 12 * tau + 2 * slew
 
@@ -467,7 +466,12 @@ def compare(case, lines, w, verbose):
             if g is None:
                 continue
             sign = -1 if abs(ph) > 90 and m.group(3) else 1
-            add("gain", Shown(m.group(1)), sign * g)
+            shown = Shown(m.group(1))
+            # The panel signs the gain by its phase: a phase within its shown digit of ±90°
+            # leaves the sign to that digit, and only the size is the circuit's.
+            if m.group(3) and abs(abs(ph) - 90) <= Shown(m.group(3)).unit:
+                shown.value, sign = abs(shown.value), 1
+            add("gain", shown, sign * g)
             if m.group(3):
                 add("phase", Shown(m.group(3)), ph)
         elif label == "OUT / IN" and value != "—":
