@@ -1444,7 +1444,7 @@ void AnalogBench::finishRestart(double t, bool fromRun) {
     if (perSteps <= kMostSettlePer) settlePeriodic(static_cast<int64_t>(std::round(perSteps)));
     quiet_ = false;
   } else if (copyPeriods && stepper_ && usesGen() && c.on && c.mode == GenMode::cont && c.wave != GenWave::noise &&
-             !fromRun && group() != AnGroup::pwm && (!fromRun0 || leaky) && !windowSettles(dt) && !slowRan_) {
+             !fromRun && group() != AnGroup::pwm && (!fromRun0 || leaky) && (!windowSettles(dt) || (leaky && t < windowT(dt))) && !slowRan_) {
     // A period no whole number of steps long, and a circuit that settles slower than any
     // window of them covers: the start settles over the whole number of steps that a few
     // periods come nearest to, as if the wave repeated over those exactly.

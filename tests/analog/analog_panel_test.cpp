@@ -1277,6 +1277,20 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.amp = 4.17;
        },
        "OUT", false, {-6.10886, 6.10983}},
+      // A leaky integrator whose period (361 ms, no whole number of its 50 µs steps) is about
+      // as long as the run: no window reaches back past Run, which started it at its DC point,
+      // not at its settled wave (the 0.1 s leak): "-12.8 V … 9.61 V".
+      {"an_integr",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 15;
+         b.ci = 2;
+         c.wave = GenWave::square;
+         c.duty = 72;
+         c.freq = 2.77;
+         c.amp = 0.39;
+         c.offset = -0.03;
+       },
+       "OUT", false, {-14.4707, 9.00409}},
       // A fast saw falling at once between steps: "0.6 V … 0.8 V".
       {"an_integr",
        [](AnalogBench &b, GenChannel &c) {
