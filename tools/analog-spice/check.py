@@ -117,8 +117,10 @@ class Case:
             d = min(max(d, 1e-4), 0.9999)
             return f"PULSE({off - A} {off + A} 0 {gr} {gr} {d * T - gr} {T})"
         s = min(max(g["symmetry"] / 100, 0), 1)
-        # A saw jumps at once where the bench's does: ngspice's edge a nanosecond long.
-        edge = min(1e-9, 1e-4 * T)
+        # A saw jumps at once where the bench's does: ngspice's edge 10 ps long. (A leaky
+        # integrator's level moves by some 4.6 mV for each nanosecond of it: a 1 ns edge put a
+        # 98.9 kHz saw's 4.3 mV below the circuit's.)
+        edge = min(1e-11, 1e-4 * T)
         if s >= 1:
             return f"PULSE({off - A} {off + A} 0 {T - edge} {edge} 0 {T})"
         if s <= 0:
