@@ -1277,6 +1277,14 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.amp = 4.17;
        },
        "OUT", false, {-6.10886, 6.10983}},
+      // And on 1 nF at 20 kHz, where what is left of that damping is in the second decimal:
+      // "-1.23 V … 1.24 V".
+      {"an_diff",
+       [](AnalogBench &b, GenChannel &c) {
+         b.ci = 0;
+         c.freq = 20000;
+       },
+       "OUT", false, {-1.30164, 1.30263}},
       // A leaky integrator whose period (361 ms, no whole number of its 50 µs steps) is about
       // as long as the run: no window reaches back past Run, which started it at its DC point,
       // not at its settled wave (the 0.1 s leak): "-12.8 V … 9.61 V".
