@@ -1823,10 +1823,13 @@ void AnalogBench::subSetup() {
   if (mode == AnMode::integrator) edgeK_ = kEdgeFine;
   // The stage's own time constants (s): the loop's, its bandwidth the op-amp's over the noise
   // gain at high frequencies, and the differentiator's input. (The integrator's output is the
-  // integral of its input: the loop's fast answer to an edge, a spike of V− that it does not
-  // show, moves it by that spike's area, which the step keeps. A filter's step is a quarter of
-  // its fastest time constant.)
-  if (group() != AnGroup::opamp || mode == AnMode::integrator) return;
+  // integral of its input, and its loop's fast answer to an edge a spike of V− that it does not
+  // show; but that spike goes through the input stage's curve, whose bend moves the mean of
+  // V−, which the leak's gain of 100 shows: a 98.9 kHz saw's level 0.4 mV low, a 2650 Hz saw's
+  // slope 6.14 V/ms where the circuit gives 6.151. It is followed in pieces too, as long as the
+  // loop answers, not while the output slews. A filter's step is a quarter of its fastest time
+  // constant.)
+  if (group() != AnGroup::opamp) return;
   double noiseGain = 1;
   if (mode == AnMode::nonInv || mode == AnMode::inv) noiseGain = 1 + kAnRf[static_cast<size_t>(std::clamp(rfi, 0, 4))] / 10e3;
   if (mode == AnMode::differentiator) noiseGain = 1 + 10e3 / 1050;
@@ -1849,7 +1852,7 @@ void AnalogBench::subSetup() {
   hMin_ = std::ldexp(dt, -subK_);
   subHorizon_ = 10 * slowest * 72e6;
   // An edge may set the stage slewing for as long as a swing from rail to rail takes.
-  slewSpan_ = subHorizon_ + 2 * (vHi() - vLo()) / tr_amp::kOpAmp.slew * 72e6;
+  slewSpan_ = subHorizon_ + (mode == AnMode::integrator ? 0 : 2 * (vHi() - vLo()) / tr_amp::kOpAmp.slew * 72e6);
 }
 
 AnalogBench::Stage AnalogBench::stageOf(const double *v) const {

@@ -1246,7 +1246,7 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.freq = 2650;
          c.amp = 1.99;
        },
-       "OUT", false, {-0.580378, 0.360659}},
+       "OUT", false, {-0.579772, 0.361262}},
       {"an_integr",
        [](AnalogBench &b, GenChannel &c) {
          b.supply = 5;
@@ -1255,7 +1255,7 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.freq = 2650;
          c.amp = 1.99;
        },
-       "Output slope", false, {6.14702}},
+       "Output slope", false, {6.15119}},
       {"an_integr",
        [](AnalogBench &b, GenChannel &c) {
          b.supply = 15;
@@ -1265,7 +1265,7 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.freq = 3200;
          c.amp = 5.01;
        },
-       "Output slope", false, {142.042}},
+       "Output slope", false, {142.061}},
       // A triangle into the differentiator, its output slewing from one level to the other each
       // half period: where the loop takes over again it overshoots, which first-order steps
       // damped, "-5.9 V … 5.9 V".
@@ -1299,6 +1299,19 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.offset = -0.03;
        },
        "OUT", false, {-14.4707, 9.00409}},
+      // A saw into the leaky integrator at 98.9 kHz: the loop's answer to each drop, a spike of
+      // V− through the input stage's curve, moves the level, which the leak's gain shows:
+      // "37.8 mV … 53.9 mV" where it was taken whole within the step.
+      {"an_integr",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 15;
+         b.railToRail = false;
+         c.wave = GenWave::ramp;
+         c.symmetry = 100;
+         c.freq = 98900;
+         c.amp = 0.96;
+       },
+       "OUT", false, {0.0381753, 0.054232}},
       // A fast saw falling at once between steps: "0.6 V … 0.8 V".
       {"an_integr",
        [](AnalogBench &b, GenChannel &c) {
@@ -1308,7 +1321,7 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.freq = 60500;
          c.amp = 5.24;
        },
-       "OUT", false, {0.0300366, 0.159435}},
+       "OUT", false, {0.014937, 0.144313}},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.id);
