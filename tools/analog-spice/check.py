@@ -500,7 +500,7 @@ def compare(case, lines, w, verbose):
             up, dn = w.thresholds()
             add("threshold up", volts(a), up)
             add("threshold down", volts(b), dn)
-        elif label == "Upward flips per period":
+        elif label == "Upward flips per period" and value != "—":
             n = w.flips()
             rows.append(("flips", value, n, 0 if int(value) == n else 99))
         elif label == "Output slope" and value != "—":
