@@ -1456,7 +1456,7 @@ void AnalogBench::finishRestart(double t, bool fromRun) {
     if (perSteps <= kMostSettlePer || group() == AnGroup::filter) settlePeriodic(static_cast<int64_t>(std::round(perSteps)));
     quiet_ = false;
   } else if (copyPeriods && stepper_ && usesGen() && c.on && c.mode == GenMode::cont && c.wave != GenWave::noise &&
-             !fromRun && group() != AnGroup::pwm && (!fromRun0 || leaky) && !windowSettles(dt) && !slowRan_) {
+             !fromRun && group() != AnGroup::pwm && (!fromRun0 || leaky) && (!windowSettles(dt) || (leaky && t < windowT(dt))) && !slowRan_) {
     // A period no whole number of steps long, and a circuit that settles slower than any
     // window of them covers: the start settles over the whole number of steps that a few
     // periods come nearest to, as if the wave repeated over those exactly.
@@ -1843,11 +1843,14 @@ void AnalogBench::subSetup() {
   // the circuit reaches 988.9 mV. The steps that meet the curve are taken to second order.
   // The differentiator meets the curve in its answer to CH1's edges, which the pieces after an
   // edge take to second order already; its grid steps taken again too made a period at the
-  // step's floor settle elsewhere after a restart than in the run (a 356 kHz square).
-  gridCurve_ = curveP_ >= 0 && c.on && mode != AnMode::differentiator;
-  if (!(linearStage || group() == AnGroup::filter) || !c.on || c.wave == GenWave::noise) return;
+  // step's floor settle elsewhere after a restart than in the run (a 356 kHz square). Under a
+  // wave without edges it meets the curve where its output slews and the loop takes over again:
+  // first-order steps there damped the overshoot (±5.9 V where the circuit reaches ±6.11 V under
+  // a 6.58 kHz triangle).
   const double sym = std::clamp(c.symmetry / 100, 0.0, 1.0);
   const bool smooth = c.wave == GenWave::sine || (c.wave == GenWave::ramp && sym > 0 && sym < 1);
+  gridCurve_ = curveP_ >= 0 && c.on && (mode != AnMode::differentiator || (smooth && c.mode == GenMode::cont));
+  if (!(linearStage || group() == AnGroup::filter) || !c.on || c.wave == GenWave::noise) return;
   genericJumps_ = c.mode != GenMode::cont;
   // A smooth wave jumps only where the run starts from the DC point of its mean.
   smoothWave_ = !genericJumps_ && smooth;
@@ -1861,10 +1864,13 @@ void AnalogBench::subSetup() {
   if (mode == AnMode::integrator) edgeK_ = kEdgeFine;
   // The stage's own time constants (s): the loop's, its bandwidth the op-amp's over the noise
   // gain at high frequencies, and the differentiator's input. (The integrator's output is the
-  // integral of its input: the loop's fast answer to an edge, a spike of V− that it does not
-  // show, moves it by that spike's area, which the step keeps. A filter's step is a quarter of
-  // its fastest time constant.)
-  if (group() != AnGroup::opamp || mode == AnMode::integrator) return;
+  // integral of its input, and its loop's fast answer to an edge a spike of V− that it does not
+  // show; but that spike goes through the input stage's curve, whose bend moves the mean of
+  // V−, which the leak's gain of 100 shows: a 98.9 kHz saw's level 0.4 mV low, a 2650 Hz saw's
+  // slope 6.14 V/ms where the circuit gives 6.151. It is followed in pieces too, as long as the
+  // loop answers, not while the output slews. A filter's step is a quarter of its fastest time
+  // constant.)
+  if (group() != AnGroup::opamp) return;
   double noiseGain = 1;
   if (mode == AnMode::nonInv || mode == AnMode::inv) noiseGain = 1 + kAnRf[static_cast<size_t>(std::clamp(rfi, 0, 4))] / 10e3;
   if (mode == AnMode::differentiator) noiseGain = 1 + 10e3 / 1050;
@@ -1887,7 +1893,7 @@ void AnalogBench::subSetup() {
   hMin_ = std::ldexp(dt, -subK_);
   subHorizon_ = 10 * slowest * 72e6;
   // An edge may set the stage slewing for as long as a swing from rail to rail takes.
-  slewSpan_ = subHorizon_ + 2 * (vHi() - vLo()) / tr_amp::kOpAmp.slew * 72e6;
+  slewSpan_ = subHorizon_ + (mode == AnMode::integrator ? 0 : 2 * (vHi() - vLo()) / tr_amp::kOpAmp.slew * 72e6);
 }
 
 AnalogBench::Stage AnalogBench::stageOf(const double *v) const {

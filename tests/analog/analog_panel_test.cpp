@@ -796,6 +796,24 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
          c.offset = -1;
        },
        72000 * 400},
+      // The differentiator under waves without edges, its grid steps to second order where its
+      // output comes off its slew: a triangle, and a lopsided one too fast for the output to
+      // finish its swing.
+      {"an_diff", [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::ramp;
+         c.freq = 6580;
+         c.amp = 4.17;
+       },
+       72000 * 433},
+      {"an_diff", [](AnalogBench &b, GenChannel &c) {
+         b.ci = 0;
+         c.wave = GenWave::ramp;
+         c.symmetry = 30;
+         c.freq = 123456;
+         c.amp = 5;
+         c.offset = 0.3;
+       },
+       72000 * 433},
   };
   auto lines = [](Rig &r) {
     std::vector<std::string> out;
@@ -1279,7 +1297,7 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.freq = 2650;
          c.amp = 1.99;
        },
-       "OUT", false, {-0.580378, 0.360659}},
+       "OUT", false, {-0.579772, 0.361262}},
       {"an_integr",
        [](AnalogBench &b, GenChannel &c) {
          b.supply = 5;
@@ -1288,7 +1306,7 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.freq = 2650;
          c.amp = 1.99;
        },
-       "Output slope", false, {6.14702}},
+       "Output slope", false, {6.15119}},
       {"an_integr",
        [](AnalogBench &b, GenChannel &c) {
          b.supply = 15;
@@ -1298,7 +1316,53 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.freq = 3200;
          c.amp = 5.01;
        },
-       "Output slope", false, {142.042}},
+       "Output slope", false, {142.061}},
+      // A triangle into the differentiator, its output slewing from one level to the other each
+      // half period: where the loop takes over again it overshoots, which first-order steps
+      // damped, "-5.9 V … 5.9 V".
+      {"an_diff",
+       [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::ramp;
+         c.symmetry = 50;
+         c.freq = 6580;
+         c.amp = 4.17;
+       },
+       "OUT", false, {-6.10886, 6.10983}},
+      // And on 1 nF at 20 kHz, where what is left of that damping is in the second decimal:
+      // "-1.23 V … 1.24 V".
+      {"an_diff",
+       [](AnalogBench &b, GenChannel &c) {
+         b.ci = 0;
+         c.freq = 20000;
+       },
+       "OUT", false, {-1.30164, 1.30263}},
+      // A leaky integrator whose period (361 ms, no whole number of its 50 µs steps) is about
+      // as long as the run: no window reaches back past Run, which started it at its DC point,
+      // not at its settled wave (the 0.1 s leak): "-12.8 V … 9.61 V".
+      {"an_integr",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 15;
+         b.ci = 2;
+         c.wave = GenWave::square;
+         c.duty = 72;
+         c.freq = 2.77;
+         c.amp = 0.39;
+         c.offset = -0.03;
+       },
+       "OUT", false, {-14.4707, 9.00409}},
+      // A saw into the leaky integrator at 98.9 kHz: the loop's answer to each drop, a spike of
+      // V− through the input stage's curve, moves the level, which the leak's gain shows:
+      // "37.8 mV … 53.9 mV" where it was taken whole within the step.
+      {"an_integr",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 15;
+         b.railToRail = false;
+         c.wave = GenWave::ramp;
+         c.symmetry = 100;
+         c.freq = 98900;
+         c.amp = 0.96;
+       },
+       "OUT", false, {0.0381753, 0.054232}},
       // A fast saw falling at once between steps: "0.6 V … 0.8 V".
       {"an_integr",
        [](AnalogBench &b, GenChannel &c) {
@@ -1308,7 +1372,7 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.freq = 60500;
          c.amp = 5.24;
        },
-       "OUT", false, {0.0300366, 0.159435}},
+       "OUT", false, {0.014937, 0.144313}},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.id);

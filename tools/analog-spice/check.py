@@ -117,8 +117,10 @@ class Case:
             d = min(max(d, 1e-4), 0.9999)
             return f"PULSE({off - A} {off + A} 0 {gr} {gr} {d * T - gr} {T})"
         s = min(max(g["symmetry"] / 100, 0), 1)
-        # A saw jumps at once where the bench's does: ngspice's edge a nanosecond long.
-        edge = min(1e-9, 1e-4 * T)
+        # A saw jumps at once where the bench's does: ngspice's edge 10 ps long. (A leaky
+        # integrator's level moves by some 4.6 mV for each nanosecond of it: a 1 ns edge put a
+        # 98.9 kHz saw's 4.3 mV below the circuit's.)
+        edge = min(1e-11, 1e-4 * T)
         if s >= 1:
             return f"PULSE({off - A} {off + A} 0 {T - edge} {edge} 0 {T})"
         if s <= 0:
@@ -164,13 +166,12 @@ class Case:
         elif mode == "lcParallel":
             tau = slower(1 / (2 * R * C), 1 / math.sqrt(L * C))
         slew = 2 * b["supply"] / 5e5 if mode not in FILTERS else 0
-        # An output that cannot finish its swing within half a period, under a wave whose two
-        # halves differ, sits where the op-amp's own pole (16 ms) takes it: the run goes on to
-        # the panel's tick.
-        g = self.g
-        lopsided = g["offset"] != 0 or g["wave"] == "pulse" or (g["wave"] == "square" and g["duty"] != 50) or (
-            g["wave"] == "ramp" and g["symmetry"] != 50)
-        if mode not in FILTERS and lopsided and self.slews():
+        # An output that cannot finish its swing within half a period sits where the op-amp's
+        # own pole (16 ms) takes it: the run goes on to the panel's tick. (Under a wave whose two
+        # halves match as well: the op-amp's offset tips the balance of the slews, and a run of
+        # a few periods from the DC point was still on its way, an inverting stage's V− 52 mV off
+        # and a differentiator 0.7 V below where it settles.)
+        if mode not in FILTERS and self.slews():
             return self.ms / 1000
         return 12 * tau + 2 * slew
 
@@ -286,7 +287,15 @@ class Case:
                 if os.path.exists(out):
                     break
             ts, cols = read_wrdata(out, probes)
-        return Wave(ts, cols, T, ts[-1] - self.record())
+        return Wave(ts, cols, T, ts[-1] - self.record() + self.lead())
+
+    def lead(self):
+        """Where the bench's record starts after the span record() reaches back, in seconds: a
+        leaky integrator whose record reaches back to Run starts it at the wave's phase 0.25
+        (on the step grid)."""
+        if self.b["mode"] != "integrator" or not self.b["leak"] or self.record() < self.ms / 1000 - 1e-12:
+            return 0
+        return round(0.25 * self.period() / self.dt()) * self.dt()
 
 
 def read_wrdata(path, probes):
@@ -467,7 +476,12 @@ def compare(case, lines, w, verbose):
             if g is None:
                 continue
             sign = -1 if abs(ph) > 90 and m.group(3) else 1
-            add("gain", Shown(m.group(1)), sign * g)
+            shown = Shown(m.group(1))
+            # The panel signs the gain by its phase: a phase within its shown digit of ±90°
+            # leaves the sign to that digit, and only the size is the circuit's.
+            if m.group(3) and abs(abs(ph) - 90) <= Shown(m.group(3)).unit:
+                shown.value, sign = abs(shown.value), 1
+            add("gain", shown, sign * g)
             if m.group(3):
                 add("phase", Shown(m.group(3)), ph)
         elif label == "OUT / IN" and value != "—":
@@ -486,7 +500,7 @@ def compare(case, lines, w, verbose):
             up, dn = w.thresholds()
             add("threshold up", volts(a), up)
             add("threshold down", volts(b), dn)
-        elif label == "Upward flips per period":
+        elif label == "Upward flips per period" and value != "—":
             n = w.flips()
             rows.append(("flips", value, n, 0 if int(value) == n else 99))
         elif label == "Output slope" and value != "—":

@@ -233,11 +233,12 @@ struct Build {
   }
   // With no digit finer than OUT moves over a step at its extremes: a peak between two
   // samples is placed no finer (a triangle's, a spike's).
-  std::string rangeText(double lo, double hi, const sandbox::GenChannel &g) const {
+  // least: a coarser resolution the caller knows of.
+  std::string rangeText(double lo, double hi, const sandbox::GenChannel &g, double least = 0) const {
     if (hi < lo) return "—";
     const double P = g.on ? g.periodT() : 72000;
-    const double res =
-        std::max(b.rangeStep(203, 8 * P / 72000000.0), b.stepShare() * std::max(std::fabs(lo), std::fabs(hi)));
+    const double res = std::max({b.rangeStep(203, 8 * P / 72000000.0),
+                                 b.stepShare() * std::max(std::fabs(lo), std::fabs(hi)), least});
     return siTo(volt(ru), ru, lo, res) + " … " + siTo(volt(ru), ru, hi, res);
   }
 
@@ -295,14 +296,25 @@ struct Build {
       rows.push_back(line(t.anBounce(), b.noiseSetsSwing() ? "—" : base::itos(flips), {},
                           flips >= 2 ? Role::error : Role::accent));
     } else if (m == AnMode::differentiator) {
-      if (g.on && g.wave == sandbox::GenWave::ramp) {
-        const auto [lo, hi] = g.range();
-        const double C = sandbox::kAnC[static_cast<size_t>(std::clamp(b.ci, 0, 2))];
-        rows.push_back(line(replaceAll("Rос·C·dU/dt", "Rос", t.anRf()),
-                            "± " + volt(ru, 10000 * C * 2 * (hi - lo) * g.freq), t.anTheory()));
-      }
       const auto [lo, hi] = outRange(g);
-      rows.push_back(line("OUT", rangeText(lo, hi, g), t.anMeasured()));
+      double least = 0;
+      if (g.on && g.wave == sandbox::GenWave::ramp) {
+        const auto [gLo, gHi] = g.range();
+        const double C = sandbox::kAnC[static_cast<size_t>(std::clamp(b.ci, 0, 2))];
+        const double level = 10000 * C * 2 * (gHi - gLo) * g.freq;
+        rows.push_back(line(replaceAll("Rос·C·dU/dt", "Rос", t.anRf()), "± " + volt(ru, level), t.anTheory()));
+        // A triangle's output that slews from one level to the other overshoots as the loop
+        // takes over again, an answer of the loop's own time constant τ that backward steps
+        // follow off the op-amp's curve: they stretch τ by dt / 2, which moves a top of the form
+        // (t/τ)·e^(−t/τ) by up to dt / 2eτ of the overshoot (±1.29 V under a 20 kHz triangle on
+        // 1 nF, where the circuit reaches ±1.302 V).
+        const double sym = g.symmetry / 100;
+        const double tauLoop = (1 + 10e3 / 1050) / (2 * std::numbers::pi * tr_amp::kOpAmp.gain * tr_amp::kOpAmp.pole);
+        const double over = std::max(std::fabs(lo), std::fabs(hi)) - level;
+        if (sym > 0 && sym < 1 && b.strainShare() > 0 && over > 0)
+          least = over * b.dt / 72e6 / (2 * std::numbers::e * tauLoop);
+      }
+      rows.push_back(line("OUT", rangeText(lo, hi, g, least), t.anMeasured()));
     } else if (m == AnMode::integrator) {
       const auto [lo, hi] = outRange(g);
       const double d = b.railToRail ? 0.05 : 1.5;
