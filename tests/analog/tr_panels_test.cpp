@@ -618,6 +618,80 @@ TEST(TransistorTexts, EveryModeInBothLanguages) {
   EXPECT_EQ(SandboxTwoTrL10n(Lang::ru).ttAtInput("5,0 В"), "при входе 5,0 В");
 }
 
+// One setting run to its end in one framing (numbered as below; 10: every step solved): the
+// panel's lines and every probe's trace over the screen.
+namespace {
+struct SweepCase {
+  std::string id;
+  std::function<void(TrAmp &, GenChannel &)> setup;
+  int64_t endMs;
+  std::string name;
+};
+struct Seen {
+  std::vector<std::string> lines;
+  std::vector<double> tr;
+};
+Seen runFraming(const SweepCase &k, int framing) {
+  AmpRig r;
+  auto settings = [&] {
+    scopePresets().at(k.id).apply(r.scope, r.gen);
+    TrAmpPreset::preset(r.amp, k.id);
+    k.setup(r.amp, r.gen.channels[0]);
+    r.amp.attach(r.board, r.scope);
+  };
+  settings();
+  const int64_t end = 72000 * k.endMs;
+  // Framings 7–9 are 5, 6 and 1 in the sandbox's timed frames: a restart alone, then its
+  // record run up in pieces of a frame's budget, the board held at its time meanwhile.
+  const bool timed = framing >= 7;
+  auto advance = [&](int64_t t) {
+    if (timed) pacedAdvance(r.amp, t);
+    else r.amp.advance(t);
+  };
+  const int64_t every = framing == 0 ? 72000 * 16 : framing == 1 || framing == 9 ? 72000 * 160 : end;
+  if (framing == 5 || framing == 7) {
+    // Run on other settings first, then switched to these mid-run.
+    r.gen.channels[0].amp *= 0.5;
+    r.amp.setBias(0.3);
+    int64_t t = 0;
+    for (; t < 72000 * 400; t += 72000 * 16) advance(t);
+    settings();
+    for (; t < end; t += 72000 * 16) advance(t);
+  } else if (framing == 6 || framing == 8) {
+    // An edit mid-run (the load), undone 200 ms later.
+    for (int64_t t = 72000 * 16; t < end; t += 72000 * 16) {
+      if (t == 72000 * 304 || t == 72000 * 512) r.amp.setHeavyLoad(!r.amp.heavyLoad);
+      advance(t);
+    }
+  } else if (framing == 3) {
+    for (double x = 0; x < static_cast<double>(end); x += 50000 * r.amp.dt) r.amp.advance(static_cast<int64_t>(x));
+  } else if (framing == 4) {
+    for (int64_t t = 0; t < end;) {
+      t = std::min(end, t + (t < 72000 * 200 || t > 72000 * 520 ? 72000 * 16 : 72000 * 160));
+      r.amp.advance(t);
+    }
+  } else if (framing == 10) {
+    r.amp.plainSteps = true;
+    for (double x = 0; x < static_cast<double>(end); x += 50000 * r.amp.dt) r.amp.advance(static_cast<int64_t>(x));
+  } else {
+    for (int64_t t = every; t < end; t += every) advance(t);
+  }
+  r.board.time = end;
+  Seen s;
+  for (const Row &row : r.panel().rows)
+    if (row.style == Style::line || row.style == Style::noteLine) s.lines.push_back(row.label + ": " + row.value + " " + row.note);
+  for (const int id : r.amp.probes()) {
+    auto signal = r.amp.nodeSignal(r.board, id);
+    if (!signal) {
+      ADD_FAILURE() << "no signal for probe " << id;
+      continue;
+    }
+    for (int i = 0; i <= 200; ++i) s.tr.push_back(signal(static_cast<double>(end) - 10 * r.scope.divT() * i / 200));
+  }
+  return s;
+}
+}  // namespace
+
 // The amplifier's panel lines are the circuit's whatever the framing: asked every 16 ms (×1),
 // every 160 ms (×10), once at the end, run on in pieces that never restart from the power-up,
 // ×1 → ×10 → ×1, switched to these settings mid-run, and edited mid-run then undone. The
@@ -786,69 +860,15 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
        true, 600},
       {"tr_ce_q", [](TrAmp &, GenChannel &c) { c.mode = GenMode::burst; c.freq = 5000; c.amp = 3.5; }, true, 600},
   };
-  auto lines = [](AmpRig &r) {
-    std::vector<std::string> out;
-    for (const Row &row : r.panel().rows)
-      if (row.style == Style::line || row.style == Style::noteLine) out.push_back(row.label + ": " + row.value + " " + row.note);
-    return out;
-  };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.id);
-    const int64_t end = 72000 * k.endMs;
+    const SweepCase sc{k.id, k.setup, k.endMs, k.id};
     std::vector<std::vector<std::string>> seen;
     std::vector<std::vector<double>> traces;
     for (int framing = 0; framing < 10; ++framing) {
-      AmpRig r;
-      auto settings = [&] {
-        scopePresets().at(k.id).apply(r.scope, r.gen);
-        TrAmpPreset::preset(r.amp, std::string(k.id));
-        k.setup(r.amp, r.gen.channels[0]);
-        r.amp.attach(r.board, r.scope);
-      };
-      settings();
-      const int64_t every = framing == 0 ? 72000 * 16 : framing == 1 || framing == 9 ? 72000 * 160 : end;
-      // Framings 7–9 are 5, 6 and 1 in the sandbox's timed frames: a restart alone, then its
-      // record run up in pieces of a frame's budget, the board held at its time meanwhile.
-      const bool timed = framing >= 7;
-      auto advance = [&](int64_t t) {
-        if (timed) pacedAdvance(r.amp, t);
-        else r.amp.advance(t);
-      };
-      if (framing == 5 || framing == 7) {
-        // Run on other settings first, then switched to these mid-run.
-        r.gen.channels[0].amp *= 0.5;
-        r.amp.setBias(0.3);
-        int64_t t = 0;
-        for (; t < 72000 * 400; t += 72000 * 16) advance(t);
-        settings();
-        for (; t < end; t += 72000 * 16) advance(t);
-      } else if (framing == 6 || framing == 8) {
-        // An edit mid-run (the load), undone 200 ms later.
-        for (int64_t t = 72000 * 16; t < end; t += 72000 * 16) {
-          if (t == 72000 * 304 || t == 72000 * 512) r.amp.setHeavyLoad(!r.amp.heavyLoad);
-          advance(t);
-        }
-      } else if (framing == 3) {
-        for (double x = 0; x < static_cast<double>(end); x += 50000 * r.amp.dt) r.amp.advance(static_cast<int64_t>(x));
-      } else if (framing == 4) {
-        for (int64_t t = 0; t < end;) {
-          t = std::min(end, t + (t < 72000 * 200 || t > 72000 * 520 ? 72000 * 16 : 72000 * 160));
-          r.amp.advance(t);
-        }
-      } else {
-        for (int64_t t = every; t < end; t += every) advance(t);
-      }
-      r.board.time = end;
-      seen.push_back(lines(r));
-      if (!k.traces) continue;
-      // Every probe's trace over the screen, as the sweep reads it.
-      std::vector<double> tr;
-      for (const int id : r.amp.probes()) {
-        auto signal = r.amp.nodeSignal(r.board, id);
-        ASSERT_TRUE(signal);
-        for (int i = 0; i <= 200; ++i) tr.push_back(signal(static_cast<double>(end) - 10 * r.scope.divT() * i / 200));
-      }
-      traces.push_back(tr);
+      Seen one = runFraming(sc, framing);
+      seen.push_back(std::move(one.lines));
+      if (k.traces) traces.push_back(std::move(one.tr));
     }
     for (size_t f = 1; f < seen.size(); ++f) EXPECT_EQ(seen[f], seen[0]) << "framing " << f;
     for (size_t f = 1; f < traces.size(); ++f) {
@@ -991,70 +1011,6 @@ TEST(TrAmpPanel, NoiseLateInOneCallIsTheContinuousCircuits) {
 // A sweep of random settings (SEED, N) in the framings above, against the circuit run
 // continuously (and every step solved, framing 10): what differs is printed. A diagnostic,
 // run by hand.
-namespace {
-struct SweepCase {
-  std::string id;
-  std::function<void(TrAmp &, GenChannel &)> setup;
-  int64_t endMs;
-  std::string name;
-};
-struct Seen {
-  std::vector<std::string> lines;
-  std::vector<double> tr;
-};
-Seen runFraming(const SweepCase &k, int framing) {
-  AmpRig r;
-  auto settings = [&] {
-    scopePresets().at(k.id).apply(r.scope, r.gen);
-    TrAmpPreset::preset(r.amp, k.id);
-    k.setup(r.amp, r.gen.channels[0]);
-    r.amp.attach(r.board, r.scope);
-  };
-  settings();
-  const int64_t end = 72000 * k.endMs;
-  const bool timed = framing >= 7;
-  auto advance = [&](int64_t t) {
-    if (timed) pacedAdvance(r.amp, t);
-    else r.amp.advance(t);
-  };
-  const int64_t every = framing == 0 ? 72000 * 16 : framing == 1 || framing == 9 ? 72000 * 160 : end;
-  if (framing == 5 || framing == 7) {
-    r.gen.channels[0].amp *= 0.5;
-    r.amp.setBias(0.3);
-    int64_t t = 0;
-    for (; t < 72000 * 400; t += 72000 * 16) advance(t);
-    settings();
-    for (; t < end; t += 72000 * 16) advance(t);
-  } else if (framing == 6 || framing == 8) {
-    for (int64_t t = 72000 * 16; t < end; t += 72000 * 16) {
-      if (t == 72000 * 304 || t == 72000 * 512) r.amp.setHeavyLoad(!r.amp.heavyLoad);
-      advance(t);
-    }
-  } else if (framing == 3) {
-    for (double x = 0; x < static_cast<double>(end); x += 50000 * r.amp.dt) r.amp.advance(static_cast<int64_t>(x));
-  } else if (framing == 4) {
-    for (int64_t t = 0; t < end;) {
-      t = std::min(end, t + (t < 72000 * 200 || t > 72000 * 520 ? 72000 * 16 : 72000 * 160));
-      r.amp.advance(t);
-    }
-  } else if (framing == 10) {
-    r.amp.plainSteps = true;
-    for (double x = 0; x < static_cast<double>(end); x += 50000 * r.amp.dt) r.amp.advance(static_cast<int64_t>(x));
-  } else {
-    for (int64_t t = every; t < end; t += every) advance(t);
-  }
-  r.board.time = end;
-  Seen s;
-  for (const Row &row : r.panel().rows)
-    if (row.style == Style::line || row.style == Style::noteLine) s.lines.push_back(row.label + ": " + row.value + " " + row.note);
-  for (const int id : r.amp.probes()) {
-    auto signal = r.amp.nodeSignal(r.board, id);
-    for (int i = 0; i <= 200; ++i) s.tr.push_back(signal(static_cast<double>(end) - 10 * r.scope.divT() * i / 200));
-  }
-  return s;
-}
-}  // namespace
-
 TEST(TrAmpPanel, DISABLED_SweepFramings) {
   std::vector<SweepCase> cases;
   const char *ids[] = {"tr_ce", "tr_ce_clip", "tr_ce_q", "tr_ce_noce", "tr_follower", "tr_mos", "tr_classab", "tr_schmitt"};
