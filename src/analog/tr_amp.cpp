@@ -468,14 +468,7 @@ void TrAmp::restart(double t) {
   settleLeft_ = settleOver_ = 0;
   settleGen_ = c;
   recSettings_ = {};
-  recSettings_.mode = mode;
-  recSettings_.vcc = vcc;
-  recSettings_.bypass = bypass;
-  recSettings_.heavyLoad = heavyLoad;
-  recSettings_.att = att;
-  recSettings_.r2 = r2();
-  recSettings_.dt = dt;
-  recSettings_.gen = c;
+  static_cast<RecKey &>(recSettings_) = RecKey::of(*this);
   recSettings_.k = 0;
   if (t0 > 0 && dcOk) settle_ = settlePeriodic();
   if (!settle_) firstSample();
@@ -703,9 +696,27 @@ SteppedWork TrAmp::settlePeriodic() {
   ++settled;
 }
 
-bool TrAmp::StartMark::same(const TrAmp &amp) const {
+TrAmp::RecKey TrAmp::RecKey::of(const TrAmp &amp) {
+  RecKey k;
+  k.mode = amp.mode;
+  k.vcc = amp.vcc;
+  k.bypass = amp.bypass;
+  k.heavyLoad = amp.heavyLoad;
+  k.att = amp.att;
+  k.r2 = amp.r2();
+  k.dt = amp.dt;
+  k.gen = amp.gen.channels[0];
+  return k;
+}
+
+bool TrAmp::RecKey::same(const TrAmp &amp) const {
   return mode == amp.mode && vcc == amp.vcc && bypass == amp.bypass && heavyLoad == amp.heavyLoad && att == amp.att &&
          r2 == amp.r2() && dt == amp.dt && sameSource(gen, amp.gen.channels[0]);
+}
+
+bool TrAmp::RecKey::same(const RecKey &o) const {
+  return mode == o.mode && vcc == o.vcc && bypass == o.bypass && heavyLoad == o.heavyLoad && att == o.att && r2 == o.r2 &&
+         dt == o.dt && sameSource(gen, o.gen);
 }
 
 void TrAmp::keepStartMark() {
@@ -731,10 +742,7 @@ void TrAmp::keepStartMark() {
   // One mark per settings: the later replaces the earlier.
   for (auto it = startMarks_.begin(); it != startMarks_.end();) {
     const StartMark &o = *it;
-    const bool sameSettings = o.mode == m.mode && o.vcc == m.vcc && o.bypass == m.bypass &&
-                              o.heavyLoad == m.heavyLoad && o.att == m.att && o.r2 == m.r2 && o.dt == m.dt &&
-                              sameSource(o.gen, m.gen);
-    it = sameSettings ? startMarks_.erase(it) : std::next(it);
+    it = o.same(m) ? startMarks_.erase(it) : std::next(it);
   }
   startMarks_.insert(startMarks_.begin(), std::move(m));
   if (startMarks_.size() > kStartMarks) startMarks_.pop_back();
@@ -908,11 +916,6 @@ void TrAmp::noiseTable(const std::vector<double> &at) {
   ++noiseTables;
 }
 
-bool TrAmp::NoiseMarks::same(const TrAmp &amp) const {
-  return mode == amp.mode && vcc == amp.vcc && bypass == amp.bypass && heavyLoad == amp.heavyLoad && att == amp.att &&
-         r2 == amp.r2() && dt == amp.dt && sameSource(gen, amp.gen.channels[0]);
-}
-
 SteppedWork TrAmp::settleNoise() {
   TrNet &N = *net;
   const std::vector<tr_amp::Cap *> caps = capsOf(N);
@@ -923,14 +926,7 @@ SteppedWork TrAmp::settleNoise() {
   NoiseMarks &m = marks_;
   if (!m.same(*this)) {
     m = {};
-    m.mode = mode;
-    m.vcc = vcc;
-    m.bypass = bypass;
-    m.heavyLoad = heavyLoad;
-    m.att = att;
-    m.r2 = r2();
-    m.dt = dt;
-    m.gen = c;
+    static_cast<RecKey &>(m) = RecKey::of(*this);
   }
   std::vector<double> x(n);
   for (size_t i = 0; i < n; ++i) x[i] = caps[i]->vPrev;

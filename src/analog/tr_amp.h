@@ -375,7 +375,8 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   // The run from Run's capacitor voltages at each whole cycle of the noise (kNoiseCycle
   // steps) carried so far, on the settings they were carried on.
   static constexpr int64_t kNoiseCycle = 1000003;
-  struct NoiseMarks {
+  // The settings a state of the run was taken on.
+  struct RecKey {
     TrAmpMode mode = TrAmpMode::ce;
     double vcc = 0;
     bool bypass = false, heavyLoad = false;
@@ -383,6 +384,11 @@ class TrAmp : public ScopeNodes, public PacedRecord {
     std::optional<double> r2;
     double dt = 0;
     GenChannel gen;
+    static RecKey of(const TrAmp &amp);
+    bool same(const TrAmp &amp) const;
+    bool same(const RecKey &o) const;
+  };
+  struct NoiseMarks : RecKey {
     std::vector<std::vector<double>> at;
     // Where the noise runs on (no burst or modulation), the state its cycle brings back
     // (fixed), the cycle's derivative about it (J), and the state along that cycle every
@@ -391,7 +397,6 @@ class TrAmp : public ScopeNodes, public PacedRecord {
     bool tried = false;
     std::vector<double> fixed, J;
     std::vector<std::vector<double>> orbit, orbitT;
-    bool same(const TrAmp &amp) const;
   } marks_;
   static constexpr int64_t kNoiseOrbitEvery = 8192;
   static constexpr double kNoiseFixedMiss = 1e-7;
@@ -433,17 +438,9 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   // The run from Run's state at sample k of its grid (tick k·dt): the net's whole solution,
   // on the settings it was taken on. A restart carries its start from the latest one before
   // its window (or from the DC point at tick 0), as the run from Run steps through the gap.
-  struct StartMark {
-    TrAmpMode mode = TrAmpMode::ce;
-    double vcc = 0;
-    bool bypass = false, heavyLoad = false;
-    double att = 0;
-    std::optional<double> r2;
-    double dt = 0;
-    GenChannel gen;
+  struct StartMark : RecKey {
     int64_t k = -1;
     std::vector<double> v;
-    bool same(const TrAmp &amp) const;
   };
   std::vector<StartMark> startMarks_;
   // The settings of the record under way (k 0), or none (k −1).
