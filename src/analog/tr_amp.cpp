@@ -709,10 +709,7 @@ TrAmp::RecKey TrAmp::RecKey::of(const TrAmp &amp) {
   return k;
 }
 
-bool TrAmp::RecKey::same(const TrAmp &amp) const {
-  return mode == amp.mode && vcc == amp.vcc && bypass == amp.bypass && heavyLoad == amp.heavyLoad && att == amp.att &&
-         r2 == amp.r2() && dt == amp.dt && sameSource(gen, amp.gen.channels[0]);
-}
+bool TrAmp::RecKey::same(const TrAmp &amp) const { return same(of(amp)); }
 
 bool TrAmp::RecKey::same(const RecKey &o) const {
   return mode == o.mode && vcc == o.vcc && bypass == o.bypass && heavyLoad == o.heavyLoad && att == o.att && r2 == o.r2 &&
