@@ -35,6 +35,14 @@ constexpr size_t kEdgeStepsKept = 32;
 // so that an edge is followed at second order rather than by backward Euler's lagging steps
 // (the NPN's 0.37 µs collector fall at Rb 100 kΩ read 14 % long).
 constexpr double kOrder2Growth = 2.4;
+// A coil's current settles where its period's integral of the drain voltage balances, and a
+// fast PWM's period holds a small share of the coil's L/R: an error of that integral in one
+// step moves the settled current by L/(R·T) times as much. A step stretched to land on an
+// edge, taken by backward Euler across the drain's ramp, held the ramp's end value for its
+// whole length (a relay at 221 kHz, Rg 1 kΩ, settled at 20.2 where the circuit has 21.6 mA).
+// Such a step, at most 1.25 times the rule's, stays second order: one step's growth of the
+// parasitic root is harmless.
+constexpr double kLandGrowth = 3.0;
 // With a coil a step is taken again above this error ratio, and after an edge the steps grow
 // fourfold only until the first one with an error to speak of. A step accepted at up to six
 // times its tolerance, or one that grows fourfold in the middle of an edge because its error
@@ -1349,7 +1357,8 @@ bool TrSwitchSim::run(double x, bool open) {
     // An edge at x or later could make this step land on it.
     if (open && !(d > kCeiling || h < 0.8 * d)) return false;
     // Land on the target, but never with a step over the ceiling.
-    if (h >= 0.8 * d && d <= kCeiling) h = d;
+    const bool landing = h >= 0.8 * d && d <= kCeiling;
+    if (landing) h = d;
     saved = c.x;
     // Newton starts from the straight line through the last two points, the same the
     // error estimate predicts; a start it cannot finish from is tried again from the last point.
@@ -1362,7 +1371,8 @@ bool TrSwitchSim::run(double x, bool open) {
       }
       guess = guess_.data();
     }
-    const double *before = prev && prevDt > 0 && h <= kOrder2Growth * prevDt ? prev->data() : nullptr;
+    const double *before =
+        prev && prevDt > 0 && h <= (coil && landing ? kLandGrowth : kOrder2Growth) * prevDt ? prev->data() : nullptr;
     if (!cir.step(h, pin, guess, before, prevDt) && !(guess && cir.step(h, pin, nullptr, before, prevDt))) {
       if (h > forced) {
         dt = h / 4;

@@ -439,6 +439,31 @@ TEST(TrSwitchSim, RelayEnergyAndDecayAgainstFineSteps) {
   }
 }
 
+// A coil's current under a PWM far faster than its L/R settles where the period's integral of
+// the drain voltage balances, so a step's error there is multiplied by L/(R·T): the panel's run
+// holds the mean current and the switch's power of a run at a tenth of the tolerance. A step
+// stretched to land on an edge across the drain's ramp, taken by backward Euler, settled the
+// relay at 221 kHz at 20.2 where the circuit has 21.6 mA.
+TEST(TrSwitchSim, FastPwmCoilCurrentsAsAFinerRunHasThem) {
+  struct Case {
+    double rg, period, high;
+  } cases[] = {{1000, 326, 183}, {1000, 150, 75}};
+  constexpr double kUntilMs = 6;
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << "Rg " << k.rg << " period " << k.period << " high " << k.high);
+    TrBench b = benchOf(TrMode::relay, [&](TrBench &x) { x.rg = k.rg; });
+    TrBench bf = b;
+    TrSwitchSim panel(b), fine(bf);
+    fine.replay = fine.bulkPeriods = false;
+    fine.tolerance = 0.1;
+    followPwm(panel, k.period, k.high, kUntilMs);
+    followPwm(fine, k.period, k.high, kUntilMs);
+    const TrStats p = panel.stats(), f = fine.stats();
+    EXPECT_NEAR(p.iAvg, f.iAvg, 0.002 * f.iAvg);
+    EXPECT_NEAR(p.pAvg, f.pAvg, 0.01 * f.pAvg);
+  }
+}
+
 // The notes quote what the model gives, in both languages: the open-drain edges, the bare
 // relay's avalanche, the saturated NPN's power.
 TEST(TrSwitchSim, NotesQuoteTheModelsFigures) {
@@ -1188,7 +1213,7 @@ TEST(TrSwitchSim, SolvingCheaperLeavesEveryStepTheSameToTheBit) {
       {"tr_motor_10k", 360, 180, 2, 0x9054ef32c8ee3459ull, 0x9054ef32c8ee3459ull},
       {"tr_motor_1k", 72000, 70000, 8, 0xa3a3487d95633161ull, 0xa3a3487d95633161ull},
       {"tr_relay_diode", 14400, 7200, 6, 0x9313757b9ef7945bull, 0xb7e0b00ccae01135ull},
-      {"tr_relay_bare", 1440, 700, 3, 0x813229513ae1b597ull, 0x21a8156664d4ec72ull},
+      {"tr_relay_bare", 1440, 700, 3, 0x26a7cba83b32d20aull, 0xbbeefd385fbcc0a3ull},
       {"tr_npn_sat", 36000, 18000, 3, 0x9256027ce5aedfdcull, 0x4f6718c70692e55bull},
       {"tr_mos_std", 7200, 3000, 3, 0x2978a7ba794499daull, 0xb9ccddc278f7b6fcull},
       {"tr_high_npn", 7200, 3600, 3, 0xb928feddbc37a4e8ull, 0xadd01b431ad7543full},
@@ -1316,4 +1341,122 @@ TEST(TrSwitchSim, DISABLED_EveryStepSolvedNudged) {
                   sim.circuit->motorSpeed() * 60 / (2 * M_PI));
     }
   }
+}
+
+// The panel's figures against a finer reference (not run by default). Each case runs from a
+// restart with the pin low under a PWM of PERIOD ticks, HIGH of them high, to UNTIL ms: once as
+// the panel runs it (replays, periods at once, the usual tolerance) and once with every step
+// solved at REF_TOL (0.03) of the tolerances. Prints both as the panel shows them, and marks a
+// figure whose text differs (by more than one unit of its last digit: "!!"). The cases: relay
+// and motor at rates from 10 kHz to 2 MHz, duties 3–97 %, every clamp, Rg 10 Ω–10 kΩ; N random
+// ones from SEED, or the list CASES="mode:clamp:rg:period:high:until;…" (mode 2 relay,
+// 3 motor). SHARD=i/k runs every k-th case from i. PANEL_TOL scales the panel's tolerance,
+// PANEL_PLAIN=1 solves its every step.
+TEST(TrSwitchSim, DISABLED_PanelAgainstAFineReference) {
+  struct Case {
+    int mode, clamp;
+    double rg, period, high, until;
+  };
+  std::vector<Case> cases;
+  if (const char *list = getenv("CASES")) {
+    for (const char *p = list; *p;) {
+      Case k{};
+      char *end = nullptr;
+      k.mode = int(strtol(p, &end, 10));
+      k.clamp = int(strtol(end + 1, &end, 10));
+      k.rg = strtod(end + 1, &end);
+      k.period = strtod(end + 1, &end);
+      k.high = strtod(end + 1, &end);
+      k.until = strtod(end + 1, &end);
+      cases.push_back(k);
+      p = *end == ';' ? end + 1 : end;
+    }
+  } else {
+    std::mt19937 rng(getenv("SEED") ? unsigned(atoi(getenv("SEED"))) : 1u);
+    const int n = getenv("N") ? atoi(getenv("N")) : 24;
+    const double rgs[] = {10, 100, 1000, 10000};
+    for (int i = 0; i < n; ++i) {
+      Case k{};
+      k.mode = rng() % 2 ? 3 : 2;
+      k.clamp = int(rng() % 3);
+      k.rg = rgs[rng() % 4];
+      const double rate = 1e4 * std::pow(200.0, std::uniform_real_distribution<double>(0, 1)(rng));
+      k.period = std::round(7.2e7 / rate);
+      const double duty = std::uniform_real_distribution<double>(0.03, 0.97)(rng);
+      k.high = std::clamp(std::round(k.period * duty), 1.0, k.period - 1);
+      k.until = k.mode == 3 ? 100 : 30;
+      cases.push_back(k);
+    }
+  }
+  int shard = 0, shards = 1;
+  if (const char *s = getenv("SHARD")) sscanf(s, "%d/%d", &shard, &shards);
+  const double refTol = getenv("REF_TOL") ? atof(getenv("REF_TOL")) : 0.03;
+  int differ = 0, far = 0;
+  for (size_t i = size_t(shard); i < cases.size(); i += size_t(shards)) {
+    const Case &k = cases[i];
+    std::array<std::vector<std::string>, 2> shown;
+    std::array<std::vector<double>, 2> raw;
+    std::array<int64_t, 2> steps{};
+    for (int ref : {0, 1}) {
+      TrBench b = benchOf(TrMode(k.mode), [&](TrBench &x) {
+        x.clamp = TrClamp(k.clamp);
+        x.rg = k.rg;
+      });
+      TrSwitchSim sim(b);
+      if (ref) {
+        sim.replay = sim.bulkPeriods = false;
+        sim.tolerance = refTol;
+      } else {
+        if (getenv("PANEL_TOL")) sim.tolerance = atof(getenv("PANEL_TOL"));
+        if (getenv("PANEL_PLAIN")) sim.replay = sim.bulkPeriods = false;
+      }
+      followPwm(sim, k.period, k.high, k.until);
+      const TrStats st = sim.stats();
+      const double rpm = sim.circuit->motorSpeed() * 60 / (2 * M_PI);
+      auto fl = [](double x, double r) { return x < r ? 0.0 : x; };
+      raw[size_t(ref)] = {fl(st.pAvg, 1e-6), st.iAvg, st.iPeak, st.vPeak, fl(st.eAval, 1e-9), fl(st.pClamp, 1e-6), rpm, 0};
+      for (int r = 0; r < 4; ++r) raw[size_t(ref)].push_back(st.shares[size_t(r)]);
+      auto &s = shown[size_t(ref)];
+      s = {formatSi("W", raw[size_t(ref)][0]), formatSi("A", st.iAvg), formatSi("A", st.iPeak), formatSi("V", st.vPeak),
+           formatSi("J", raw[size_t(ref)][4]), formatSi("W", raw[size_t(ref)][5]), std::to_string(std::llround(rpm))};
+      std::string shares;
+      for (int r = 0; r < 4; ++r)
+        if (st.shares[size_t(r)] >= 0.005) shares += std::to_string(r) + ":" + std::to_string(std::llround(st.shares[size_t(r)] * 100)) + " ";
+      s.push_back(shares);
+      steps[size_t(ref)] = sim.steps;
+      if (getenv("RAW"))
+        std::printf("%s P %.6g I %.6g Ipk %.6g Vpk %.6g Pcl %.6g rpm %.6g\n", ref ? "ref" : "pan", st.pAvg, st.iAvg, st.iPeak,
+                    st.vPeak, st.pClamp, rpm);
+      if (getenv("DUMP"))
+        for (auto &x : samples(sim, 1, k.until * kMs - k.period, 1e300))
+          std::printf("%s %.3f D %.5f G %.5f I %.7g\n", ref ? "ref" : "pan", x.t - (k.until * kMs - k.period), x.v,
+                      sim.nodeVolts(200, x.t), sim.nodeVolts(202, x.t) / (k.mode == 2 ? 100 : 1));
+    }
+    std::string marks;
+    const char *names[] = {"P", "Iavg", "Ipk", "Vpk", "Eav", "Pcl", "rpm", "state"};
+    for (size_t f = 0; f < shown[0].size(); ++f) {
+      if (k.mode != 3 && f == 6) continue;
+      if (shown[0][f] == shown[1][f]) continue;
+      bool beyond = false;
+      if (f == 7) {
+        for (int r = 0; r < 4; ++r) beyond |= std::fabs(raw[0][size_t(8 + r)] - raw[1][size_t(8 + r)]) > 0.015;
+      } else {
+        const double want = raw[1][f], got = raw[0][f];
+        const double unit = f == 6 ? 1 : want == 0 ? 1e-12 : std::pow(10.0, std::floor(std::log10(std::fabs(want))) - 2);
+        beyond = std::fabs(got - want) > 1.5 * unit;
+      }
+      marks += std::string(" ") + names[f] + (beyond ? "!!" : "!");
+      ++differ;
+      far += beyond;
+    }
+    std::printf("%s%d:%d:%g:%g:%g:%g  %.0fkHz %.0f%% | %s %s/%s %s %s %s %s %s| ref %s %s/%s %s %s %s %s %s| steps %lld/%lld%s\n",
+                marks.empty() ? "   " : "## ", k.mode, k.clamp, k.rg, k.period, k.high, k.until, 7.2e4 / k.period,
+                100 * k.high / k.period, shown[0][0].c_str(), shown[0][1].c_str(), shown[0][2].c_str(), shown[0][3].c_str(),
+                shown[0][4].c_str(), shown[0][5].c_str(), k.mode == 3 ? shown[0][6].c_str() : "-", shown[0][7].c_str(),
+                shown[1][0].c_str(), shown[1][1].c_str(), shown[1][2].c_str(), shown[1][3].c_str(), shown[1][4].c_str(),
+                shown[1][5].c_str(), k.mode == 3 ? shown[1][6].c_str() : "-", shown[1][7].c_str(), (long long)steps[0],
+                (long long)steps[1], marks.c_str());
+    std::fflush(stdout);
+  }
+  std::printf("figures differing: %d, by more than a unit: %d\n", differ, far);
 }
