@@ -1350,8 +1350,9 @@ TEST(TrSwitchSim, DISABLED_EveryStepSolvedNudged) {
 // figure whose text differs (by more than one unit of its last digit: "!!"). The cases: relay
 // and motor at rates from 10 kHz to 2 MHz, duties 3–97 %, every clamp, Rg 10 Ω–10 kΩ; N random
 // ones from SEED, or the list CASES="mode:clamp:rg:period:high:until;…" (mode 2 relay,
-// 3 motor). SHARD=i/k runs every k-th case from i. PANEL_TOL scales the panel's tolerance,
-// PANEL_PLAIN=1 solves its every step.
+// 3 motor; a PWM's period and high time in ticks, the run in ms). SHARD=i/k runs every k-th
+// case from i. PANEL_TOL scales the panel's tolerance, PANEL_PLAIN=1 solves its every step;
+// RAW=1 prints the figures in full, DUMP=1 the last period's samples of both runs.
 TEST(TrSwitchSim, DISABLED_PanelAgainstAFineReference) {
   struct Case {
     int mode, clamp;
