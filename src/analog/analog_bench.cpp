@@ -2248,7 +2248,8 @@ bool AnalogBench::subStep(double a, double b, int64_t k, bool force) {
   const double grade = mode == AnMode::differentiator ? 16 : 8;
   int64_t cap = whole;
   std::vector<double> sPre;
-  const auto run = [&](int64_t e, bool edge) {
+  // ramp: the edge's ramp that a linear stage's input stage flips within, in pieces.
+  const auto run = [&](int64_t e, bool edge, double ramp = 0) {
     while (m < e) {
       // The stage still answers an edge, or slews after one, or comes off its slew: the
       // loop's own answer starts where the slew ends.
@@ -2268,7 +2269,8 @@ bool AnalogBench::subStep(double a, double b, int64_t k, bool force) {
       while (n < whole && (m % (2 * n)) == 0 && m + 2 * n <= e && 2 * n <= cap &&
              (!answering || static_cast<double>(2 * n) * unit <= hMin_ ||
               static_cast<double>(2 * n) * unit * grade <= since + 1e-6 * unit) &&
-             (!curved || static_cast<double>(2 * n) * unit * kCurvedPieces <= fastestT_))
+             (!curved || static_cast<double>(2 * n) * unit * kCurvedPieces <= fastestT_) &&
+             (!(ramp > 0) || static_cast<double>(2 * n) * unit * kRampPieces <= ramp))
         n *= 2;
       const double x = tickOf(m), y = tickOf(m + n);
       const double h = std::ldexp(static_cast<double>(n), -levels) * dt;
@@ -2309,7 +2311,8 @@ bool AnalogBench::subStep(double a, double b, int64_t k, bool force) {
     run(std::max(at, m), false);
     // The edge's ramp as it comes (an edge at once in the finest place), then the answer
     // from its end.
-    run(std::min(std::max(placeOf(j.t + j.ramp, true), m + 1), whole), true);
+    run(std::min(std::max(placeOf(j.t + j.ramp, true), m + 1), whole), true,
+        curveP_ >= 0 && !genericJumps_ ? j.ramp : 0);
     last = std::max(last, tickOf(m));
   }
   run(whole, false);
