@@ -397,6 +397,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   int edgeK_ = 0;
   static constexpr int kEdgeFine = 5;
   bool smoothWave_ = false;
+  // CH1 a triangle into the differentiator: its corners are cut as edges.
+  bool corners_ = false;
   // settled at the restart: a window that starts from the DC point starts with an edge.
   int64_t settledSeen_ = 0;
   double slewSpan_ = 0;

@@ -1397,6 +1397,18 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.offset = 0.69;
        },
        "Gain", true, {0.0695433, -85.3238}},
+      // A triangle's corner is a jump of the differentiator's output, which its loop answers with
+      // an overshoot some 2 µs long: 13 µs steps left it out, "-12.4 mV … 13.4 mV".
+      {"an_diff",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 15;
+         b.ci = 0;
+         c.wave = GenWave::ramp;
+         c.symmetry = 50;
+         c.freq = 193;
+         c.amp = 3.34;
+       },
+       "OUT", false, {-0.0175771, 0.0185773}},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.id);
