@@ -1812,6 +1812,7 @@ void AnalogBench::subSetup() {
   pieceSteppers_.clear();
   between_.clear();
   cut_ = false;
+  corners_ = false;
   subK_ = 0;
   edgeK_ = 0;
   hMin_ = dt;
@@ -1853,7 +1854,10 @@ void AnalogBench::subSetup() {
   if (!(linearStage || group() == AnGroup::filter) || !c.on || c.wave == GenWave::noise) return;
   genericJumps_ = c.mode != GenMode::cont;
   // A smooth wave jumps only where the run starts from the DC point of its mean.
-  smoothWave_ = !genericJumps_ && smooth;
+  // A triangle's corners are jumps of the differentiator's output, which its loop answers with an
+  // overshoot far within the step: they are cut and followed as edges are.
+  corners_ = mode == AnMode::differentiator && c.mode == GenMode::cont && c.wave == GenWave::ramp && sym > 0 && sym < 1;
+  smoothWave_ = !genericJumps_ && smooth && !corners_;
   settledSeen_ = settled;
   // Every edge is placed where it falls within its step.
   cut_ = !smoothWave_;
@@ -1950,6 +1954,7 @@ void AnalogBench::jumpsIn(double a, double b, std::vector<Jump> &out) {
     offs[1] = std::clamp(c.wave == GenWave::square ? c.duty / 100 : c.width * f, 0.0001, 0.9999);
     ramp = std::min(0.01 * P, 0.576);
   }
+  if (corners_) offs[1] = c.symmetry / 100;
   for (const double off : offs) {
     if (off < 0) continue;
     const double n0 = std::floor(q(a - ramp) - off), n1 = std::floor(q(b) - off) + 1;
@@ -1970,7 +1975,7 @@ double AnalogBench::nextEdge(double b) const {
   double next = INFINITY;
   for (const double off : {0.0, c.wave == GenWave::square || c.wave == GenWave::pulse
                                     ? std::clamp(c.wave == GenWave::square ? c.duty / 100 : c.width * f, 0.0001, 0.9999)
-                                    : -1.0}) {
+                                    : corners_ ? c.symmetry / 100 : -1.0}) {
     if (off < 0) continue;
     double n = std::floor(c.freq * (b / 72e6) + base - off);
     for (int i = 0; i < 3; ++i, ++n) {
@@ -1997,6 +2002,7 @@ double AnalogBench::lastJumpEnd(double a) const {
     offs[1] = std::clamp(c.wave == GenWave::square ? c.duty / 100 : c.width * f, 0.0001, 0.9999);
     ramp = std::min(0.01 * P, 0.576);
   }
+  if (corners_) offs[1] = c.symmetry / 100;
   double last = -INFINITY;
   for (const double off : offs) {
     if (off < 0) continue;
@@ -2248,7 +2254,8 @@ bool AnalogBench::subStep(double a, double b, int64_t k, bool force) {
   const double grade = mode == AnMode::differentiator ? 16 : 8;
   int64_t cap = whole;
   std::vector<double> sPre;
-  const auto run = [&](int64_t e, bool edge) {
+  // ramp: the edge's ramp that a linear stage's input stage flips within, in pieces.
+  const auto run = [&](int64_t e, bool edge, double ramp = 0) {
     while (m < e) {
       // The stage still answers an edge, or slews after one, or comes off its slew: the
       // loop's own answer starts where the slew ends.
@@ -2268,7 +2275,8 @@ bool AnalogBench::subStep(double a, double b, int64_t k, bool force) {
       while (n < whole && (m % (2 * n)) == 0 && m + 2 * n <= e && 2 * n <= cap &&
              (!answering || static_cast<double>(2 * n) * unit <= hMin_ ||
               static_cast<double>(2 * n) * unit * grade <= since + 1e-6 * unit) &&
-             (!curved || static_cast<double>(2 * n) * unit * kCurvedPieces <= fastestT_))
+             (!curved || static_cast<double>(2 * n) * unit * kCurvedPieces <= fastestT_) &&
+             (!(ramp > 0) || static_cast<double>(2 * n) * unit * kRampPieces <= ramp))
         n *= 2;
       const double x = tickOf(m), y = tickOf(m + n);
       const double h = std::ldexp(static_cast<double>(n), -levels) * dt;
@@ -2309,7 +2317,8 @@ bool AnalogBench::subStep(double a, double b, int64_t k, bool force) {
     run(std::max(at, m), false);
     // The edge's ramp as it comes (an edge at once in the finest place), then the answer
     // from its end.
-    run(std::min(std::max(placeOf(j.t + j.ramp, true), m + 1), whole), true);
+    run(std::min(std::max(placeOf(j.t + j.ramp, true), m + 1), whole), true,
+        curveP_ >= 0 && !genericJumps_ ? j.ramp : 0);
     last = std::max(last, tickOf(m));
   }
   run(whole, false);

@@ -397,6 +397,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   int edgeK_ = 0;
   static constexpr int kEdgeFine = 5;
   bool smoothWave_ = false;
+  // CH1 a triangle into the differentiator: its corners are cut as edges.
+  bool corners_ = false;
   // settled at the restart: a window that starts from the DC point starts with an edge.
   int64_t settledSeen_ = 0;
   double slewSpan_ = 0;
@@ -419,6 +421,12 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   static constexpr double kCurved = 0.3, kSaturated = 6;
   // Pieces on the curve at most this share of the stage's fastest time constant.
   static constexpr double kCurvedPieces = 8;
+  // A linear stage's input stage that flips within an edge's ramp sets, by the instant it
+  // does, how long its output slews either way: where it slews to and fro under a fast
+  // square, the level it settles at moves by about a volt per ns of that instant. A ramp is
+  // taken in pieces at most this share of it (by the wave and the grid alone, whatever the
+  // state), which places the flip to a few ps.
+  static constexpr double kRampPieces = 16;
   int curveP_ = -1, curveN_ = -1, curveMid_ = -1;
   // CH1 a saw: its drop (or rise) at once reads as passed from a little before its own tick on.
   bool instantDrops_ = false;

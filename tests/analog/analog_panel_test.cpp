@@ -1373,6 +1373,42 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.amp = 5.24;
        },
        "OUT", false, {0.014937, 0.144313}},
+      // Fast pulses into stages that slew to and fro: the input stage flips within each edge's
+      // 8 ns ramp, and where it does sets how long the output slews either way, so the level it
+      // settles at (a volt per ns of the flip). A ramp taken in a few long pieces placed the
+      // flips ns off: V− "± 1.96 V" and "-84°".
+      {"an_inv",
+       [](AnalogBench &b, GenChannel &c) {
+         b.rfi = 0;
+         c.wave = GenWave::pulse;
+         c.width = 6.19e-7;
+         c.freq = 808000;
+         c.amp = 5.78;
+       },
+       "V− (virtual ground)", false, {1.55374}},
+      {"an_noninv",
+       [](AnalogBench &b, GenChannel &c) {
+         b.rfi = 2;
+         b.supply = 5;
+         c.wave = GenWave::pulse;
+         c.width = 6.47e-7;
+         c.freq = 815000;
+         c.amp = 2.31;
+         c.offset = 0.69;
+       },
+       "Gain", true, {0.0695433, -85.3238}},
+      // A triangle's corner is a jump of the differentiator's output, which its loop answers with
+      // an overshoot some 2 µs long: 13 µs steps left it out, "-12.4 mV … 13.4 mV".
+      {"an_diff",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 15;
+         b.ci = 0;
+         c.wave = GenWave::ramp;
+         c.symmetry = 50;
+         c.freq = 193;
+         c.amp = 3.34;
+       },
+       "OUT", false, {-0.0175771, 0.0185773}},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.id);

@@ -464,6 +464,9 @@ def compare(case, lines, w, verbose):
     def add(label, shown, ref):
         if shown is None or ref is None:
             return
+        # A phase near ±180° is the same either side: 180.0 shown against -179.96.
+        if "phase" in label:
+            ref += 360 * round((shown.value - ref) / 360)
         rows.append((label, shown.text, ref, abs(shown.value - ref) / shown.unit))
 
     mode = case.b["mode"]
