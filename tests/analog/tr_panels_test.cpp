@@ -859,6 +859,9 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
        },
        true, 600},
       {"tr_ce_q", [](TrAmp &, GenChannel &c) { c.mode = GenMode::burst; c.freq = 5000; c.amp = 3.5; }, true, 600},
+      // Past a million steps (1.1 s at 5 kHz), the run from Run not settled yet: the burst's
+      // period map carries the start on from the steps taken (0.1 V off from its orbit).
+      {"tr_ce_q", [](TrAmp &, GenChannel &c) { c.mode = GenMode::burst; c.freq = 5000; c.amp = 4; }, true, 1100},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.id);
