@@ -434,6 +434,13 @@ void TrAmp::restart(double t) {
 
   double w = std::max({6 * period, scope ? 14 * scope->divT() : 72000.0, 360000.0});
   w = std::min(w, static_cast<double>(ringLen_ - 2) * dt);
+  // The trigger's thresholds are read over the last kRingLen samples, which a run from Run
+  // holds once that far on. Where the input changes from period to period (a modulation, a
+  // sweep, bursts) it crosses at other levels over a shorter span: the window holds them,
+  // and a period before them, where the trigger leaves the DC point of a mean input (a
+  // branch the run from Run may not be on).
+  if (mode == TrAmpMode::schmitt && c.on && c.mode != GenMode::cont)
+    w = std::max(w, static_cast<double>(kRingLen - 1) * dt + period);
   // On the run's own grid from tick 0, so that a restart reads the source where a run from
   // Run does.
   t0 = std::max(0.0, std::floor((t - w) / dt + 1e-9) * dt);

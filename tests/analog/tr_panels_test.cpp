@@ -722,6 +722,15 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
       {"tr_classb", [](TrAmp &, GenChannel &) {}},
       {"tr_classab", [](TrAmp &, GenChannel &) {}},
       {"tr_schmitt", [](TrAmp &, GenChannel &) {}},
+      // A modulated input crosses at other levels from period to period: the thresholds read
+      // over the samples a run from Run holds ("↓ 0.8 V"), not over a shorter window ("↓ 0.9 V").
+      {"tr_schmitt",
+       [](TrAmp &, GenChannel &c) {
+         c.mode = GenMode::mod;
+         c.modType = ModType::fm;
+         c.freq = 20;
+       },
+       false, 1100},
       // Sources that repeat only every 3k–80k steps: bursts, sweeps, slow modulations, a
       // sine of 2 Hz (whose window reaches back to Run until 1.6 s). The 1 kΩ load settles
       // the output capacitor within 35 ms, so the run from Run has settled by the end too.
