@@ -434,6 +434,13 @@ void TrAmp::restart(double t) {
 
   double w = std::max({6 * period, scope ? 14 * scope->divT() : 72000.0, 360000.0});
   w = std::min(w, static_cast<double>(ringLen_ - 2) * dt);
+  // The trigger's thresholds are read over the last kRingLen samples, which a run from Run
+  // holds once that far on. Where the input changes from period to period (a modulation, a
+  // sweep, bursts) it crosses at other levels over a shorter span: the window holds them,
+  // and a period before them, where the trigger leaves the DC point of a mean input (a
+  // branch the run from Run may not be on).
+  if (mode == TrAmpMode::schmitt && c.on && c.mode != GenMode::cont)
+    w = std::max(w, static_cast<double>(kRingLen - 1) * dt + period);
   // On the run's own grid from tick 0, so that a restart reads the source where a run from
   // Run does.
   t0 = std::max(0.0, std::floor((t - w) / dt + 1e-9) * dt);
@@ -509,13 +516,9 @@ void TrAmp::firstSample() {
   keptTries_ = keptMisses_ = keptOffUntil_ = 0;
   bool capsOnly = true;
   for (tr_amp::Dyn *d : net->dyns) capsOnly &= dynamic_cast<tr_amp::Cap *>(d) != nullptr;
-  // A held source repeats every sample.
-  const double repeat = repeatT(c);
-  const bool repeats = repeat > 0;
-  const double perSteps = held_ ? 1.0 : repeat / dt;
-  if (!plainSteps && capsOnly && c.on && (held_ || repeats) &&
-      std::fabs(perSteps - std::round(perSteps)) < 1e-9 && perSteps >= 1 && perSteps <= kMaxRepeat) {
-    copy_.reset(static_cast<int64_t>(std::round(perSteps)), net->v.size(), 3, 3, 2 * kBlock);
+  const int64_t perSteps = copyPer();
+  if (!plainSteps && capsOnly && perSteps > 0) {
+    copy_.reset(perSteps, net->v.size(), 3, 3, 2 * kBlock);
     srcNode_ = static_cast<size_t>(net->idx("src"));
     srcCache_.assign(static_cast<size_t>(copy_.per()), NAN);
     srcGen_ = c;
@@ -538,6 +541,17 @@ void TrAmp::firstSample() {
   count = next_ = 1;
   pinState.reset();
   pinT_ = 0;
+}
+
+int64_t TrAmp::copyPer() const {
+  const GenChannel &c = gen.channels[0];
+  // A held source repeats every sample.
+  const double repeat = repeatT(c);
+  const double perSteps = held_ ? 1.0 : repeat / dt;
+  if (!c.on || !(held_ || repeat > 0) || std::fabs(perSteps - std::round(perSteps)) >= 1e-9 || perSteps < 1 ||
+      perSteps > kMaxRepeat)
+    return 0;
+  return std::llround(perSteps);
 }
 
 namespace {
@@ -775,14 +789,19 @@ SteppedWork TrAmp::carryStart(bool &done) {
     for (size_t i = 0; i < n; ++i) y[i] = caps[i]->vPrev;
   };
   const GenChannel &c = gen.channels[0];
-  const double repeat = repeatT(c);
-  const double perSteps = repeat / dt;
+  // The short repeat where there is one, else the slow one (a burst's, a sweep's, a slow
+  // modulation's): past kCarryMost steps either is carried by its period map.
+  double repeat = repeatT(c), perSteps = repeat / dt;
+  if (!(repeat > 0) || perSteps > kMostSettlePer) {
+    repeat = slowRepeatT(c);
+    perSteps = repeat / dt;
+  }
   const bool periodic = repeat > 0 && std::fabs(perSteps - std::round(perSteps)) < 1e-9 && perSteps >= 1 &&
-                        perSteps <= kMostSettlePer;
+                        perSteps <= kMostSettleLong;
   const int64_t per = periodic ? std::llround(perSteps) : 0;
   SettleRun run;
   // The whole gap by the record's steps, where that costs no more than a settling would.
-  if (K <= kCarryMost && (!periodic || K <= static_cast<int64_t>(2 * n + 4) * per)) {
+  if (K <= kCarryMost && (!periodic || per > kMostSettlePer || K <= static_cast<int64_t>(2 * n + 4) * per)) {
     settleLeft_ = K;
     load(vFrom);
     for (SteppedWork w = settleRun(run, 0, kFrom, K0); w; w.resume()) co_yield 0;
@@ -813,10 +832,14 @@ SteppedWork TrAmp::carryStart(bool &done) {
   const double a = T - static_cast<double>(per) * dt;
   std::vector<double> J(n * n);
   const double d = 1e-4;
+  const bool slow = per > kMostSettlePer;
   for (size_t j = 0; j < n; ++j) {
     for (size_t i = 0; i < n; ++i) caps[i]->vPrev = caps[i]->vPrev2 = caps[i]->vHist = xs[i] + (i == j ? d : 0.0);
     N.v = vs;
-    for (SteppedWork w = plainPeriod(a, per); w; w.resume()) co_yield 0;
+    if (slow)
+      for (SteppedWork w = settleRun(run, a, 0, per); w; w.resume()) co_yield 0;
+    else
+      for (SteppedWork w = plainPeriod(a, per); w; w.resume()) co_yield 0;
     capsNow(y);
     for (size_t i = 0; i < n; ++i) J[i * n + j] = (y[i] - xs[i]) / d;
   }
@@ -1192,19 +1215,21 @@ SteppedWork TrAmp::settleLong() {
   // The net's states along the last period run (run.along), every kOrbitEvery steps: the
   // orbit, once that run is the one that ends at t0.
   SettleRun run;
-  if (replayOrbit(per)) {
+  // Where the net is to stand: t0, or the end a carry asked for.
+  const double end = std::isnan(settleEnd_) ? t0 : settleEnd_;
+  if (replayOrbit(per, end)) {
     ++settled;
     co_return;
   }
-  // The period that ends at t0, or where that began before Run, the one after it: with
-  // whole steps a period the orbit is the same at t0 as a period on.
+  // The period that ends there, or where that began before Run, the one after it: with
+  // whole steps a period the orbit is the same at the end as a period on.
   const bool whole = std::fabs(repeat / dt - static_cast<double>(per)) < 1e-9;
-  double a = t0 - static_cast<double>(per) * dt;
-  if (a < 0 && whole) a = t0;
+  double a = end - static_cast<double>(per) * dt;
+  if (a < 0 && whole) a = end;
   if (a < 0) {
     // Less than a whole period since Run, on a period of no whole steps: the run from Run
     // itself, from the bias point at tick 0 (the net is at the DC point of a mean input).
-    const auto k1 = static_cast<int64_t>(std::llround(t0 / dt));
+    const auto k1 = static_cast<int64_t>(std::llround(end / dt));
     settleLeft_ = k1;
     for (SteppedWork w = settleRun(run, 0, 0, k1); w; w.resume()) co_yield 0;
     passes += N.passes - passesBefore;
@@ -1308,6 +1333,9 @@ SteppedWork TrAmp::settleRun(SettleRun &r, double from, int64_t k0, int64_t k1) 
   // where that fails.
   TrNet &N = *net;
   const auto src = static_cast<size_t>(srcNode());
+  // Where the record copies periods its steps take the whole system's passes, as here: the
+  // junctions' alone leave 1e-10 V a step that a light load's capacitor sums over a second.
+  const bool reduced = copyPer() == 0;
   int have = 0;
   for (int64_t k = k0; k < k1; ++k) {
     if (r.keep && k % kOrbitEvery == 0) saveState(r.along);
@@ -1321,7 +1349,7 @@ SteppedWork TrAmp::settleRun(SettleRun &r, double from, int64_t k0, int64_t k1) 
           N.v[i] = have >= 2 ? 3 * r.last[i] - 3 * r.prev[i] + r.older[i] : 2 * r.last[i] - r.prev[i];
         }
     }
-    if (!N.tryStepReduced(ta, tc) && !N.tryStep(ta, tc, INFINITY, 6)) {
+    if (!(reduced && N.tryStepReduced(ta, tc)) && !N.tryStep(ta, tc, INFINITY, 6)) {
       N.v = r.last;
       N.step(ta, tc);
     }
@@ -1357,11 +1385,11 @@ void TrAmp::loadState(const double *in) {
   }
 }
 
-bool TrAmp::replayOrbit(int64_t per) {
+bool TrAmp::replayOrbit(int64_t per, double end) {
   const Orbit &o = orbit_;
   if (o.states.empty() || o.per != per || o.dt != dt || !sameSource(o.gen, gen.channels[0])) return false;
   const size_t width = stateWidth();
-  const double steps = (t0 - o.a) / dt;
+  const double steps = (end - o.a) / dt;
   if (std::fabs(steps - std::round(steps)) > 1e-6) return false;
   int64_t p = static_cast<int64_t>(std::llround(steps)) % per;
   if (p < 0) p += per;
@@ -1369,7 +1397,7 @@ bool TrAmp::replayOrbit(int64_t per) {
   if (static_cast<size_t>(j + 1) * width > o.states.size()) return false;
   loadState(&o.states[static_cast<size_t>(j) * width]);
   const int64_t left = p - j * kOrbitEvery;
-  const double from = t0 - static_cast<double>(left) * dt;
+  const double from = end - static_cast<double>(left) * dt;
   const int64_t passesBefore = net->passes, upBefore = net->givenUp;
   for (int64_t k = 0; k < left; ++k) net->step(from + static_cast<double>(k) * dt, from + static_cast<double>(k + 1) * dt);
   settleSteps += left;

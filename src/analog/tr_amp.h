@@ -412,9 +412,9 @@ class TrAmp : public ScopeNodes, public PacedRecord {
     bool tangentOk = true;
   };
   SteppedWork carryNoise(std::vector<double> &x, double from, int64_t steps, NoiseRun &opt);
-  // The net at t0 from the orbit kept, for a period of per steps; false where it does not
+  // The net at `end` from the orbit kept, for a period of per steps; false where it does not
   // serve (another period, step or source).
-  bool replayOrbit(int64_t per);
+  bool replayOrbit(int64_t per, double end);
   // The settling under way, the steps it is expected to take yet, and the pieces run past
   // them: a paced record runs it up in pieces, the window's first sample recorded once it
   // ends (settleOn).
@@ -431,6 +431,8 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   // window's first sample recorded, and t lowered to what a paced piece leaves the window.
   bool settleOn(double &t);
   void firstSample();
+  // The period, in steps, the record copies from the period before; 0 where it copies none.
+  int64_t copyPer() const;
   // The source the settling settles to.
   GenChannel settleGen_;
   // Whether an advance runs the record on (or its settling) rather than starting afresh.

@@ -933,22 +933,32 @@ TEST(TrAmpSolver, StepsFromThePeriodBeforeMatchSolving) {
 // A modulated wave whose kept factors miss: its steps go by the whole system's passes, as
 // every step solved does. The junctions' passes alone left a few 1e-10 V a step, which the
 // 100 kΩ load's coupling capacitor sums over its second: 10 µV off at 1 s, 0.25 mV at 2 s.
+// Also at ×10 up to 480 ms, where each frame outruns the record and a restart carries its
+// start over the gap by the steps the record takes (the junctions' passes alone: 30 µV off).
 TEST(TrAmpSolver, ModulatedStepsMatchEveryStepSolved) {
-  SignalGen g, g2;
-  for (SignalGen *x : {&g, &g2}) {
+  SignalGen g, g2, g3;
+  for (SignalGen *x : {&g, &g2, &g3}) {
     sine(*x, 5000, 3, 0);
     x->channels[0].mode = GenMode::mod;
     x->channels[0].modType = ModType::fm;
   }
-  TrAmp a(g), b(g2);
+  TrAmp a(g), b(g2), c(g3);
   TrAmpPreset::preset(a, std::string("tr_ce_clip"));
   TrAmpPreset::preset(b, std::string("tr_ce_clip"));
+  TrAmpPreset::preset(c, std::string("tr_ce_clip"));
   b.plainSteps = true;
-  const int64_t end = 72000 * 1000;
+  const int64_t end = 72000 * 1000, x10 = 72000 * 480;
+  for (int64_t t = 72000 * 160; t <= x10; t += 72000 * 160) c.advance(t);
+  EXPECT_GE(c.restarts, 2);
+  double worstX10 = 0;
   for (int64_t t = 0; t <= end; t += 72000 * 16) {
     a.advance(t);
     b.advance(t);
+    if (t == x10)
+      for (double x = static_cast<double>(x10) - 2000 * a.dt; x <= static_cast<double>(x10); x += a.dt)
+        for (const TrProbe &p : a.nodes()) worstX10 = std::max(worstX10, std::fabs(c.voltsAt(p.id, x) - a.voltsAt(p.id, x)));
   }
+  EXPECT_LT(worstX10, 1e-7);
   EXPECT_EQ(a.restarts, 1);
   double worst = 0;
   for (double x = static_cast<double>(end) - 2000 * a.dt; x <= static_cast<double>(end); x += a.dt)

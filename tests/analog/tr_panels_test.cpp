@@ -722,6 +722,15 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
       {"tr_classb", [](TrAmp &, GenChannel &) {}},
       {"tr_classab", [](TrAmp &, GenChannel &) {}},
       {"tr_schmitt", [](TrAmp &, GenChannel &) {}},
+      // A modulated input crosses at other levels from period to period: the thresholds read
+      // over the samples a run from Run holds ("↓ 0.8 V"), not over a shorter window ("↓ 0.9 V").
+      {"tr_schmitt",
+       [](TrAmp &, GenChannel &c) {
+         c.mode = GenMode::mod;
+         c.modType = ModType::fm;
+         c.freq = 20;
+       },
+       false, 1100},
       // Sources that repeat only every 3k–80k steps: bursts, sweeps, slow modulations, a
       // sine of 2 Hz (whose window reaches back to Run until 1.6 s). The 1 kΩ load settles
       // the output capacitor within 35 ms, so the run from Run has settled by the end too.
@@ -859,6 +868,9 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
        },
        true, 600},
       {"tr_ce_q", [](TrAmp &, GenChannel &c) { c.mode = GenMode::burst; c.freq = 5000; c.amp = 3.5; }, true, 600},
+      // Past a million steps (1.1 s at 5 kHz), the run from Run not settled yet: the burst's
+      // period map carries the start on from the steps taken (0.1 V off from its orbit).
+      {"tr_ce_q", [](TrAmp &, GenChannel &c) { c.mode = GenMode::burst; c.freq = 5000; c.amp = 4; }, true, 1100},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.id);
@@ -1008,6 +1020,23 @@ TEST(TrAmpPanel, NoiseLateInOneCallIsTheContinuousCircuits) {
   EXPECT_LT(most, 1e-4);
 }
 
+namespace {
+// A sweep's setting: the source's mode (0 running, 1 burst, 2 sweep, 3 AM, 4 FM, 5 PWM), its
+// frequency and amplitude, and the load.
+std::function<void(TrAmp &, GenChannel &)> sweepSetup(int mode, double f, double lv, bool heavy) {
+  return [=](TrAmp &a, GenChannel &c) {
+    c.freq = f;
+    c.amp = lv;
+    a.setHeavyLoad(heavy);
+    if (mode == 1) c.mode = GenMode::burst;
+    if (mode == 2) { c.mode = GenMode::sweep; c.sweepTime = 0.2; }
+    if (mode == 3) { c.mode = GenMode::mod; c.modType = ModType::am; c.modFreq = 10; }
+    if (mode == 4) { c.mode = GenMode::mod; c.modType = ModType::fm; }
+    if (mode == 5) { c.mode = GenMode::mod; c.modType = ModType::pwm; c.wave = GenWave::pulse; }
+  };
+}
+}  // namespace
+
 // A sweep of random settings (SEED, N) in the framings above, against the circuit run
 // continuously (and every step solved, framing 10): what differs is printed. A diagnostic,
 // run by hand.
@@ -1027,18 +1056,22 @@ TEST(TrAmpPanel, DISABLED_SweepFramings) {
     const int64_t endMs = 600 + (std::rand() % 6) * 100;
     char name[200];
     snprintf(name, sizeof name, "%s mode%d f%g amp%g heavy%d end%lld", id.c_str(), mode, f, lv, heavy ? 1 : 0, (long long)endMs);
-    cases.push_back({id,
-                     [=](TrAmp &a, GenChannel &c) {
-                       c.freq = f;
-                       c.amp = lv;
-                       a.setHeavyLoad(heavy);
-                       if (mode == 1) c.mode = GenMode::burst;
-                       if (mode == 2) { c.mode = GenMode::sweep; c.sweepTime = 0.2; }
-                       if (mode == 3) { c.mode = GenMode::mod; c.modType = ModType::am; c.modFreq = 10; }
-                       if (mode == 4) { c.mode = GenMode::mod; c.modType = ModType::fm; }
-                       if (mode == 5) { c.mode = GenMode::mod; c.modType = ModType::pwm; c.wave = GenWave::pulse; }
-                     },
-                     endMs, name});
+    cases.push_back({id, sweepSetup(mode, f, lv, heavy), endMs, name});
+  }
+  // CASE="id mode f amp heavy endMs": that one setting alone.
+  if (const char *e = getenv("CASE")) {
+    char id[64];
+    int mode = 0, heavy = 0;
+    double f = 0, lv = 0;
+    long long endMs = 0;
+    if (sscanf(e, "%63s %d %lf %lf %d %lld", id, &mode, &f, &lv, &heavy, &endMs) == 6) {
+      SweepCase one = cases.front();
+      one.id = id;
+      one.endMs = endMs;
+      one.name = e;
+      one.setup = sweepSetup(mode, f, lv, heavy != 0);
+      cases = {one};
+    }
   }
   std::vector<int> framings = {3, 0, 1, 2, 4, 5, 6, 7, 8, 9, 10};
   if (const char *e = getenv("FR")) framings = {3, atoi(e)};
