@@ -16,6 +16,7 @@
 #include <ctime>
 #include <string>
 
+#include "analog/tr_switch_sim.h"
 #include "sandbox/session/session.h"
 #include "ui/sandbox/sandbox_screen.h"
 #include "ui/theme/style.h"
@@ -83,30 +84,47 @@ inline int framesWanted() {
   return n ? std::max(1, std::atoi(n)) : 90;
 }
 
-// One frame of the window at 60 Hz on `clock`: the board's share and the refresh, in ms.
+// The switch works out the figures of the frame's steps when they are first read, which is
+// the panel's refresh: timed apart here (the same calls the panel makes, in its order, so that
+// the panel then finds them done), as the part of the refresh that is simulation. 0 elsewhere.
+inline double switchFigures(ui::sb::SandboxScreen &s) {
+  sandbox::Board *board = s.session().board.get();
+  if (!board || board->stand != sandbox::Stand::trSwitch) return 0;
+  auto *sim = dynamic_cast<sandbox::tr_switch::TrSwitchSim *>(board->benchNodes.get());
+  if (!sim) return 0;
+  const double a = cpuMs();
+  sim->sync(*board);
+  (void)sim->stats();
+  return cpuMs() - a;
+}
+
+// One frame of the window at 60 Hz on `clock`: the board's share and the refresh, in ms, and
+// the switch's figures within the refresh.
 struct Frame {
-  double board = 0, refresh = 0;
+  double board = 0, refresh = 0, figures = 0;
 };
 inline Frame timeFrame(ui::sb::SandboxScreen &s, int64_t &clock, bool marked = false) {
   const double a = cpuMs();
   s.session().onTick(clock += 16'667);
   const double b = cpuMs();
+  const double figures = switchFigures(s);
   if (marked)
     markedFrame(s);
   else
     showAndPaint(s);
   const double c = cpuMs();
-  return {b - a, c - b};
+  return {b - a, c - b, figures};
 }
 
 // Times `count` frames into the state's counters: the mean board share and refresh, the
 // dearest frame (worst_ms, at worst_frame) and the dearest board share and refresh apart,
-// and the frames that fell behind real time. FRAMES_LOG prints each frame to stderr;
+// the switch's figures within the refresh (mean, and in the dearest frame), and the frames
+// that fell behind real time. FRAMES_LOG prints each frame to stderr;
 // FRAMES_MARK=<n> refreshes frame n through markedFrame, for a profiler; FRAMES_MARK_RUN=<k>
 // marks it in the k-th timed run of the process alone (from 0: a run after others, whose
 // fonts and glyphs are already loaded).
 inline void timeFrames(benchmark::State &state, ui::sb::SandboxScreen &s, int64_t &clock, int count) {
-  double board = 0, refresh = 0, worst = 0, worstBoard = 0, worstRefresh = 0;
+  double board = 0, refresh = 0, figures = 0, worst = 0, worstBoard = 0, worstRefresh = 0, worstFigures = 0;
   int worstAt = 0, lagged = 0;
   const bool log = std::getenv("FRAMES_LOG") != nullptr;
   const char *mark = std::getenv("FRAMES_MARK");
@@ -120,16 +138,20 @@ inline void timeFrames(benchmark::State &state, ui::sb::SandboxScreen &s, int64_
     lagged += s.session().lagging;
     board += t.board;
     refresh += t.refresh;
-    if (log) std::fprintf(stderr, "%d board %.2f refresh %.2f\n", f, t.board, t.refresh);
+    figures += t.figures;
+    if (log) std::fprintf(stderr, "%d board %.2f refresh %.2f figures %.2f\n", f, t.board, t.refresh, t.figures);
     if (t.board + t.refresh > worst) {
       worst = t.board + t.refresh;
       worstAt = f;
+      worstFigures = t.figures;
     }
     worstBoard = std::max(worstBoard, t.board);
     worstRefresh = std::max(worstRefresh, t.refresh);
   }
   state.counters["board_ms"] = board / count;
   state.counters["refresh_ms"] = refresh / count;
+  state.counters["figures_ms"] = figures / count;
+  state.counters["worst_figures_ms"] = worstFigures;
   state.counters["worst_ms"] = worst;
   state.counters["worst_frame"] = worstAt;
   state.counters["worst_board_ms"] = worstBoard;
