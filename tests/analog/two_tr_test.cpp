@@ -890,7 +890,11 @@ namespace {
 // frames at ×1 and at ×10, and 16 ms frames with the bench's knobs and channel 1's frequency
 // and level turned away for the middle third and back (the frequency as its step keys turn
 // it, which moves the wave's phase), and the same turns in the window's timed frames where
-// the restarts they make run up over several frames.
+// the restarts they make run up over several frames; then Stop at half way and Run again
+// from tick 0, the scope's time base and the astable's R and C turned away for the middle
+// third and back, and the window's timed frames switching ×1 → ×10 → ×1 with a pause
+// (Stop/Run of the run button) in each stretch.
+constexpr int kTwoFramings = 12;
 std::vector<std::string> twoFramedLines(const std::string &id, const std::vector<std::pair<std::string, std::string>> &sets,
                                         int64_t endMs, int framing) {
   auto s = prepared(id, sets);
@@ -996,6 +1000,55 @@ std::vector<std::string> twoFramedLines(const std::string &id, const std::vector
         runTo(end, 16 * ms);
         break;
       }
+      case 9:
+        runTo(end / 2, 16 * ms);
+        s->stop();
+        if (!s->buildProgram()) return {};
+        hooks();
+        runTo(end, 16 * ms);
+        break;
+      case 10: {
+        runTo(end / 3, 16 * ms);
+        TwoTr &b = s->two;
+        const int tdiv = s->scope.tdiv, r = b.astR, c = b.astC;
+        s->scope.tdiv = tdiv < 12 ? 24 : 0;
+        b.astR = (r + 1) % 3;
+        b.astC = (c + 2) % 4;
+        b.changed();
+        runTo(2 * end / 3, 16 * ms);
+        s->scope.tdiv = tdiv;
+        b.astR = r;
+        b.astC = c;
+        b.changed();
+        runTo(end, 16 * ms);
+        break;
+      }
+      case 11: {
+        s->frameClock = [] { return int64_t{0}; };
+        s->start();
+        int64_t clock = 0;
+        for (int part = 0; part < 3; ++part) {
+          s->setSpeed(part == 1 ? 6 : 3);
+          const int64_t from = part * end / 3, to = (part + 1) * end / 3;
+          bool paused = false;
+          while (s->board->time < to) {
+            const int64_t frameTicks = (part == 1 ? 10 : 1) * 16'667 * 72;
+            if (to - s->board->time < frameTicks) break;
+            s->onTick(clock += 16'667);
+            if (!paused && s->board->time > from + (to - from) / 2) {
+              s->run();  // Stop
+              s->run();  // Run
+              paused = true;
+            }
+          }
+          // The rest of the stretch as the tool runs it, so that each switch falls at its place.
+          s->running = false;
+          runTo(to, to);
+          if (part < 2) s->start();
+        }
+        s->frameClock = nullptr;
+        break;
+      }
     }
   }
   std::vector<std::string> out;
@@ -1060,7 +1113,8 @@ TEST(TwoTrStand, FiguresAreTheSameInEveryFraming) {
     const std::vector<std::string> tool = twoFramedLines(c.id, c.sets, c.endMs, 0);
     ASSERT_FALSE(tool.empty());
     for (const std::string &l : tool) EXPECT_EQ(l.find("Needs a signal"), std::string::npos) << l;
-    for (int framing = 1; framing < 9; ++framing) EXPECT_EQ(twoFramedLines(c.id, c.sets, c.endMs, framing), tool) << framing;
+    for (int framing = 1; framing < kTwoFramings; ++framing)
+      EXPECT_EQ(twoFramedLines(c.id, c.sets, c.endMs, framing), tool) << framing;
   }
 }
 
@@ -1111,8 +1165,20 @@ TEST(TwoTrStand, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
       if (pick(6) == 0) put("gen1.highZ", "true");
       if (pick(6) == 0) put("gen1.mode", std::array<const char *, 3>{"burst", "mod", "sweep"}[static_cast<size_t>(pick(3))]);
       if (pick(10) == 0) put("gen1.on", "false");
+      // The knobs' far ends and the modulations' kinds, now and then.
+      if (pick(8) == 0) put("gen1.freq", base::shortest(std::array<double, 3>{1, 3e6, 1e7}[static_cast<size_t>(pick(3))]));
+      if (pick(8) == 0) put("gen1.amp", base::shortest(std::array<double, 2>{0, 100}[static_cast<size_t>(pick(2))]));
+      if (pick(8) == 0) put("gen1.offset", base::shortest(std::array<double, 2>{-100, 100}[static_cast<size_t>(pick(2))]));
+      if (pick(8) == 0) put("gen1.duty", base::shortest(std::array<double, 2>{0, 100}[static_cast<size_t>(pick(2))]));
+      if (pick(4) == 0) {
+        put("gen1.modType", std::array<const char *, 3>{"am", "fm", "pwm"}[static_cast<size_t>(pick(3))]);
+        put("gen1.modFreq", base::shortest(std::round(std::pow(10.0, uni(-1, 4)) * 10) / 10));
+        put("gen1.amDepth", base::shortest(std::array<double, 3>{0, 50, 120}[static_cast<size_t>(pick(3))]));
+      }
     }
     int64_t endMs = 200 + pick(1300);
+    // Now and then a long run, its last restart past 10 s.
+    if (pick(8) == 0) endMs = 10000 + pick(4000);
     std::string idUsed = id;
     if (const char *only = std::getenv("SWEEP_SETS")) {
       // "id end k=v k=v ...": one setting by hand.
@@ -1125,7 +1191,7 @@ TEST(TwoTrStand, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
     what << idUsed << " end " << endMs;
     for (const auto &[k, v] : sets) what << " " << k << "=" << v;
     std::vector<std::vector<std::string>> seen;
-    for (int framing = 0; framing < 9; ++framing) seen.push_back(twoFramedLines(idUsed, sets, endMs, framing));
+    for (int framing = 0; framing < kTwoFramings; ++framing) seen.push_back(twoFramedLines(idUsed, sets, endMs, framing));
     bool same = !seen[0].empty();
     if (!same) std::cout << "case " << i << ": " << what.str() << " gives no panel\n";
     same = reportFramings(i, what.str(), seen, "tool", same);
