@@ -995,18 +995,14 @@ TwoTrSignal TwoTr::analyze() const {
   const double oldest = oldestT();
   const double steps = P / dt;
   const auto whole = static_cast<int>(std::lround(steps));
-  // A square's or a pulse's shorter level under 8 of the 128 points a period would be missed by
-  // them, or caught or not as the points fall (a 0.2 ms pulse at 18 Hz read "needs a signal"),
-  // and its edges read off the lines between samples would move the gain (×106.7 for ×87.4):
-  // such a wave is read off its samples, however many a period; past kMostPer of them over
-  // one period, which the record repeats.
-  double shorter = 1;
-  if (c.wave == GenWave::square || c.wave == GenWave::pulse) {
-    const double high = std::clamp(c.wave == GenWave::square ? c.duty / 100 : c.width * c.freq, 0.0001, 0.9999);
-    shorter = std::min(high, 1 - high);
-  }
-  const bool narrow = shorter < 8.0 / 128;
-  const bool onSamples = whole >= 1 && (narrow || whole <= kFineSteps) && std::fabs(steps - whole) < 1e-6;
+  // A square or a pulse is read off its samples, however many a period; past kMostPer of them
+  // over one period, which the record repeats. A shorter level under 8 of the 128 points a
+  // period would be missed by them, or caught or not as the points fall (a 0.2 ms pulse at
+  // 18 Hz read "needs a signal"), and at any duty a point just past an edge reads the source
+  // there against the collectors' line across it (×94.0 for the circuit's ×90.8 at 25.5 Hz,
+  // 16 %; ×106.7 for ×87.4 at a narrow pulse). On its samples the gain is the two levels' ratio.
+  const bool jumps = c.wave == GenWave::square || c.wave == GenWave::pulse;
+  const bool onSamples = whole >= 1 && (jumps || whole <= kFineSteps) && std::fabs(steps - whole) < 1e-6;
   const double most = onSamples && whole > kMostPer ? 1.0 : 4.0;
   const int m = static_cast<int>(std::min(std::floor((end - oldest) / P), most));
   if (m < 1) return {};

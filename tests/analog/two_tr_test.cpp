@@ -262,20 +262,38 @@ TEST(TwoTr, DiffGainOnlyWhereInterpolationKeepsItsDigit) {
 // gain read from the signal is the collector's swing between the levels' DC points over the
 // source's, at any frequency of over 512 steps a period. Its edges once fell between the points
 // read (×106.7 at 3 Hz).
+// So is a square or a pulse at any duty: a point read between samples just past an edge
+// read the source there against the collectors' line across it (×94.0 for the circuit's
+// ×90.82 at 25.5 Hz, 16 %, the current-source tail, ÷10).
 TEST(TwoTr, NarrowPulseGainIsItsTwoLevelsRatio) {
-  for (double f : {3.0, 7.3, 18.1}) {
+  struct Case {
+    GenWave wave;
+    double freq, amp, duty, width;
+    bool tail;
+    double att;
+  } cases[] = {{GenWave::pulse, 3.0, 5, 50, 2e-4, false, 0.01},  {GenWave::pulse, 7.3, 5, 50, 2e-4, false, 0.01},
+               {GenWave::pulse, 18.1, 5, 50, 2e-4, false, 0.01}, {GenWave::square, 25.5, 0.13, 16, 2e-4, true, 0.1},
+               {GenWave::square, 4.0, 1.5, 50, 2e-4, false, 0.1}, {GenWave::pulse, 31.0, 0.4, 50, 0.011, false, 0.1}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(k.wave) << " " << k.freq << " Hz");
     Rig r("tt_diff");
     GenChannel &c = r.gen.channels[0];
-    c.wave = GenWave::pulse;
-    c.freq = f;
-    c.amp = 5;
+    c.wave = k.wave;
+    c.freq = k.freq;
+    c.amp = k.amp;
+    c.duty = k.duty;
+    c.width = k.width;
+    r.two.tailSource = k.tail;
+    r.two.att = k.att;
     r.two.advance(3000 * kMs);
     const TwoTrSignal sig = r.two.analyze();
-    ASSERT_TRUE(sig.gainC1) << f;
+    ASSERT_TRUE(sig.gainC1);
     const auto [lo, hi] = c.range();
     const double a = lo * r.two.att, b = hi * r.two.att;
     const double ref = std::fabs(r.two.diffAt(b / 2, -b / 2)->c1 - r.two.diffAt(a / 2, -a / 2)->c1) / (b - a);
-    EXPECT_NEAR(*sig.gainC1, ref, 0.01) << f;
+    EXPECT_NEAR(*sig.gainC1, ref, 1e-3 * ref);
+    ASSERT_TRUE(sig.phaseC2);
+    EXPECT_NEAR(*sig.phaseC2, 180, 0.01);
   }
 }
 

@@ -136,15 +136,14 @@ def source(wave, A, freq, shape):
     if wave == "sine":
         return f"SIN(0 {A} {freq} 0 0 0)"
     if wave == "ramp":
+        # ngspice takes a zero width for none given (the whole run): the top lasts 1 ps.
         s = min(max(shape / 100, 0), 1)
         edge = 1e-12
-        rise, fall = max(s * T, edge), max((1 - s) * T, edge)
-        if s >= 1:
-            rise = T - edge
+        rise = min(max(s * T - edge / 2, edge), T - 3 * edge)
+        fall = T - edge - rise
         if s <= 0:
-            fall = T - edge
-            return f"PULSE({A} {-A} 0 {fall:.12g} {edge:.12g} 0 {T:.12g})"
-        return f"PULSE({-A} {A} 0 {rise:.12g} {fall:.12g} 0 {T:.12g})"
+            return f"PULSE({A} {-A} 0 {T - 2 * edge:.15g} {edge:.12g} {edge:.12g} {T:.15g})"
+        return f"PULSE({-A} {A} 0 {rise:.15g} {fall:.15g} {edge:.12g} {T:.15g})"
     d = shape / 100 if wave == "square" else shape * freq
     d = min(max(d, 0.0001), 0.9999)
     g = min(0.01 * T, 0.576 / 72e6)
