@@ -1021,6 +1021,9 @@ TwoTrSignal TwoTr::analyze() const {
   const int N = m * per;
   double sc = 0, ss = 0, c1c = 0, c1s = 0, c2c = 0, c2s = 0;
   LineRead line;
+  // Whether every sample read found the source at one of two levels (none on an edge).
+  bool twoLevels = onSamples;
+  std::vector<double> levels;
   for (int i = 0; i < N; ++i) {
     double t = onSamples ? end - m * P + i * dt : last - (m - 1) * P + (i + 0.5) * P / per;
     if (!onSamples && t > end) t -= m * P;
@@ -1029,6 +1032,10 @@ TwoTrSignal TwoTr::analyze() const {
     const double th = ((i % per) + (onSamples ? 0 : 0.5)) * 2 * std::numbers::pi / per;
     const double cs = std::cos(th), sn = std::sin(th);
     const double s = srcAt(t), v1 = voltsAt(204, t), v2 = voltsAt(205, t);
+    if (jumps && twoLevels) {
+      if (levels.empty() || (levels.size() < 2 && std::fabs(s - levels[0]) > 1e-12)) levels.push_back(s);
+      twoLevels = std::any_of(levels.begin(), levels.end(), [s](double l) { return std::fabs(s - l) <= 1e-12; });
+    }
     sc += s * cs;
     ss -= s * sn;
     c1c += v1 * cs;
@@ -1057,13 +1064,18 @@ TwoTrSignal TwoTr::analyze() const {
   // read ×92.83 at 80 steps). What no reading can take back is what folds onto the
   // fundamental from the harmonics of a collector that clips: shown only where that stays
   // below half the last digit. The phases are not moved by either.
+  // A square or a pulse whose every sample stands at one of its two levels is no clipping
+  // wave: the collectors, which have no memory, stand at two levels on the same samples, so
+  // that whatever folds onto their fundamental folds onto the source's in the same measure,
+  // and the gain is their ratio at any steps a period (×91.2 at 1 kHz, ÷100).
   r.periodSteps = steps;
+  const bool noFold = jumps && twoLevels && levels.size() == 2;
   const double kept = line.kept();
   for (int probe : {204, 205}) {
     std::optional<double> &read = probe == 204 ? r.gainC1 : r.gainC2;
     const double g = *read / kept;
     const int d = pairGainDecimals(g);
-    const double fold = foldShare([&](int j) { return voltsAt(probe, end - j * dt); }, steps, m);
+    const double fold = noFold ? 0.0 : foldShare([&](int j) { return voltsAt(probe, end - j * dt); }, steps, m);
     if (!keepsDigit(g, fold, d)) r.gainCut = true;
     r.gainSteps = std::max(r.gainSteps, foldSteps(g, fold, d, steps));
     read = g;

@@ -273,7 +273,11 @@ TEST(TwoTr, NarrowPulseGainIsItsTwoLevelsRatio) {
     double att;
   } cases[] = {{GenWave::pulse, 3.0, 5, 50, 2e-4, false, 0.01},  {GenWave::pulse, 7.3, 5, 50, 2e-4, false, 0.01},
                {GenWave::pulse, 18.1, 5, 50, 2e-4, false, 0.01}, {GenWave::square, 25.5, 0.13, 16, 2e-4, true, 0.1},
-               {GenWave::square, 4.0, 1.5, 50, 2e-4, false, 0.1}, {GenWave::pulse, 31.0, 0.4, 50, 0.011, false, 0.1}};
+               {GenWave::square, 4.0, 1.5, 50, 2e-4, false, 0.1}, {GenWave::pulse, 31.0, 0.4, 50, 0.011, false, 0.1},
+               // The example's own square at 1 kHz (200 steps a period) and at 32.6 kHz (62) once
+               // read as above the bandwidth: the harmonics that fold onto its collectors' fold
+               // onto the source's alike.
+               {GenWave::square, 1000, 2, 50, 2e-4, false, 0.01}, {GenWave::square, 32613.3, 4, 50, 2e-4, false, 0.01}};
   for (const Case &k : cases) {
     SCOPED_TRACE(testing::Message() << static_cast<int>(k.wave) << " " << k.freq << " Hz");
     Rig r("tt_diff");
