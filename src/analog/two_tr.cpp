@@ -1024,7 +1024,34 @@ TwoTrSignal TwoTr::analyze() const {
   // Whether every sample read found the source at one of two levels (none on an edge).
   bool twoLevels = onSamples;
   std::vector<double> levels;
-  for (int i = 0; i < N; ++i) {
+  // Past kFineSteps a period (a square's or a pulse's), the samples are taken from the rings
+  // and the angles turned step by step: thousands of points a period, read every frame.
+  const std::vector<double> *ring1 = lastRing_.find(rings, 204), *ring2 = lastRing_.find(rings, 205);
+  const bool many = onSamples && whole > kFineSteps && ring1 && ring2;
+  const double *r1 = many ? ring1->data() : nullptr, *r2 = many ? ring2->data() : nullptr;
+  const int64_t k0 = std::max<int64_t>(count - 1 - static_cast<int64_t>(N), std::max<int64_t>(count - kRing, 0));
+  const double cd = std::cos(2 * std::numbers::pi / per), sd = std::sin(2 * std::numbers::pi / per);
+  double rc = 1, rs = 0;
+  for (int i = 0; i < N && many; ++i) {
+    if (i % per == 0) rc = 1, rs = 0;
+    const double t = end - m * P + i * dt;
+    const auto slot = static_cast<size_t>(std::min<int64_t>(k0 + i, count - 1) & (kRing - 1));
+    const double s = srcAt(t), v1 = r1[slot], v2 = r2[slot];
+    if (jumps && twoLevels) {
+      if (levels.empty() || (levels.size() < 2 && std::fabs(s - levels[0]) > 1e-12)) levels.push_back(s);
+      twoLevels = std::any_of(levels.begin(), levels.end(), [s](double l) { return std::fabs(s - l) <= 1e-12; });
+    }
+    sc += s * rc;
+    ss -= s * rs;
+    c1c += v1 * rc;
+    c1s -= v1 * rs;
+    c2c += v2 * rc;
+    c2s -= v2 * rs;
+    const double nc = rc * cd - rs * sd;
+    rs = rs * cd + rc * sd;
+    rc = nc;
+  }
+  for (int i = 0; i < N && !many; ++i) {
     double t = onSamples ? end - m * P + i * dt : last - (m - 1) * P + (i + 0.5) * P / per;
     if (!onSamples && t > end) t -= m * P;
     const double x = (t - t0) / dt;
