@@ -1021,8 +1021,12 @@ TwoTrSignal TwoTr::analyze() const {
   const int N = m * per;
   double sc = 0, ss = 0, c1c = 0, c1s = 0, c2c = 0, c2s = 0;
   LineRead line;
-  // Whether every sample read found the source at one of two levels (none on an edge).
+  // Whether every sample read found the source at one of two levels (none on an edge). A sample
+  // that falls on an edge by the rounding of its time reads a millionth of the swing off the
+  // level at most, and still stands there: which side it rounds to depends on the wave's phase.
   bool twoLevels = onSamples;
+  const auto [rangeLo, rangeHi] = c.range();
+  const double near = 1e-6 * std::fabs(rangeHi - rangeLo) * (mode == TwoTrMode::diffPair ? att : 1.0);
   std::vector<double> levels;
   // Past kFineSteps a period (a square's or a pulse's), the samples are taken from the rings
   // and the angles turned step by step: thousands of points a period, read every frame.
@@ -1038,8 +1042,8 @@ TwoTrSignal TwoTr::analyze() const {
     const auto slot = static_cast<size_t>(std::min<int64_t>(k0 + i, count - 1) & (kRing - 1));
     const double s = srcAt(t), v1 = r1[slot], v2 = r2[slot];
     if (jumps && twoLevels) {
-      if (levels.empty() || (levels.size() < 2 && std::fabs(s - levels[0]) > 1e-12)) levels.push_back(s);
-      twoLevels = std::any_of(levels.begin(), levels.end(), [s](double l) { return std::fabs(s - l) <= 1e-12; });
+      if (levels.empty() || (levels.size() < 2 && std::fabs(s - levels[0]) > near)) levels.push_back(s);
+      twoLevels = std::any_of(levels.begin(), levels.end(), [s, near](double l) { return std::fabs(s - l) <= near; });
     }
     sc += s * rc;
     ss -= s * rs;
@@ -1060,8 +1064,8 @@ TwoTrSignal TwoTr::analyze() const {
     const double cs = std::cos(th), sn = std::sin(th);
     const double s = srcAt(t), v1 = voltsAt(204, t), v2 = voltsAt(205, t);
     if (jumps && twoLevels) {
-      if (levels.empty() || (levels.size() < 2 && std::fabs(s - levels[0]) > 1e-12)) levels.push_back(s);
-      twoLevels = std::any_of(levels.begin(), levels.end(), [s](double l) { return std::fabs(s - l) <= 1e-12; });
+      if (levels.empty() || (levels.size() < 2 && std::fabs(s - levels[0]) > near)) levels.push_back(s);
+      twoLevels = std::any_of(levels.begin(), levels.end(), [s, near](double l) { return std::fabs(s - l) <= near; });
     }
     sc += s * cs;
     ss -= s * sn;

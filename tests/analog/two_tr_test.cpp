@@ -1121,6 +1121,13 @@ TEST(TwoTrStand, FiguresAreTheSameInEveryFraming) {
        1447,
        {{"two.drive", "diff"}, {"two.tailSource", "true"}, {"gen1.wave", "sine"}, {"gen1.freq", "20872.4"},
         {"gen1.amp", "7.51"}, {"gen1.offset", "5.21"}}},
+      // A square of an odd number of steps a period, its falling edge right on a sample: which
+      // side the sample's time rounded to (the phase the Freq keys left) decided whether it read
+      // as a third level, and with it whether the gain was shown ("above the bandwidth" against
+      // ×0.604).
+      {"tt_diff",
+       701,
+       {{"two.drive", "common"}, {"two.att", "0.1"}, {"gen1.wave", "square"}, {"gen1.freq", "60.2"}, {"gen1.amp", "0.01"}}},
       // A saw's drop where its period begins, sampled right on it: rounding picked the level
       // ("1/354 or less" against "1/355").
       {"tt_diff_cm",
