@@ -1106,7 +1106,11 @@ TwoTrSignal TwoTr::analyze() const {
     std::optional<double> &read = probe == 204 ? r.gainC1 : r.gainC2;
     const double g = *read / kept;
     const int d = pairGainDecimals(g);
-    const double fold = noFold ? 0.0 : foldShare([&](int j) { return voltsAt(probe, end - j * dt); }, steps, m);
+    // The generator's edges (1 % of the period, 8 ns at most) pass through the collectors'
+    // curve, which no sample sees: only where their share keeps the last digit (a 97 kHz pulse
+    // at ×1 read ×7.575 for the circuit's ×7.5739).
+    const bool twoLevel = noFold && keepsDigit(g, 2 * std::min(0.01 * P, 0.576) / P, d);
+    const double fold = twoLevel ? 0.0 : foldShare([&](int j) { return voltsAt(probe, end - j * dt); }, steps, m);
     if (!keepsDigit(g, fold, d)) r.gainCut = true;
     r.gainSteps = std::max(r.gainSteps, foldSteps(g, fold, d, steps));
     read = g;

@@ -299,6 +299,23 @@ TEST(TwoTr, NarrowPulseGainIsItsTwoLevelsRatio) {
     ASSERT_TRUE(sig.phaseC2);
     EXPECT_NEAR(*sig.phaseC2, 180, 0.01);
   }
+  // Where the generator's edges are a share of the period that moves the last digit, the
+  // levels' ratio is not the circuit's: a 97 kHz pulse on one input at ×1 with the current
+  // source read ×7.575 where ngspice gives ×7.5739 (tools/analog-spice/pair.py).
+  Rig r("tt_diff");
+  GenChannel &c = r.gen.channels[0];
+  c.wave = GenWave::pulse;
+  c.freq = 97050.5;
+  c.amp = 1.19;
+  c.width = 8.11e-6;
+  r.two.drive = DiffDrive::single;
+  r.two.tailSource = true;
+  r.two.att = 1;
+  r.two.advance(800 * kMs);
+  const TwoTrSignal sig = r.two.analyze();
+  if (sig.gainC1) {
+    EXPECT_LE(std::fabs(std::round(*sig.gainC1 * 1000) / 1000 - 7.5739), 0.001);
+  }
 }
 
 TEST(TwoTr, DiffGainsAndTail) {
