@@ -995,18 +995,14 @@ TwoTrSignal TwoTr::analyze() const {
   const double oldest = oldestT();
   const double steps = P / dt;
   const auto whole = static_cast<int>(std::lround(steps));
-  // A square's or a pulse's shorter level under 8 of the 128 points a period would be missed by
-  // them, or caught or not as the points fall (a 0.2 ms pulse at 18 Hz read "needs a signal"),
-  // and its edges read off the lines between samples would move the gain (×106.7 for ×87.4):
-  // such a wave is read off its samples, however many a period; past kMostPer of them over
-  // one period, which the record repeats.
-  double shorter = 1;
-  if (c.wave == GenWave::square || c.wave == GenWave::pulse) {
-    const double high = std::clamp(c.wave == GenWave::square ? c.duty / 100 : c.width * c.freq, 0.0001, 0.9999);
-    shorter = std::min(high, 1 - high);
-  }
-  const bool narrow = shorter < 8.0 / 128;
-  const bool onSamples = whole >= 1 && (narrow || whole <= kFineSteps) && std::fabs(steps - whole) < 1e-6;
+  // A square or a pulse is read off its samples, however many a period; past kMostPer of them
+  // over one period, which the record repeats. A shorter level under 8 of the 128 points a
+  // period would be missed by them, or caught or not as the points fall (a 0.2 ms pulse at
+  // 18 Hz read "needs a signal"), and at any duty a point just past an edge reads the source
+  // there against the collectors' line across it (×94.0 for the circuit's ×90.8 at 25.5 Hz,
+  // 16 %; ×106.7 for ×87.4 at a narrow pulse). On its samples the gain is the two levels' ratio.
+  const bool jumps = c.wave == GenWave::square || c.wave == GenWave::pulse;
+  const bool onSamples = whole >= 1 && (jumps || whole <= kFineSteps) && std::fabs(steps - whole) < 1e-6;
   const double most = onSamples && whole > kMostPer ? 1.0 : 4.0;
   const int m = static_cast<int>(std::min(std::floor((end - oldest) / P), most));
   if (m < 1) return {};
@@ -1025,7 +1021,41 @@ TwoTrSignal TwoTr::analyze() const {
   const int N = m * per;
   double sc = 0, ss = 0, c1c = 0, c1s = 0, c2c = 0, c2s = 0;
   LineRead line;
-  for (int i = 0; i < N; ++i) {
+  // Whether every sample read found the source at one of two levels (none on an edge). A sample
+  // that falls on an edge by the rounding of its time reads a millionth of the swing off the
+  // level at most, and still stands there: which side it rounds to depends on the wave's phase.
+  bool twoLevels = onSamples;
+  const auto [rangeLo, rangeHi] = c.range();
+  const double near = 1e-6 * std::fabs(rangeHi - rangeLo) * (mode == TwoTrMode::diffPair ? att : 1.0);
+  std::vector<double> levels;
+  // Past kFineSteps a period (a square's or a pulse's), the samples are taken from the rings
+  // and the angles turned step by step: thousands of points a period, read every frame.
+  const std::vector<double> *ring1 = lastRing_.find(rings, 204), *ring2 = lastRing_.find(rings, 205);
+  const bool many = onSamples && whole > kFineSteps && ring1 && ring2;
+  const double *r1 = many ? ring1->data() : nullptr, *r2 = many ? ring2->data() : nullptr;
+  const int64_t k0 = std::max<int64_t>(count - 1 - static_cast<int64_t>(N), std::max<int64_t>(count - kRing, 0));
+  const double cd = std::cos(2 * std::numbers::pi / per), sd = std::sin(2 * std::numbers::pi / per);
+  double rc = 1, rs = 0;
+  for (int i = 0; i < N && many; ++i) {
+    if (i % per == 0) rc = 1, rs = 0;
+    const double t = end - m * P + i * dt;
+    const auto slot = static_cast<size_t>(std::min<int64_t>(k0 + i, count - 1) & (kRing - 1));
+    const double s = srcAt(t), v1 = r1[slot], v2 = r2[slot];
+    if (jumps && twoLevels) {
+      if (levels.empty() || (levels.size() < 2 && std::fabs(s - levels[0]) > near)) levels.push_back(s);
+      twoLevels = std::any_of(levels.begin(), levels.end(), [s, near](double l) { return std::fabs(s - l) <= near; });
+    }
+    sc += s * rc;
+    ss -= s * rs;
+    c1c += v1 * rc;
+    c1s -= v1 * rs;
+    c2c += v2 * rc;
+    c2s -= v2 * rs;
+    const double nc = rc * cd - rs * sd;
+    rs = rs * cd + rc * sd;
+    rc = nc;
+  }
+  for (int i = 0; i < N && !many; ++i) {
     double t = onSamples ? end - m * P + i * dt : last - (m - 1) * P + (i + 0.5) * P / per;
     if (!onSamples && t > end) t -= m * P;
     const double x = (t - t0) / dt;
@@ -1033,6 +1063,10 @@ TwoTrSignal TwoTr::analyze() const {
     const double th = ((i % per) + (onSamples ? 0 : 0.5)) * 2 * std::numbers::pi / per;
     const double cs = std::cos(th), sn = std::sin(th);
     const double s = srcAt(t), v1 = voltsAt(204, t), v2 = voltsAt(205, t);
+    if (jumps && twoLevels) {
+      if (levels.empty() || (levels.size() < 2 && std::fabs(s - levels[0]) > near)) levels.push_back(s);
+      twoLevels = std::any_of(levels.begin(), levels.end(), [s, near](double l) { return std::fabs(s - l) <= near; });
+    }
     sc += s * cs;
     ss -= s * sn;
     c1c += v1 * cs;
@@ -1061,13 +1095,22 @@ TwoTrSignal TwoTr::analyze() const {
   // read ×92.83 at 80 steps). What no reading can take back is what folds onto the
   // fundamental from the harmonics of a collector that clips: shown only where that stays
   // below half the last digit. The phases are not moved by either.
+  // A square or a pulse whose every sample stands at one of its two levels is no clipping
+  // wave: the collectors, which have no memory, stand at two levels on the same samples, so
+  // that whatever folds onto their fundamental folds onto the source's in the same measure,
+  // and the gain is their ratio at any steps a period (×91.2 at 1 kHz, ÷100).
   r.periodSteps = steps;
+  const bool noFold = jumps && twoLevels && levels.size() == 2;
   const double kept = line.kept();
   for (int probe : {204, 205}) {
     std::optional<double> &read = probe == 204 ? r.gainC1 : r.gainC2;
     const double g = *read / kept;
     const int d = pairGainDecimals(g);
-    const double fold = foldShare([&](int j) { return voltsAt(probe, end - j * dt); }, steps, m);
+    // The generator's edges (1 % of the period, 8 ns at most) pass through the collectors'
+    // curve, which no sample sees: only where their share keeps the last digit (a 97 kHz pulse
+    // at ×1 read ×7.575 for the circuit's ×7.5739).
+    const bool twoLevel = noFold && keepsDigit(g, 2 * std::min(0.01 * P, 0.576) / P, d);
+    const double fold = twoLevel ? 0.0 : foldShare([&](int j) { return voltsAt(probe, end - j * dt); }, steps, m);
     if (!keepsDigit(g, fold, d)) r.gainCut = true;
     r.gainSteps = std::max(r.gainSteps, foldSteps(g, fold, d, steps));
     read = g;

@@ -507,7 +507,11 @@ TEST(TwoTrPanel, DiffPairAboveTheBandwidth) {
     EXPECT_EQ(find(rows, Style::line, t.ttMeasured()), nullptr);
     EXPECT_EQ(find(rows, Style::noteLine, t.ttNeedGen()), nullptr);
     EXPECT_NE(find(rows, Style::line, t.ttAd()), nullptr);
-    g.freq = 250e3;  // 8 steps a period: measured, but what folds from harmonics 7 and 9 may move a tenth of ×80
+    // 8 steps a period: measured, but what folds from harmonics 7 and 9 of a collector that
+    // clips may move its last digit (a square's fold onto the source's alike: it has a gain).
+    g.freq = 250e3;
+    g.wave = GenWave::sine;
+    r.two.att = 0.1;
     r.board.time += 72000;
     const auto rows20 = r.rows(ru);
     const TwoTrSignal sig = r.two.analyze();

@@ -262,20 +262,59 @@ TEST(TwoTr, DiffGainOnlyWhereInterpolationKeepsItsDigit) {
 // gain read from the signal is the collector's swing between the levels' DC points over the
 // source's, at any frequency of over 512 steps a period. Its edges once fell between the points
 // read (×106.7 at 3 Hz).
+// So is a square or a pulse at any duty: a point read between samples just past an edge
+// read the source there against the collectors' line across it (×94.0 for the circuit's
+// ×90.82 at 25.5 Hz, 16 %, the current-source tail, ÷10).
 TEST(TwoTr, NarrowPulseGainIsItsTwoLevelsRatio) {
-  for (double f : {3.0, 7.3, 18.1}) {
+  struct Case {
+    GenWave wave;
+    double freq, amp, duty, width;
+    bool tail;
+    double att;
+  } cases[] = {{GenWave::pulse, 3.0, 5, 50, 2e-4, false, 0.01},  {GenWave::pulse, 7.3, 5, 50, 2e-4, false, 0.01},
+               {GenWave::pulse, 18.1, 5, 50, 2e-4, false, 0.01}, {GenWave::square, 25.5, 0.13, 16, 2e-4, true, 0.1},
+               {GenWave::square, 4.0, 1.5, 50, 2e-4, false, 0.1}, {GenWave::pulse, 31.0, 0.4, 50, 0.011, false, 0.1},
+               // The example's own square at 1 kHz (200 steps a period) and at 32.6 kHz (62) once
+               // read as above the bandwidth: the harmonics that fold onto its collectors' fold
+               // onto the source's alike.
+               {GenWave::square, 1000, 2, 50, 2e-4, false, 0.01}, {GenWave::square, 32613.3, 4, 50, 2e-4, false, 0.01}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(k.wave) << " " << k.freq << " Hz");
     Rig r("tt_diff");
     GenChannel &c = r.gen.channels[0];
-    c.wave = GenWave::pulse;
-    c.freq = f;
-    c.amp = 5;
+    c.wave = k.wave;
+    c.freq = k.freq;
+    c.amp = k.amp;
+    c.duty = k.duty;
+    c.width = k.width;
+    r.two.tailSource = k.tail;
+    r.two.att = k.att;
     r.two.advance(3000 * kMs);
     const TwoTrSignal sig = r.two.analyze();
-    ASSERT_TRUE(sig.gainC1) << f;
+    ASSERT_TRUE(sig.gainC1);
     const auto [lo, hi] = c.range();
     const double a = lo * r.two.att, b = hi * r.two.att;
     const double ref = std::fabs(r.two.diffAt(b / 2, -b / 2)->c1 - r.two.diffAt(a / 2, -a / 2)->c1) / (b - a);
-    EXPECT_NEAR(*sig.gainC1, ref, 0.01) << f;
+    EXPECT_NEAR(*sig.gainC1, ref, 1e-3 * ref);
+    ASSERT_TRUE(sig.phaseC2);
+    EXPECT_NEAR(*sig.phaseC2, 180, 0.01);
+  }
+  // Where the generator's edges are a share of the period that moves the last digit, the
+  // levels' ratio is not the circuit's: a 97 kHz pulse on one input at ×1 with the current
+  // source read ×7.575 where ngspice gives ×7.5739 (tools/analog-spice/pair.py).
+  Rig r("tt_diff");
+  GenChannel &c = r.gen.channels[0];
+  c.wave = GenWave::pulse;
+  c.freq = 97050.5;
+  c.amp = 1.19;
+  c.width = 8.11e-6;
+  r.two.drive = DiffDrive::single;
+  r.two.tailSource = true;
+  r.two.att = 1;
+  r.two.advance(800 * kMs);
+  const TwoTrSignal sig = r.two.analyze();
+  if (sig.gainC1) {
+    EXPECT_LE(std::fabs(std::round(*sig.gainC1 * 1000) / 1000 - 7.5739), 0.001);
   }
 }
 
@@ -890,7 +929,11 @@ namespace {
 // frames at ×1 and at ×10, and 16 ms frames with the bench's knobs and channel 1's frequency
 // and level turned away for the middle third and back (the frequency as its step keys turn
 // it, which moves the wave's phase), and the same turns in the window's timed frames where
-// the restarts they make run up over several frames.
+// the restarts they make run up over several frames; then Stop at half way and Run again
+// from tick 0, the scope's time base and the astable's R and C turned away for the middle
+// third and back, and the window's timed frames switching ×1 → ×10 → ×1 with a pause
+// (Stop/Run of the run button) in each stretch.
+constexpr int kTwoFramings = 12;
 std::vector<std::string> twoFramedLines(const std::string &id, const std::vector<std::pair<std::string, std::string>> &sets,
                                         int64_t endMs, int framing) {
   auto s = prepared(id, sets);
@@ -996,6 +1039,55 @@ std::vector<std::string> twoFramedLines(const std::string &id, const std::vector
         runTo(end, 16 * ms);
         break;
       }
+      case 9:
+        runTo(end / 2, 16 * ms);
+        s->stop();
+        if (!s->buildProgram()) return {};
+        hooks();
+        runTo(end, 16 * ms);
+        break;
+      case 10: {
+        runTo(end / 3, 16 * ms);
+        TwoTr &b = s->two;
+        const int tdiv = s->scope.tdiv, r = b.astR, c = b.astC;
+        s->scope.tdiv = tdiv < 12 ? 24 : 0;
+        b.astR = (r + 1) % 3;
+        b.astC = (c + 2) % 4;
+        b.changed();
+        runTo(2 * end / 3, 16 * ms);
+        s->scope.tdiv = tdiv;
+        b.astR = r;
+        b.astC = c;
+        b.changed();
+        runTo(end, 16 * ms);
+        break;
+      }
+      case 11: {
+        s->frameClock = [] { return int64_t{0}; };
+        s->start();
+        int64_t clock = 0;
+        for (int part = 0; part < 3; ++part) {
+          s->setSpeed(part == 1 ? 6 : 3);
+          const int64_t from = part * end / 3, to = (part + 1) * end / 3;
+          bool paused = false;
+          while (s->board->time < to) {
+            const int64_t frameTicks = (part == 1 ? 10 : 1) * 16'667 * 72;
+            if (to - s->board->time < frameTicks) break;
+            s->onTick(clock += 16'667);
+            if (!paused && s->board->time > from + (to - from) / 2) {
+              s->run();  // Stop
+              s->run();  // Run
+              paused = true;
+            }
+          }
+          // The rest of the stretch as the tool runs it, so that each switch falls at its place.
+          s->running = false;
+          runTo(to, to);
+          if (part < 2) s->start();
+        }
+        s->frameClock = nullptr;
+        break;
+      }
     }
   }
   std::vector<std::string> out;
@@ -1046,6 +1138,13 @@ TEST(TwoTrStand, FiguresAreTheSameInEveryFraming) {
        1447,
        {{"two.drive", "diff"}, {"two.tailSource", "true"}, {"gen1.wave", "sine"}, {"gen1.freq", "20872.4"},
         {"gen1.amp", "7.51"}, {"gen1.offset", "5.21"}}},
+      // A square of an odd number of steps a period, its falling edge right on a sample: which
+      // side the sample's time rounded to (the phase the Freq keys left) decided whether it read
+      // as a third level, and with it whether the gain was shown ("above the bandwidth" against
+      // ×0.604).
+      {"tt_diff",
+       701,
+       {{"two.drive", "common"}, {"two.att", "0.1"}, {"gen1.wave", "square"}, {"gen1.freq", "60.2"}, {"gen1.amp", "0.01"}}},
       // A saw's drop where its period begins, sampled right on it: rounding picked the level
       // ("1/354 or less" against "1/355").
       {"tt_diff_cm",
@@ -1060,7 +1159,8 @@ TEST(TwoTrStand, FiguresAreTheSameInEveryFraming) {
     const std::vector<std::string> tool = twoFramedLines(c.id, c.sets, c.endMs, 0);
     ASSERT_FALSE(tool.empty());
     for (const std::string &l : tool) EXPECT_EQ(l.find("Needs a signal"), std::string::npos) << l;
-    for (int framing = 1; framing < 9; ++framing) EXPECT_EQ(twoFramedLines(c.id, c.sets, c.endMs, framing), tool) << framing;
+    for (int framing = 1; framing < kTwoFramings; ++framing)
+      EXPECT_EQ(twoFramedLines(c.id, c.sets, c.endMs, framing), tool) << framing;
   }
 }
 
@@ -1111,8 +1211,20 @@ TEST(TwoTrStand, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
       if (pick(6) == 0) put("gen1.highZ", "true");
       if (pick(6) == 0) put("gen1.mode", std::array<const char *, 3>{"burst", "mod", "sweep"}[static_cast<size_t>(pick(3))]);
       if (pick(10) == 0) put("gen1.on", "false");
+      // The knobs' far ends and the modulations' kinds, now and then.
+      if (pick(8) == 0) put("gen1.freq", base::shortest(std::array<double, 3>{1, 3e6, 1e7}[static_cast<size_t>(pick(3))]));
+      if (pick(8) == 0) put("gen1.amp", base::shortest(std::array<double, 2>{0, 100}[static_cast<size_t>(pick(2))]));
+      if (pick(8) == 0) put("gen1.offset", base::shortest(std::array<double, 2>{-100, 100}[static_cast<size_t>(pick(2))]));
+      if (pick(8) == 0) put("gen1.duty", base::shortest(std::array<double, 2>{0, 100}[static_cast<size_t>(pick(2))]));
+      if (pick(4) == 0) {
+        put("gen1.modType", std::array<const char *, 3>{"am", "fm", "pwm"}[static_cast<size_t>(pick(3))]);
+        put("gen1.modFreq", base::shortest(std::round(std::pow(10.0, uni(-1, 4)) * 10) / 10));
+        put("gen1.amDepth", base::shortest(std::array<double, 3>{0, 50, 120}[static_cast<size_t>(pick(3))]));
+      }
     }
     int64_t endMs = 200 + pick(1300);
+    // Now and then a long run, its last restart past 10 s.
+    if (pick(8) == 0) endMs = 10000 + pick(4000);
     std::string idUsed = id;
     if (const char *only = std::getenv("SWEEP_SETS")) {
       // "id end k=v k=v ...": one setting by hand.
@@ -1125,7 +1237,7 @@ TEST(TwoTrStand, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
     what << idUsed << " end " << endMs;
     for (const auto &[k, v] : sets) what << " " << k << "=" << v;
     std::vector<std::vector<std::string>> seen;
-    for (int framing = 0; framing < 9; ++framing) seen.push_back(twoFramedLines(idUsed, sets, endMs, framing));
+    for (int framing = 0; framing < kTwoFramings; ++framing) seen.push_back(twoFramedLines(idUsed, sets, endMs, framing));
     bool same = !seen[0].empty();
     if (!same) std::cout << "case " << i << ": " << what.str() << " gives no panel\n";
     same = reportFramings(i, what.str(), seen, "tool", same);

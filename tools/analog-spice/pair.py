@@ -5,10 +5,11 @@ element equations (Ebers–Moll with the Early factor as behavioural sources, ba
 capacitors stepped finely by ngspice), run to their settled state and read as the panel
 reads them. A figure further from ngspice's than one unit of its last shown digit is reported.
 
-  tools/analog-spice/pair.py [--cli build/out/voltaria-cli] [-v] [--diff-only] [--random N [--seed S] [--random-only]]
+  tools/analog-spice/pair.py [--cli build/out/voltaria-cli] [-v] [--diff-only] [--random N [--seed S] [--random-only] [--waves]]
 
 --random N adds N differential-pair settings drawn at random (every drive and tail, the three
-attenuators, 20 Hz to 200 kHz, 0.05 to 20 Vpp, run lengths of 300 to 1500 ms).
+attenuators, 20 Hz to 200 kHz, 0.05 to 20 Vpp, run lengths of 300 to 1500 ms); with --waves
+each draws a sine, square, ramp or pulse and its duty, symmetry or width, their ends among them.
 """
 import argparse
 import math
@@ -128,9 +129,32 @@ def astable(cli, r_i, c_i, vcc, ms, verbose):
     return ok
 
 
-def diff_pair(cli, drive, tail, att, wave, freq, amp, ms, verbose):
+def source(wave, A, freq, shape):
+    """ngspice's source for channel 1's wave: `shape` is the square's duty (%), the ramp's
+    symmetry (%) or the pulse's width (s); edges as the generator's, 1 % of the period or 8 ns."""
+    T = 1 / freq
+    if wave == "sine":
+        return f"SIN(0 {A} {freq} 0 0 0)"
+    if wave == "ramp":
+        # ngspice takes a zero width for none given (the whole run): the top lasts 1 ps.
+        s = min(max(shape / 100, 0), 1)
+        edge = 1e-12
+        rise = min(max(s * T - edge / 2, edge), T - 3 * edge)
+        fall = T - edge - rise
+        if s <= 0:
+            return f"PULSE({A} {-A} 0 {T - 2 * edge:.15g} {edge:.12g} {edge:.12g} {T:.15g})"
+        return f"PULSE({-A} {A} 0 {rise:.15g} {fall:.15g} {edge:.12g} {T:.15g})"
+    d = shape / 100 if wave == "square" else shape * freq
+    d = min(max(d, 0.0001), 0.9999)
+    g = min(0.01 * T, 0.576 / 72e6)
+    return f"PULSE({-A} {A} 0 {g:.12g} {g:.12g} {d * T - g:.12g} {T:.12g})"
+
+
+def diff_pair(cli, drive, tail, att, wave, freq, amp, ms, verbose, shape=None):
     sets = [f"two.drive={drive}", f"two.tailSource={str(tail).lower()}", f"two.att={att}", f"gen1.wave={wave}",
             f"gen1.freq={freq}", f"gen1.amp={amp}", "gen1.offset=0", "gen1.on=true"]
+    if shape is not None:
+        sets.append({"square": "gen1.duty", "ramp": "gen1.symmetry", "pulse": "gen1.width"}[wave] + f"={shape:g}")
     lines = panel(cli, "tt_diff", sets, ms)
     shown = None
     for f in lines:
@@ -140,8 +164,7 @@ def diff_pair(cli, drive, tail, att, wave, freq, amp, ms, verbose):
     T = 1 / freq
     A = amp / 2 * att
     net = Net()
-    src = f"SIN(0 {A} {freq} 0 0 0)" if wave == "sine" else None
-    net.add(f"V{{k}} s 0 {src}")
+    net.add(f"V{{k}} s 0 {source(wave, A, freq, shape)}")
     net.add(f"E{{k}} b1 0 s 0 {k1}")
     net.add(f"E{{k}} b2 0 s 0 {k2}")
     net.fix("vcc", 9)
@@ -158,7 +181,7 @@ def diff_pair(cli, drive, tail, att, wave, freq, amp, ms, verbose):
         net.res("e", "vee", 8.2e3)
     tstop = 10 * T
     ts, cols = run(net, tstop, tstop - 4 * T, T / 2000, ["s", "c1", "c2"])
-    name = f"diff {drive} tail {tail} att {att} {wave} {freq} Hz {amp} Vpp"
+    name = f"diff {drive} tail {tail} att {att} {wave}{'' if shape is None else f' {shape:g}'} {freq} Hz {amp} Vpp"
     if ts is None:
         print(f"--  {name}: ngspice gave no result")
         return None
@@ -185,6 +208,8 @@ def main():
     ap.add_argument("--random", type=int, default=0)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--random-only", action="store_true", help="the random settings alone")
+    ap.add_argument("--waves", action="store_true",
+                    help="the random settings draw every repeating wave (square, ramp, pulse) and its shape too")
     a = ap.parse_args()
     results = []
     fixed = not a.random_only
@@ -204,7 +229,17 @@ def main():
         att = rng.choice((1, 0.1, 0.01))
         freq = round(10 ** rng.uniform(1.3, 5.3), 1)
         amp = round(10 ** rng.uniform(math.log10(0.05), math.log10(20)), 2)
-        results.append(diff_pair(a.cli, drive, tail, att, "sine", freq, amp, rng.randint(300, 1500), a.v))
+        ms = rng.randint(300, 1500)
+        wave, shape = "sine", None
+        if a.waves:
+            wave = rng.choice(("sine", "square", "ramp", "pulse"))
+            if wave == "square":
+                shape = rng.choice((50, 50, 0, 100, round(rng.uniform(1, 99))))
+            elif wave == "ramp":
+                shape = rng.choice((50, 0, 100, round(rng.uniform(0, 100))))
+            elif wave == "pulse":
+                shape = float(f"{rng.uniform(0.05, 0.95) / freq:.3g}")
+        results.append(diff_pair(a.cli, drive, tail, att, wave, freq, amp, ms, a.v, shape))
     compared = [r for r in results if r is not None]
     print(f"{sum(compared)} of {len(compared)} within one unit of the last digit"
           + (f"; {len(results) - len(compared)} without an ngspice result" if len(compared) < len(results) else ""))
