@@ -805,6 +805,14 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
          c.amp = 4.17;
        },
        72000 * 433},
+      // A triangle's output levels off at its tops: which flat sample is highest is rounding's
+      // choice, and the digits are not.
+      {"an_diff", [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::ramp;
+         c.freq = 1803.5;
+         c.amp = 1.06;
+       },
+       72000 * 678},
       {"an_diff", [](AnalogBench &b, GenChannel &c) {
          b.ci = 0;
          c.wave = GenWave::ramp;
@@ -850,6 +858,9 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
       }
       r.board.time = end;
       seen.push_back(lines(r));
+      // FRAMING_SHOW=1: every framing's lines.
+      if (std::getenv("FRAMING_SHOW"))
+        for (const std::string &l : seen.back()) std::cout << framing << " " << l << "\n";
       noiseHeld = r.bench.noiseSetsSwing();
       // And the scope's OUT over the last two periods, as the screen draws it.
       std::vector<double> trace;
