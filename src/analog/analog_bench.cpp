@@ -1703,8 +1703,12 @@ bool AnalogBench::settleFromRun(int64_t per) {
         M[i * m + n] = c;
       }
       M[n * m + n] = 1;
-      linMap_ = M;
-      linPer_ = per;
+      // Kept only where the wave repeats over `per` steps exactly (not over a few periods that
+      // come nearest to a whole number of steps, which slip from one to the next).
+      if (std::fabs(periodT() / dt - static_cast<double>(per)) < 1e-9) {
+        linMap_ = M;
+        linPer_ = per;
+      }
       std::vector<double> v(z);
       v.push_back(1);
       powerTimes(M, m, N - 1, v);
