@@ -1010,11 +1010,15 @@ double AnalogBench::stepFor(double T) const {
   // A filter whose own time constant sets a step finer than the period's share: the step is
   // the period's next whole share below it, so that its record repeats every period and is
   // copied once settled, not solved afresh (or restarted) over the jumps of every frame.
-  // At the floor, the share just above it.
+  // Where a coarse settle cannot follow the wave over the filter's whole fade, longer periods
+  // too (their restart then settles as the run from Run, at fine steps); at the floor, the
+  // share just above it.
   if (group() == AnGroup::filter && usesGen() && gen.channels[0].on && x < T / 400) {
-    const double w = wholeStep(T, x, kMostFilterPer);
+    const double fade = kSlowFade * slowestTau() * 72e6;
+    const int64_t most = fade / std::min(std::ceil(fade / x), slowMost(fade)) > T / kSlowPerPeriod ? kMostFilterPer : 32768;
+    const double w = wholeStep(T, x, most);
     const double up = std::floor(T / 0.72 + 1e-9);
-    x = w >= 0.72 || !(up >= 1 && up <= kMostFilterPer) ? w : T / up;
+    x = w >= 0.72 || !(up >= 1 && up <= static_cast<double>(most)) ? w : T / up;
   }
   return x;
 }
@@ -1370,7 +1374,8 @@ void AnalogBench::skipPeriods(double t) {
 
 void AnalogBench::skipByMap(double t) {
   const int64_t per = linPer_;
-  if (!stepper_ || !stepper_->on() || !(t >= recEnd())) return;
+  // Not within the restart's own window, which a call not paced runs step by step.
+  if (!stepper_ || !stepper_->on() || !(t >= recEnd()) || recEnd() < restartT_) return;
   // To a sample the map starts from, then whole periods, the last ring's worth before t run.
   const double left = std::floor((t - recEnd()) / dt);
   const int64_t align = (per - (count - 1) % per) % per;
@@ -1611,16 +1616,7 @@ bool AnalogBench::beginSlow() {
     return false;
   // From Run's own DC point where the fade reaches back that far.
   const double span = std::min(t0, kSlowFade * slowestTau() * 72e6);
-  // A ringing circuit's coarse steps shift its resonance by (ω0·h)²/12 of itself: a harmonic
-  // near it answers off by that times Q, which the window's fine steps decay no faster than the
-  // ring. Its steps keep that under kSlowRingShare, within kMostSettleSolved.
-  double most = kMostSlowSteps;
-  if (mode == AnMode::lcSeries || mode == AnMode::bandPass || mode == AnMode::lcParallel) {
-    const double R = fRv() + 50, C = kAnFilterC[static_cast<size_t>(fCi)], L = kAnFilterL[static_cast<size_t>(fLi)];
-    const double w0 = 1 / std::sqrt(L * C), Q = mode == AnMode::lcParallel ? w0 * R * C : w0 * L / R;
-    if (Q > 0.5) most = std::clamp(span / 72e6 * w0 / std::sqrt(12 * kSlowRingShare / Q), most, kMostSettleSolved);
-  }
-  const double n = std::min(std::ceil(span / dt - 1e-9), most);
+  const double n = std::min(std::ceil(span / dt - 1e-9), slowMost(span));
   const double h = span / n;
   // Steps that would not follow the wave itself would settle the circuit to another source.
   if (!(n >= 1) || h > periodT() / kSlowPerPeriod) return false;
@@ -1631,6 +1627,19 @@ bool AnalogBench::beginSlow() {
   slowN_ = n;
   slowI_ = 0;
   return true;
+}
+
+double AnalogBench::slowMost(double span) const {
+  // A ringing circuit's coarse steps shift its resonance by (ω0·h)²/12 of itself: a harmonic
+  // near it answers off by that times Q, which the window's fine steps decay no faster than the
+  // ring. Its steps keep that under kSlowRingShare, within kMostSettleSolved.
+  double most = kMostSlowSteps;
+  if (mode == AnMode::lcSeries || mode == AnMode::bandPass || mode == AnMode::lcParallel) {
+    const double R = fRv() + 50, C = kAnFilterC[static_cast<size_t>(fCi)], L = kAnFilterL[static_cast<size_t>(fLi)];
+    const double w0 = 1 / std::sqrt(L * C), Q = mode == AnMode::lcParallel ? w0 * R * C : w0 * L / R;
+    if (Q > 0.5) most = std::clamp(span / 72e6 * w0 / std::sqrt(12 * kSlowRingShare / Q), most, kMostSettleSolved);
+  }
+  return most;
 }
 
 bool AnalogBench::slowOn(double t) {

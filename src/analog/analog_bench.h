@@ -470,6 +470,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // with no slow settle before it.
   bool periodSettles() const;
   bool slowOn(double t);
+  // The slow settle's steps at most over a span (ticks).
+  double slowMost(double span) const;
   std::unique_ptr<Stepper> slow_;
   double slowFrom_ = 0, slowH_ = 0, slowN_ = 0, slowI_ = 0;
   // The last restart settled so: its window needs no periodic settle on top.
