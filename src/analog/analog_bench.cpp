@@ -23,6 +23,30 @@ bool same(const AnalogBench::Key &a, const AnalogBench::Key &b) {
 
 double frac(double y) { return y - std::floor(y); }
 
+// v ← M^e·v, M an m-square matrix by rows, by squaring.
+void powerTimes(std::vector<double> M, size_t m, int64_t e, std::vector<double> &v) {
+  std::vector<double> tmp(m), P(m * m);
+  for (; e > 0; e >>= 1) {
+    if (e & 1) {
+      for (size_t i = 0; i < m; ++i) {
+        double sum = 0;
+        for (size_t k = 0; k < m; ++k) sum += M[i * m + k] * v[k];
+        tmp[i] = sum;
+      }
+      v.swap(tmp);
+    }
+    if (e > 1) {
+      for (size_t i = 0; i < m; ++i)
+        for (size_t j = 0; j < m; ++j) {
+          double sum = 0;
+          for (size_t k = 0; k < m; ++k) sum += M[i * m + k] * M[k * m + j];
+          P[i * m + j] = sum;
+        }
+      M.swap(P);
+    }
+  }
+}
+
 // anNoise's value at knot n.
 double noiseKnot(double n) {
   return frac(std::sin(12.9898 * n + 0.5) * 43758.5453) + frac(std::sin(78.233 * n + 1.5) * 43758.5453) - 1;
@@ -986,7 +1010,16 @@ double AnalogBench::stepFor(double T) const {
   // A filter whose own time constant sets a step finer than the period's share: the step is
   // the period's next whole share below it, so that its record repeats every period and is
   // copied once settled, not solved afresh (or restarted) over the jumps of every frame.
-  if (group() == AnGroup::filter && usesGen() && gen.channels[0].on && x < T / 400) x = wholeStep(T, x, 32768);
+  // Where a coarse settle cannot follow the wave over the filter's whole fade, longer periods
+  // too (their restart then settles as the run from Run, at fine steps); at the floor, the
+  // share just above it.
+  if (group() == AnGroup::filter && usesGen() && gen.channels[0].on && x < T / 400) {
+    const double fade = kSlowFade * slowestTau() * 72e6;
+    const int64_t most = fade / std::min(std::ceil(fade / x), slowMost(fade)) > T / kSlowPerPeriod ? kMostFilterPer : 32768;
+    const double w = wholeStep(T, x, most);
+    const double up = std::floor(T / 0.72 + 1e-9);
+    x = w >= 0.72 || !(up >= 1 && up <= static_cast<double>(most)) ? w : T / up;
+  }
   return x;
 }
 
@@ -1146,8 +1179,9 @@ bool AnalogBench::restartDue(double t) const {
   // The window's start is on the step grid, up to a step before t − W: a restart's own record
   // is not restarted again for that.
   // A record that copied and lapsed at one sample runs on too: it copies again a period on.
-  return !(t >= end - 2 * dt &&
-           ((t - end) / dt <= 60000 || copy_.copying() || copy_.resuming(count) || t - end <= windowT(dt) + dt));
+  // A linear net whose period's map is known takes whole periods at once, settled or not.
+  return !(t >= end - 2 * dt && ((t - end) / dt <= 60000 || copy_.copying() || copy_.resuming(count) ||
+                                 t - end <= windowT(dt) + dt || !linMap_.empty()));
 }
 
 void AnalogBench::advance(int64_t tick) {
@@ -1313,6 +1347,10 @@ void AnalogBench::kickTrigger(int side, double rest) {
 }
 
 void AnalogBench::skipPeriods(double t) {
+  if (!copy_.copying() && !linMap_.empty()) {
+    skipByMap(t);
+    return;
+  }
   // Copied periods are the run's own: skipping whole ones moves nothing but the count. The
   // last ring's worth before t is run, so the ring holds what the run would have written.
   const int64_t per = copy_.per();
@@ -1334,7 +1372,40 @@ void AnalogBench::skipPeriods(double t) {
   steps += J;
 }
 
+void AnalogBench::skipByMap(double t) {
+  const int64_t per = linPer_;
+  // Not within the restart's own window, which a call not paced runs step by step.
+  if (!stepper_ || !stepper_->on() || !(t >= recEnd()) || recEnd() < restartT_) return;
+  // To a sample the map starts from, then whole periods, the last ring's worth before t run.
+  const double left = std::floor((t - recEnd()) / dt);
+  const int64_t align = (per - (count - 1) % per) % per;
+  const double J = std::floor((left - static_cast<double>(align) - 32768) / static_cast<double>(per));
+  if (!(J >= 2)) return;
+  run(t0 + static_cast<double>(count - 1 + align) * dt, t);
+  if ((count - 1) % per != 0) return;
+  Stepper &S = *stepper_;
+  const size_t at = S.historyAt(), n = static_cast<size_t>(S.histories()), m = n + 1;
+  std::vector<double> st(S.stateSize()), v(m);
+  S.saveState(st.data());
+  for (size_t i = 0; i < n; ++i) v[i] = st[at + i];
+  v[n] = 1;
+  powerTimes(linMap_, m, static_cast<int64_t>(J), v);
+  for (size_t i = 0; i < n; ++i) st[at + i] = v[i];
+  const auto skip = static_cast<int64_t>(J) * per;
+  count += skip;
+  steps += skip;
+  S.loadState(st.data(), recEnd());
+  // What the rings and the pieces between samples held is the run's before the skip: the ring's
+  // worth run after it writes them anew.
+  between_.clear();
+  nextCopyK_ = INT64_MAX;
+  copy_.shift(count, skip);
+  copy_.stop();
+}
+
 void AnalogBench::restart(double t) {
+  linMap_.clear();
+  linPer_ = 0;
   slow_.reset();
   slowRan_ = false;
   ++restarts;
@@ -1435,7 +1506,7 @@ void AnalogBench::finishRestart(double t, bool fromRun) {
                      kAnNoise[static_cast<size_t>(std::clamp(noisei, 0, 2))] > 0;
   const bool repeats = copyPeriods && stepper_ && usesGen() && c.on && c.mode == GenMode::cont &&
                        c.wave != GenWave::noise && !noisy && std::fabs(perSteps - std::round(perSteps)) < 1e-9 &&
-                       perSteps >= 1 && perSteps <= 32768;
+                       perSteps >= 1 && perSteps <= (group() == AnGroup::filter ? kMostFilterPer : 32768);
   // Past the run's start a run from Run has long left the DC point: its slow parts have
   // settled to the wave. The window starts from that settled state where it is found. The
   // comparator and the trigger too: under a wave too fast for the output to finish its swing,
@@ -1475,7 +1546,7 @@ bool AnalogBench::periodSettles() const {
   const GenChannel &c = gen.channels[0];
   const double per = periodT() / dt;
   return group() == AnGroup::filter && copyPeriods && fastSteps && c.on && c.mode == GenMode::cont &&
-         c.wave != GenWave::noise && std::fabs(per - std::round(per)) < 1e-9 && per >= 1 && per <= 32768;
+         c.wave != GenWave::noise && std::fabs(per - std::round(per)) < 1e-9 && per >= 1 && per <= kMostFilterPer;
 }
 
 int64_t AnalogBench::quasiPeriod(double per) const {
@@ -1545,16 +1616,7 @@ bool AnalogBench::beginSlow() {
     return false;
   // From Run's own DC point where the fade reaches back that far.
   const double span = std::min(t0, kSlowFade * slowestTau() * 72e6);
-  // A ringing circuit's coarse steps shift its resonance by (ω0·h)²/12 of itself: a harmonic
-  // near it answers off by that times Q, which the window's fine steps decay no faster than the
-  // ring. Its steps keep that under kSlowRingShare, within kMostSettleSolved.
-  double most = kMostSlowSteps;
-  if (mode == AnMode::lcSeries || mode == AnMode::bandPass || mode == AnMode::lcParallel) {
-    const double R = fRv() + 50, C = kAnFilterC[static_cast<size_t>(fCi)], L = kAnFilterL[static_cast<size_t>(fLi)];
-    const double w0 = 1 / std::sqrt(L * C), Q = mode == AnMode::lcParallel ? w0 * R * C : w0 * L / R;
-    if (Q > 0.5) most = std::clamp(span / 72e6 * w0 / std::sqrt(12 * kSlowRingShare / Q), most, kMostSettleSolved);
-  }
-  const double n = std::min(std::ceil(span / dt - 1e-9), most);
+  const double n = std::min(std::ceil(span / dt - 1e-9), slowMost(span));
   const double h = span / n;
   // Steps that would not follow the wave itself would settle the circuit to another source.
   if (!(n >= 1) || h > periodT() / kSlowPerPeriod) return false;
@@ -1565,6 +1627,19 @@ bool AnalogBench::beginSlow() {
   slowN_ = n;
   slowI_ = 0;
   return true;
+}
+
+double AnalogBench::slowMost(double span) const {
+  // A ringing circuit's coarse steps shift its resonance by (ω0·h)²/12 of itself: a harmonic
+  // near it answers off by that times Q, which the window's fine steps decay no faster than the
+  // ring. Its steps keep that under kSlowRingShare, within kMostSettleSolved.
+  double most = kMostSlowSteps;
+  if (mode == AnMode::lcSeries || mode == AnMode::bandPass || mode == AnMode::lcParallel) {
+    const double R = fRv() + 50, C = kAnFilterC[static_cast<size_t>(fCi)], L = kAnFilterL[static_cast<size_t>(fLi)];
+    const double w0 = 1 / std::sqrt(L * C), Q = mode == AnMode::lcParallel ? w0 * R * C : w0 * L / R;
+    if (Q > 0.5) most = std::clamp(span / 72e6 * w0 / std::sqrt(12 * kSlowRingShare / Q), most, kMostSettleSolved);
+  }
+  return most;
 }
 
 bool AnalogBench::slowOn(double t) {
@@ -1587,10 +1662,82 @@ bool AnalogBench::slowOn(double t) {
   return true;
 }
 
+bool AnalogBench::settleFromRun(int64_t per) {
+  if (!stepper_ || !stepper_->on() || per < 1) return false;
+  Stepper &S = *stepper_;
+  const size_t at = S.historyAt(), n = static_cast<size_t>(S.histories());
+  if (n == 0) return false;
+  const int64_t p0 = net->passes, g0 = net->givenUp;
+  const auto K = static_cast<int64_t>(std::llround(t0 / dt));
+  const int64_t N = K / per, r = K - N * per;
+  std::vector<double> base(S.stateSize()), out(S.stateSize());
+  // The run's own first steps from its DC point, its start cut as the run's is.
+  const double w0 = t0;
+  t0 = 0;
+  for (int64_t k = 1; k <= (N > 0 ? r : K); ++k) gridStep(static_cast<double>(k - 1) * dt, static_cast<double>(k) * dt, -1);
+  t0 = w0;
+  settleSteps += N > 0 ? r : K;
+  if (N > 0) {
+    S.saveState(base.data());
+    std::vector<double> z(base.begin() + static_cast<std::ptrdiff_t>(at), base.begin() + static_cast<std::ptrdiff_t>(at + n));
+    const double a = t0 - static_cast<double>(per) * dt;
+    // One period ending at t0 from the histories x: the histories then.
+    auto period = [&](const std::vector<double> &x, std::vector<double> &y) {
+      std::copy(x.begin(), x.end(), base.begin() + static_cast<std::ptrdiff_t>(at));
+      if (!S.loadState(base.data(), a)) return false;
+      for (int64_t k = 1; k <= per; ++k) gridStep(a + static_cast<double>(k - 1) * dt, a + static_cast<double>(k) * dt, -1);
+      S.saveState(out.data());
+      y.assign(out.begin() + static_cast<std::ptrdiff_t>(at), out.begin() + static_cast<std::ptrdiff_t>(at + n));
+      settleSteps += per;
+      return S.on();
+    };
+    if (N > 1) {
+      // The map y = A·x + c over (n + 1) runs: from z and from z moved along each history
+      // (the net is linear; a small move keeps an inductor's current to what the steps take).
+      // Then z ← A^(N−1)·z + (A^(N−2) + … + 1)·c by squaring the map taken as one
+      // (n + 1)-square matrix.
+      const size_t m = n + 1;
+      std::vector<double> M(m * m, 0.0), y0, y1, x;
+      if (!period(z, y0)) return false;
+      for (size_t j = 0; j < n; ++j) {
+        x = z;
+        const double d = 1e-4 * (1 + std::fabs(z[j]));
+        x[j] += d;
+        if (!period(x, y1)) return false;
+        for (size_t i = 0; i < n; ++i) M[i * m + j] = (y1[i] - y0[i]) / d;
+      }
+      for (size_t i = 0; i < n; ++i) {
+        double c = y0[i];
+        for (size_t k = 0; k < n; ++k) c -= M[i * m + k] * z[k];
+        M[i * m + n] = c;
+      }
+      M[n * m + n] = 1;
+      // Kept only where the wave repeats over `per` steps exactly (not over a few periods that
+      // come nearest to a whole number of steps, which slip from one to the next).
+      if (std::fabs(periodT() / dt - static_cast<double>(per)) < 1e-9) {
+        linMap_ = M;
+        linPer_ = per;
+      }
+      std::vector<double> v(z);
+      v.push_back(1);
+      powerTimes(M, m, N - 1, v);
+      z.assign(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    std::vector<double> y;
+    if (!period(z, y)) return false;
+  }
+  S.sync();
+  passes += net->passes - p0;
+  stepsGivenUp += net->givenUp - g0;
+  ++settled;
+  return true;
+}
+
 bool AnalogBench::settlePeriodic(int64_t per) {
-  // A filter is linear: its period's map is settled in one Newton step, whatever the period's length.
+  // A filter is linear: the run from Run is worked out whole, its slow start and all.
   const bool linear = group() == AnGroup::filter;
-  if (plainStart || !stepper_ || !stepper_->on() || per < 1 || static_cast<double>(per) > (linear ? 32768 : kMostQuasiPer))
+  if (linear && !plainStart) return settleFromRun(per);
+  if (plainStart || !stepper_ || !stepper_->on() || per < 1 || static_cast<double>(per) > (linear ? kMostFilterPer : kMostQuasiPer))
     return false;
   const double a = t0 - static_cast<double>(per) * dt;
   // Before tick 0 only the leaky integrator's start looks (a plain wave, periodic there too).

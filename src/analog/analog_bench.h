@@ -315,6 +315,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   void run(double t, double asked);
   // Whole periods of a record that repeats them, up to a ring's worth before t, taken at once.
   void skipPeriods(double t);
+  // The same by a linear net's period map (linMap_).
+  void skipByMap(double t);
   // What a start from the DC point takes to fade from the readouts at the step given, in ticks.
   double settleT(double step) const;
   // The slowest decay a start from the DC point sets off (s; 0 for none); backward: the
@@ -476,6 +478,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // with no slow settle before it.
   bool periodSettles() const;
   bool slowOn(double t);
+  // The slow settle's steps at most over a span (ticks).
+  double slowMost(double span) const;
   std::unique_ptr<Stepper> slow_;
   double slowFrom_ = 0, slowH_ = 0, slowN_ = 0, slowI_ = 0;
   // The last restart settled so: its window needs no periodic settle on top.
@@ -492,6 +496,18 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   int64_t quasiPeriod(double per) const;
   static constexpr double kMostQuasiSlip = 0.02;
   static constexpr double kMostQuasiPer = 16384;
+  // A filter's step is a whole share of CH1's period up to this many steps a period: its
+  // record copies periods, and a restart starts where the run from Run is (settleFromRun).
+  // (The copy keeps a state a step: some 10 MB at most.)
+  static constexpr int64_t kMostFilterPer = 131064;
+  // A linear net's state at t0 as the run from Run leaves it, under a wave that repeats every
+  // `per` steps: its first steps after Run, then the period's map (affine) taken as many times
+  // as whole periods lie before t0, then the last period itself. False where it does not apply.
+  bool settleFromRun(int64_t per);
+  // That map, kept: (n + 1)-square over the histories and 1, from the sample at t0 (and every
+  // linPer_-th after it) to the sample a period on. Empty where none was worked out.
+  std::vector<double> linMap_;
+  int64_t linPer_ = 0;
   static constexpr double kQuasiShare = 5e-5;
   // Whether a restart's window at this step runs the circuit's settling before the span the
   // readouts look back over.

@@ -14,6 +14,8 @@ namespace {
 
 constexpr double kTicks = 72e6;
 constexpr double kPi = std::numbers::pi;
+// Two samples this close (a share of the level) lie on one flat stretch.
+constexpr double kFlatTop = 1e-9;
 
 double wrap180(double ph) {
   while (ph > 180) ph -= 360;
@@ -515,8 +517,15 @@ double AnalogBench::rangeStep(int id, double seconds) const {
       res = std::max(res, between);
       continue;
     }
-    if (k > first) res = std::max(res, std::fabs(s(k) - s(k - 1)));
-    if (k + 1 < count) res = std::max(res, std::fabs(s(k + 1) - s(k)));
+    const double before = k > first ? std::fabs(s(k) - s(k - 1)) : 0, after = k + 1 < count ? std::fabs(s(k + 1) - s(k)) : 0;
+    // A top the wave levels off at: which of its samples is highest is rounding's choice, and
+    // one beside the fall after it is as much the top as one in its middle. The samples hold it.
+    const double flat = kFlatTop * (1 + std::fabs(s(k)));
+    if ((k > first && before <= flat) || (k + 1 < count && after <= flat)) {
+      res = std::max(res, std::min(k > first ? before : INFINITY, k + 1 < count ? after : INFINITY));
+      continue;
+    }
+    res = std::max({res, before, after});
   }
   return res;
 }

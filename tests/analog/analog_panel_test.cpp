@@ -451,6 +451,21 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
       {"an_schmitt", [](AnalogBench &b, GenChannel &) { b.noisei = b.noisei ? 0 : 1; }},
       {"an_diff", [](AnalogBench &, GenChannel &c) { c.mode = GenMode::burst; }},
       {"an_band", sine(3713, 1.37)},
+      // A band-pass whose C charges over R in 0.1 s while L/R sets 10 ns steps, 75,483 a period
+      // of a lopsided square: a restart starts where the run from Run has charged it to.
+      {"an_band",
+       [](AnalogBench &b, GenChannel &c) {
+         b.setFRi(12);
+         b.fCi = 3;
+         b.fLi = 0;
+         c.wave = GenWave::square;
+         c.freq = 1324.8;
+         c.amp = 5.48;
+         c.offset = 0.52;
+         c.duty = 62;
+         c.highZ = false;
+       },
+       72000 * 60},
       {"an_rc2", [](AnalogBench &, GenChannel &c) { c.wave = GenWave::square; c.freq = 730; }},
       // A response that rounds to nothing (a stage held at its rail by the offset, a filter far
       // past its corner) shows no phase: what is left of it is the steps' error.
@@ -805,6 +820,14 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
          c.amp = 4.17;
        },
        72000 * 433},
+      // A triangle's output levels off at its tops: which flat sample is highest is rounding's
+      // choice, and the digits are not.
+      {"an_diff", [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::ramp;
+         c.freq = 1803.5;
+         c.amp = 1.06;
+       },
+       72000 * 678},
       {"an_diff", [](AnalogBench &b, GenChannel &c) {
          b.ci = 0;
          c.wave = GenWave::ramp;
@@ -850,6 +873,9 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
       }
       r.board.time = end;
       seen.push_back(lines(r));
+      // FRAMING_SHOW=1: every framing's lines.
+      if (std::getenv("FRAMING_SHOW"))
+        for (const std::string &l : seen.back()) std::cout << framing << " " << l << "\n";
       noiseHeld = r.bench.noiseSetsSwing();
       // And the scope's OUT over the last two periods, as the screen draws it.
       std::vector<double> trace;
