@@ -1292,7 +1292,9 @@ bool TrNet::tryStepReduced(double t0, double t1, int count) {
   // touched nodes' passes from the same start otherwise.
   bool ctrl = false;
   if (ctrlOk_) {
-    if (ctrl_.size() == 1 && n == 6) ctrl = ctrlPasses<1, 6>(count);
+    if (ctrl_.size() == 2 && n == 6) ctrl = ctrlPasses<2, 6>(count);
+    else if (ctrl_.size() == 2) ctrl = ctrlPasses<2, 0>(count);
+    else if (ctrl_.size() == 1 && n == 6) ctrl = ctrlPasses<1, 6>(count);
     else if (ctrl_.size() == 1 && n == 4) ctrl = ctrlPasses<1, 4>(count);
     else if (ctrl_.size() == 1) ctrl = ctrlPasses<1, 0>(count);
     else ctrl = ctrlPasses<0, 0>(count);
@@ -1387,6 +1389,76 @@ void TrNet::ctrlMatrices() {
   }
 }
 
+namespace {
+
+// eliminate's arithmetic with the multipliers kept left of the diagonal and where each
+// final row came from (perm), so that a second right-hand side can follow the first.
+template <int N>
+[[gnu::always_inline]] inline bool factorRows(double **r, int *perm) {
+#pragma GCC unroll 8
+  for (int i = 0; i < N; ++i) perm[i] = i;
+#pragma GCC unroll 8
+  for (int i = 0; i < N; ++i) {
+    int p = i;
+    double best = std::fabs(r[i][i]);
+#pragma GCC unroll 8
+    for (int row = i + 1; row < N; ++row)
+      if (std::fabs(r[row][i]) > best) {
+        best = std::fabs(r[row][i]);
+        p = row;
+      }
+    if (best < 1e-30) return false;
+    std::swap(r[p], r[i]);
+    std::swap(perm[p], perm[i]);
+    const double *piv = r[i];
+#pragma GCC unroll 8
+    for (int row = i + 1; row < N; ++row) {
+      double *q = r[row];
+      const double fac = q[i] / piv[i];
+      q[i] = fac;
+      if (fac == 0) continue;
+#pragma GCC unroll 8
+      for (int c = i + 1; c <= N; ++c) q[c] -= piv[c] * fac;
+    }
+  }
+  return true;
+}
+
+// The factored rows' forward substitution of b (in the rows' final order), in place.
+template <int N>
+[[gnu::always_inline]] inline void forwardRows(double *const *r, double *b) {
+#pragma GCC unroll 8
+  for (int i = 0; i < N; ++i)
+#pragma GCC unroll 8
+    for (int row = i + 1; row < N; ++row)
+      if (const double fac = r[row][i]; fac != 0) b[row] -= b[i] * fac;
+}
+
+// Back substitution into x: of the rows' own right-hand side (column N), or of b.
+template <int N>
+[[gnu::always_inline]] inline void backRows(double *const *r, double *x, const double *b = nullptr) {
+#pragma GCC unroll 8
+  for (int k = N - 1; k >= 0; --k) {
+    const double *q = r[k];
+    double s = b ? b[k] : q[N];
+#pragma GCC unroll 8
+    for (int c = k + 1; c < N; ++c) s -= q[c] * x[c];
+    x[k] = s / q[k];
+  }
+}
+
+// A bipolar transistor's currents' second-order change for the controls' change d (two),
+// from ctrlEval's S: the junctions' curvature and the Early factor's cross term.
+[[gnu::always_inline]] inline void curv2(const double *S, const double *d, double *o) {
+  const double a = d[0], b = d[1];
+  const double f1 = S[0] * a, r1 = S[1] * b;
+  const double f2 = 0.5 * f1 * a / kVt, r2 = 0.5 * r1 * b / kVt;
+  o[0] = (f2 - r2) * S[2] + (f1 - r1) * S[3] * (a - b) - r2 / 2;
+  o[1] = f2 / 200 + r2 / 2;
+}
+
+}  // namespace
+
 // The currents of transistor c at its controls u (two), and their slopes by them (rows of
 // two, a current each), as its eval takes them where nothing is limited.
 [[gnu::always_inline]] inline void TrNet::ctrlEval(Ctrl &c, const double *u, double *I, double *D, double *S) {
@@ -1444,9 +1516,10 @@ bool TrNet::ctrlPasses(int count) {
   const double *__restrict inv = redInv_.data();
   const double *__restrict bf = redH_.data();
   double F[kMaxU], y[kMaxU];
-  double u[kMaxCtrl], u0[kMaxCtrl], uLin[kMaxCtrl], I[kMaxCtrl], Is[kMaxCtrl], D[kMaxCtrl * 2], S[kMaxCtrl * 2];
+  double u[kMaxCtrl], u0[kMaxCtrl], uLin[kMaxCtrl], I[kMaxCtrl], Is[kMaxCtrl], D[kMaxCtrl * 2], S[kMaxCtrl * 2]{};
   double M[kMaxCtrl * (kMaxCtrl + 1)], du[kMaxCtrl];
   double *rows[kMaxCtrl];
+  int perm[kMaxCtrl];
   auto controls = [&](const Ctrl &c, double *w) {
     const double p = c.bjt ? c.p : 1.0;
     w[0] = p * (vv[c.n[1]] - vv[c.n[2]]);
@@ -1505,10 +1578,13 @@ bool TrNet::ctrlPasses(int count) {
     if (pass > 0)
       for (size_t k = 0; k < K; ++k) ctrlEval(ctrl_[k], &u[2 * k], &I[2 * k], &D[4 * k], &S[4 * k]);
     // The controls' residual u − uLin + Zc·(I − Is); M = 1 + Zc·∂I/∂u (∂I/∂u block diagonal, 2 × 2 a transistor).
+#pragma GCC unroll 8
     for (size_t i = 0; i < Q; ++i) {
       double g = u[i] - uLin[i];
+#pragma GCC unroll 8
       for (size_t q = 0; q < Q; ++q) g += Z[i * Q + q] * (I[q] - Is[q]);
       double *row = &M[i * (Q + 1)];
+#pragma GCC unroll 8
       for (size_t j = 0; j < Q; ++j) {
         const size_t k = j / 2, c = j % 2;
         row[j] = (i == j ? 1.0 : 0.0) + Z[i * Q + 2 * k] * D[4 * k + c] + Z[i * Q + 2 * k + 1] * D[4 * k + 2 + c];
@@ -1522,10 +1598,14 @@ bool TrNet::ctrlPasses(int count) {
       if (!(std::fabs(det) > 1e-300)) return false;
       du[0] = (M[2] * M[4] - M[1] * M[5]) / det;
       du[1] = (M[0] * M[5] - M[2] * M[3]) / det;
+    } else if constexpr (K_ == 2) {
+      if (!factorRows<4>(rows, perm)) return false;
+      backRows<4>(rows, du);
     } else if (!solveRows(static_cast<int>(Q), rows, du)) {
       return false;
     }
     double largest = 0;
+#pragma GCC unroll 8
     for (size_t i = 0; i < Q; ++i) largest = std::max(largest, std::fabs(du[i]));
     // A junction that moves far is left to the passes that clamp every node as plain
     // Newton does.
@@ -1533,6 +1613,7 @@ bool TrNet::ctrlPasses(int count) {
     // A forward-biased junction moves by at most 0.1 V a pass, far along its exponential
     // as it is: the whole update shrinks together, keeping Newton's direction.
     double scale = 1;
+#pragma GCC unroll 8
     for (size_t i = 0; i < Q; ++i)
       if (ctrl_[i / 2].bjt && u[i] + du[i] > 0.5 && std::fabs(du[i]) > 0.1) scale = std::min(scale, 0.1 / std::fabs(du[i]));
     // (No junction moves past 0.5 V on most passes: the division waits for one that does.)
@@ -1543,7 +1624,7 @@ bool TrNet::ctrlPasses(int count) {
     // then of third order, and where that is far below what the test leaves, the pass
     // that would only confirm it is spared.
     bool second = false;
-    double dIs[2] = {0, 0};
+    double dIs[4] = {0, 0, 0, 0};
     if constexpr (K_ == 1) {
       if (largest >= 1e-8 && largest < 1e-4 && scale == 1 && ctrl_[0].bjt) {
         auto curv = [&](double a, double b, double *o) {
@@ -1567,6 +1648,29 @@ bool TrNet::ctrlPasses(int count) {
         }
       }
     }
+    if constexpr (K_ == 2) {
+      // The same for two bipolar transistors, the second-order term through the factors
+      // just taken.
+      if (largest >= 1e-8 && largest < 1e-4 && scale == 1 && ctrl_[0].bjt && ctrl_[1].bjt) {
+        double h[4], r[4], c[4];
+        curv2(S, du, h);
+        curv2(S + 4, du + 2, h + 2);
+        for (size_t i = 0; i < 4; ++i) r[i] = Z[i * 4] * h[0] + Z[i * 4 + 1] * h[1] + Z[i * 4 + 2] * h[2] + Z[i * 4 + 3] * h[3];
+        for (size_t i = 0; i < 4; ++i) c[i] = r[perm[i]];
+        forwardRows<4>(rows, c);
+        backRows<4>(rows, c, c);
+        const double most = std::max(std::max(std::fabs(c[0]), std::fabs(c[1])), std::max(std::fabs(c[2]), std::fabs(c[3])));
+        if (most * largest / kVt < kCtrlThird) {
+          for (size_t i = 0; i < 4; ++i) {
+            u[i] -= c[i];
+            du[i] -= c[i];
+          }
+          curv2(S, du, dIs);
+          curv2(S + 4, du + 2, dIs + 2);
+          second = true;
+        }
+      }
+    }
     if (largest < 1e-8 || second) {
       // The currents on their tangent at the new controls, as the whole system's last pass
       // takes them; every unknown from them.
@@ -1574,10 +1678,8 @@ bool TrNet::ctrlPasses(int count) {
       for (size_t k = 0; k < K; ++k)
         for (size_t c = 0; c < 2; ++c)
           dI[2 * k + c] = I[2 * k + c] - Is[2 * k + c] + D[4 * k + 2 * c] * du[2 * k] + D[4 * k + 2 * c + 1] * du[2 * k + 1];
-      if (second) {
-        dI[0] += dIs[0];
-        dI[1] += dIs[1];
-      }
+      if (second)
+        for (size_t q = 0; q < std::min<size_t>(Q, 4); ++q) dI[q] += dIs[q];
       const double *__restrict Kc = ctrlK_.data();
       for (size_t r = 0; r < n; ++r) {
         double s = -y[r];
