@@ -1369,6 +1369,7 @@ void TrNet::ctrlMatrices() {
     }
   }
   ctrlZ_.assign(Q * Q, 0.0);
+  ctrlZMax_.assign(Q, 0.0);
   auto ctrlRow = [&](size_t j, int plus, int minus, double w, size_t q) {
     double s = 0;
     if (const int u = unkOf_[static_cast<size_t>(plus)]; u >= 0) s += ctrlK_[static_cast<size_t>(u) * Q + q];
@@ -1387,6 +1388,8 @@ void TrNet::ctrlMatrices() {
       }
     }
   }
+  for (size_t i = 0; i < Q; ++i)
+    for (size_t q = 0; q < Q; ++q) ctrlZMax_[q] = std::max(ctrlZMax_[q], std::fabs(ctrlZ_[i * Q + q]));
 }
 
 namespace {
@@ -1445,6 +1448,19 @@ template <int N>
     for (int c = k + 1; c < N; ++c) s -= q[c] * x[c];
     x[k] = s / q[k];
   }
+}
+
+// Two transistors' controls where the second (by on: 0 or 1) is off: m holds the on one's
+// columns of M, its rows first (2 × 2), then the off one's; the solution for b into x.
+[[gnu::always_inline]] inline bool solveOn(const double *m, size_t on, const double *b, double *x) {
+  const size_t a0 = 2 * on, a1 = a0 + 1, q0 = 2 - a0, q1 = q0 + 1;
+  const double det = m[0] * m[3] - m[1] * m[2];
+  if (!(std::fabs(det) > 1e-300)) return false;
+  x[a0] = (b[a0] * m[3] - m[1] * b[a1]) / det;
+  x[a1] = (m[0] * b[a1] - b[a0] * m[2]) / det;
+  x[q0] = b[q0] - (m[4] * x[a0] + m[5] * x[a1]);
+  x[q1] = b[q1] - (m[6] * x[a0] + m[7] * x[a1]);
+  return true;
 }
 
 // A bipolar transistor's currents' second-order change for the controls' change d (two),
@@ -1578,19 +1594,50 @@ bool TrNet::ctrlPasses(int count) {
     if (pass > 0)
       for (size_t k = 0; k < K; ++k) ctrlEval(ctrl_[k], &u[2 * k], &I[2 * k], &D[4 * k], &S[4 * k]);
     // The controls' residual u − uLin + Zc·(I − Is); M = 1 + Zc·∂I/∂u (∂I/∂u block diagonal, 2 × 2 a transistor).
+    // Two transistors where one is off: its slopes move every control by less than
+    // kCtrlDrop (its columns of M are the identity's to that), and the pass solves the
+    // other's two by two in closed form, its own controls following from that.
+    int off = -1;
+    if constexpr (K_ == 2) {
+      const double *zm = ctrlZMax_.data();
+      for (int k = 0; k < 2 && off < 0; ++k) {
+        const double *d = &D[4 * k];
+        if (std::fabs(d[0]) * zm[2 * k] + std::fabs(d[2]) * zm[2 * k + 1] < kCtrlDrop &&
+            std::fabs(d[1]) * zm[2 * k] + std::fabs(d[3]) * zm[2 * k + 1] < kCtrlDrop)
+          off = k;
+      }
+    }
+    double g[kMaxCtrl]{};
 #pragma GCC unroll 8
     for (size_t i = 0; i < Q; ++i) {
-      double g = u[i] - uLin[i];
+      double s = u[i] - uLin[i];
 #pragma GCC unroll 8
-      for (size_t q = 0; q < Q; ++q) g += Z[i * Q + q] * (I[q] - Is[q]);
-      double *row = &M[i * (Q + 1)];
+      for (size_t q = 0; q < Q; ++q) s += Z[i * Q + q] * (I[q] - Is[q]);
+      g[i] = s;
+    }
+    // The on transistor's columns of M (rows in the order on, off) when one is off.
+    double m[8]{};
+    size_t on = 0;
+    if (off < 0) {
 #pragma GCC unroll 8
-      for (size_t j = 0; j < Q; ++j) {
-        const size_t k = j / 2, c = j % 2;
-        row[j] = (i == j ? 1.0 : 0.0) + Z[i * Q + 2 * k] * D[4 * k + c] + Z[i * Q + 2 * k + 1] * D[4 * k + 2 + c];
+      for (size_t i = 0; i < Q; ++i) {
+        double *row = &M[i * (Q + 1)];
+#pragma GCC unroll 8
+        for (size_t j = 0; j < Q; ++j) {
+          const size_t k = j / 2, c = j % 2;
+          row[j] = (i == j ? 1.0 : 0.0) + Z[i * Q + 2 * k] * D[4 * k + c] + Z[i * Q + 2 * k + 1] * D[4 * k + 2 + c];
+        }
+        row[Q] = -g[i];
+        rows[i] = row;
       }
-      row[Q] = -g;
-      rows[i] = row;
+    } else if constexpr (K_ == 2) {
+      on = 1 - static_cast<size_t>(off);
+      const size_t at[4] = {2 * on, 2 * on + 1, 2 - 2 * on, 3 - 2 * on};
+      for (size_t r = 0; r < 4; ++r)
+        for (size_t c = 0; c < 2; ++c) {
+          const size_t i = at[r];
+          m[2 * r + c] = (r == c ? 1.0 : 0.0) + Z[i * Q + 2 * on] * D[4 * on + c] + Z[i * Q + 2 * on + 1] * D[4 * on + 2 + c];
+        }
     }
     if constexpr (K_ == 1) {
       // Two by two, in closed form.
@@ -1599,8 +1646,13 @@ bool TrNet::ctrlPasses(int count) {
       du[0] = (M[2] * M[4] - M[1] * M[5]) / det;
       du[1] = (M[0] * M[5] - M[2] * M[3]) / det;
     } else if constexpr (K_ == 2) {
-      if (!factorRows<4>(rows, perm)) return false;
-      backRows<4>(rows, du);
+      if (off >= 0) {
+        const double b[4] = {-g[0], -g[1], -g[2], -g[3]};
+        if (!solveOn(m, on, b, du)) return false;
+      } else {
+        if (!factorRows<4>(rows, perm)) return false;
+        backRows<4>(rows, du);
+      }
     } else if (!solveRows(static_cast<int>(Q), rows, du)) {
       return false;
     }
@@ -1652,15 +1704,20 @@ bool TrNet::ctrlPasses(int count) {
       // The same for two bipolar transistors, the second-order term through the factors
       // just taken.
       if (largest >= 1e-8 && largest < 1e-4 && scale == 1 && ctrl_[0].bjt && ctrl_[1].bjt) {
-        double h[4], r[4], c[4];
+        double h[4], r[4], c[4]{};
         curv2(S, du, h);
         curv2(S + 4, du + 2, h + 2);
         for (size_t i = 0; i < 4; ++i) r[i] = Z[i * 4] * h[0] + Z[i * 4 + 1] * h[1] + Z[i * 4 + 2] * h[2] + Z[i * 4 + 3] * h[3];
-        for (size_t i = 0; i < 4; ++i) c[i] = r[perm[i]];
-        forwardRows<4>(rows, c);
-        backRows<4>(rows, c, c);
+        bool got = true;
+        if (off >= 0) {
+          got = solveOn(m, on, r, c);
+        } else {
+          for (size_t i = 0; i < 4; ++i) c[i] = r[perm[i]];
+          forwardRows<4>(rows, c);
+          backRows<4>(rows, c, c);
+        }
         const double most = std::max(std::max(std::fabs(c[0]), std::fabs(c[1])), std::max(std::fabs(c[2]), std::fabs(c[3])));
-        if (most * largest / kVt < kCtrlThird) {
+        if (got && most * largest / kVt < kCtrlThird) {
           for (size_t i = 0; i < 4; ++i) {
             u[i] -= c[i];
             du[i] -= c[i];
