@@ -1616,7 +1616,7 @@ bool TrNet::ctrlPasses(int count) {
       g[i] = s;
     }
     // The on transistor's columns of M (rows in the order on, off) when one is off.
-    double m[8]{};
+    double m[8]{}, fed[4]{};
     size_t on = 0;
     if (off < 0) {
 #pragma GCC unroll 8
@@ -1649,7 +1649,11 @@ bool TrNet::ctrlPasses(int count) {
       if (off >= 0) {
         const double b[4] = {-g[0], -g[1], -g[2], -g[3]};
         if (!solveOn(m, on, b, du)) return false;
+        fed[2 * on] = m[0] - 1;
+        fed[2 * on + 1] = m[3] - 1;
+        fed[2 - 2 * on] = fed[3 - 2 * on] = 0;
       } else {
+        for (size_t i = 0; i < 4; ++i) fed[i] = M[i * 5 + i] - 1;
         if (!factorRows<4>(rows, perm)) return false;
         backRows<4>(rows, du);
       }
@@ -1670,6 +1674,19 @@ bool TrNet::ctrlPasses(int count) {
       if (ctrl_[i / 2].bjt && u[i] + du[i] > 0.5 && std::fabs(du[i]) > 0.1) scale = std::min(scale, 0.1 / std::fabs(du[i]));
     // (No junction moves past 0.5 V on most passes: the division waits for one that does.)
     if (largest > 0.5) scale = std::min(scale, 0.5 / largest);
+    // A large update moves a junction whose current the circuit around it sets (its own
+    // slope's share of M far above the 1 of its voltage) as Newton over its exponential
+    // would: the current's linear change, in place of the voltage's, which overshoots
+    // going up and falls short going down. The same root, in fewer passes; ln(1 + x) by
+    // its Padé form, exact enough for a step that the next pass checks anyway.
+    if constexpr (K_ == 2) {
+      if (off >= 0 && largest >= 1e-4 && scale == 1 && ctrl_[0].bjt && ctrl_[1].bjt)
+        for (size_t i = 0; i < 4; ++i)
+          if (fed[i] > 1 && du[i] > -0.8 * kVt) {
+            const double x = du[i] / kVt;
+            du[i] = kVt * x * (6 + x) / (6 + 4 * x);
+          }
+    }
     for (size_t i = 0; i < Q; ++i) u[i] += scale * du[i];
     // A lone bipolar transistor's update, small but above the test, takes its
     // second-order term in closed form (Chebyshev's step): what the update leaves is
