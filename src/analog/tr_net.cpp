@@ -1437,13 +1437,14 @@ template <int N>
       if (const double fac = r[row][i]; fac != 0) b[row] -= b[i] * fac;
 }
 
-// Back substitution into x: of the rows' own right-hand side (column N), or of b.
-template <int N>
-[[gnu::always_inline]] inline void backRows(double *const *r, double *x, const double *b = nullptr) {
+// Back substitution into x: of the rows' own right-hand side (column N), or (Own false)
+// of x itself, in place.
+template <int N, bool Own = true>
+[[gnu::always_inline]] inline void backRows(double *const *r, double *x) {
 #pragma GCC unroll 8
   for (int k = N - 1; k >= 0; --k) {
     const double *q = r[k];
-    double s = b ? b[k] : q[N];
+    double s = Own ? q[N] : x[k];
 #pragma GCC unroll 8
     for (int c = k + 1; c < N; ++c) s -= q[c] * x[c];
     x[k] = s / q[k];
@@ -1598,15 +1599,21 @@ bool TrNet::ctrlPasses(int count) {
     // kCtrlDrop (its columns of M are the identity's to that), and the pass solves the
     // other's two by two in closed form, its own controls following from that.
     int off = -1;
+    double weakest = INFINITY;
     if constexpr (K_ == 2) {
       const double *zm = ctrlZMax_.data();
-      for (int k = 0; k < 2 && off < 0; ++k) {
+      for (int k = 0; k < 2; ++k) {
         const double *d = &D[4 * k];
-        if (std::fabs(d[0]) * zm[2 * k] + std::fabs(d[2]) * zm[2 * k + 1] < kCtrlDrop &&
-            std::fabs(d[1]) * zm[2 * k] + std::fabs(d[3]) * zm[2 * k + 1] < kCtrlDrop)
-          off = k;
+        const double w = std::max(std::fabs(d[0]) * zm[2 * k] + std::fabs(d[2]) * zm[2 * k + 1],
+                                  std::fabs(d[1]) * zm[2 * k] + std::fabs(d[3]) * zm[2 * k + 1]);
+        if (w < kCtrlDrop && off < 0) off = k;
+        weakest = std::min(weakest, w);
       }
     }
+    // One transistor far too weak to close a loop with the other: the passes' root is
+    // the only one near, and a large update may take a better step towards it than
+    // Newton's own (below).
+    const bool lone = weakest < kCtrlWeak;
     double g[kMaxCtrl]{};
 #pragma GCC unroll 8
     for (size_t i = 0; i < Q; ++i) {
@@ -1660,6 +1667,24 @@ bool TrNet::ctrlPasses(int count) {
     } else if (!solveRows(static_cast<int>(Q), rows, du)) {
       return false;
     }
+    // Two bipolar transistors' second-order term of the update du through the pass's own
+    // factors, into c.
+    [[maybe_unused]] auto secondOrder = [&](double *c) {
+      if constexpr (K_ == 2) {
+        double h[4], r[4];
+        curv2(S, du, h);
+        curv2(S + 4, du + 2, h + 2);
+        for (size_t i = 0; i < 4; ++i) r[i] = Z[i * 4] * h[0] + Z[i * 4 + 1] * h[1] + Z[i * 4 + 2] * h[2] + Z[i * 4 + 3] * h[3];
+        if (off >= 0) return solveOn(m, on, r, c);
+        for (size_t i = 0; i < 4; ++i) c[i] = r[perm[i]];
+        forwardRows<4>(rows, c);
+        backRows<4, false>(rows, c);
+        return true;
+      } else {
+        (void)c;
+        return false;
+      }
+    };
     double largest = 0;
 #pragma GCC unroll 8
     for (size_t i = 0; i < Q; ++i) largest = std::max(largest, std::fabs(du[i]));
@@ -1679,13 +1704,31 @@ bool TrNet::ctrlPasses(int count) {
     // would: the current's linear change, in place of the voltage's, which overshoots
     // going up and falls short going down. The same root, in fewer passes; ln(1 + x) by
     // its Padé form, exact enough for a step that the next pass checks anyway.
+    // A moderate update beside a lone transistor takes its second-order term as the finish
+    // below does (Chebyshev's step: the error left is of third order, not second); a larger
+    // one moves each junction whose current the circuit around it sets (its own slope's
+    // share of M far above the 1 of its voltage) as Newton over its exponential would: the
+    // current's linear change, in place of the voltage's, which overshoots going up and
+    // falls short going down (ln(1 + x) by its Padé form: the next pass checks the step
+    // anyway). The same root in fewer passes.
     if constexpr (K_ == 2) {
-      if (off >= 0 && largest >= 1e-4 && scale == 1 && ctrl_[0].bjt && ctrl_[1].bjt)
-        for (size_t i = 0; i < 4; ++i)
-          if (fed[i] > 1 && du[i] > -0.8 * kVt) {
-            const double x = du[i] / kVt;
-            du[i] = kVt * x * (6 + x) / (6 + 4 * x);
+      if (lone && largest >= 1e-4 && scale == 1 && ctrl_[0].bjt && ctrl_[1].bjt) {
+        bool done = false;
+        if (largest < 1e-2) {
+          double c[4];
+          if (secondOrder(c) && std::max(std::max(std::fabs(c[0]), std::fabs(c[1])), std::max(std::fabs(c[2]), std::fabs(c[3]))) <
+                                    0.5 * largest) {
+            for (size_t i = 0; i < 4; ++i) du[i] -= c[i];
+            done = true;
           }
+        }
+        if (!done)
+          for (size_t i = 0; i < 4; ++i)
+            if (fed[i] > 1 && du[i] > -0.8 * kVt) {
+              const double x = du[i] / kVt;
+              du[i] = kVt * x * (6 + x) / (6 + 4 * x);
+            }
+      }
     }
     for (size_t i = 0; i < Q; ++i) u[i] += scale * du[i];
     // A lone bipolar transistor's update, small but above the test, takes its
@@ -1721,18 +1764,8 @@ bool TrNet::ctrlPasses(int count) {
       // The same for two bipolar transistors, the second-order term through the factors
       // just taken.
       if (largest >= 1e-8 && largest < 1e-4 && scale == 1 && ctrl_[0].bjt && ctrl_[1].bjt) {
-        double h[4], r[4], c[4]{};
-        curv2(S, du, h);
-        curv2(S + 4, du + 2, h + 2);
-        for (size_t i = 0; i < 4; ++i) r[i] = Z[i * 4] * h[0] + Z[i * 4 + 1] * h[1] + Z[i * 4 + 2] * h[2] + Z[i * 4 + 3] * h[3];
-        bool got = true;
-        if (off >= 0) {
-          got = solveOn(m, on, r, c);
-        } else {
-          for (size_t i = 0; i < 4; ++i) c[i] = r[perm[i]];
-          forwardRows<4>(rows, c);
-          backRows<4>(rows, c, c);
-        }
+        double c[4]{};
+        const bool got = secondOrder(c);
         const double most = std::max(std::max(std::fabs(c[0]), std::fabs(c[1])), std::max(std::fabs(c[2]), std::fabs(c[3])));
         if (got && most * largest / kVt < kCtrlThird) {
           for (size_t i = 0; i < 4; ++i) {
