@@ -1292,7 +1292,9 @@ bool TrNet::tryStepReduced(double t0, double t1, int count) {
   // touched nodes' passes from the same start otherwise.
   bool ctrl = false;
   if (ctrlOk_) {
-    if (ctrl_.size() == 1 && n == 6) ctrl = ctrlPasses<1, 6>(count);
+    if (ctrl_.size() == 2 && n == 6) ctrl = ctrlPasses<2, 6>(count);
+    else if (ctrl_.size() == 2) ctrl = ctrlPasses<2, 0>(count);
+    else if (ctrl_.size() == 1 && n == 6) ctrl = ctrlPasses<1, 6>(count);
     else if (ctrl_.size() == 1 && n == 4) ctrl = ctrlPasses<1, 4>(count);
     else if (ctrl_.size() == 1) ctrl = ctrlPasses<1, 0>(count);
     else ctrl = ctrlPasses<0, 0>(count);
@@ -1367,6 +1369,7 @@ void TrNet::ctrlMatrices() {
     }
   }
   ctrlZ_.assign(Q * Q, 0.0);
+  ctrlZMax_.assign(Q, 0.0);
   auto ctrlRow = [&](size_t j, int plus, int minus, double w, size_t q) {
     double s = 0;
     if (const int u = unkOf_[static_cast<size_t>(plus)]; u >= 0) s += ctrlK_[static_cast<size_t>(u) * Q + q];
@@ -1385,7 +1388,93 @@ void TrNet::ctrlMatrices() {
       }
     }
   }
+  for (size_t i = 0; i < Q; ++i)
+    for (size_t q = 0; q < Q; ++q) ctrlZMax_[q] = std::max(ctrlZMax_[q], std::fabs(ctrlZ_[i * Q + q]));
 }
+
+namespace {
+
+// eliminate's arithmetic with the multipliers kept left of the diagonal and where each
+// final row came from (perm), so that a second right-hand side can follow the first.
+template <int N>
+[[gnu::always_inline]] inline bool factorRows(double **r, int *perm) {
+#pragma GCC unroll 8
+  for (int i = 0; i < N; ++i) perm[i] = i;
+#pragma GCC unroll 8
+  for (int i = 0; i < N; ++i) {
+    int p = i;
+    double best = std::fabs(r[i][i]);
+#pragma GCC unroll 8
+    for (int row = i + 1; row < N; ++row)
+      if (std::fabs(r[row][i]) > best) {
+        best = std::fabs(r[row][i]);
+        p = row;
+      }
+    if (best < 1e-30) return false;
+    std::swap(r[p], r[i]);
+    std::swap(perm[p], perm[i]);
+    const double *piv = r[i];
+#pragma GCC unroll 8
+    for (int row = i + 1; row < N; ++row) {
+      double *q = r[row];
+      const double fac = q[i] / piv[i];
+      q[i] = fac;
+      if (fac == 0) continue;
+#pragma GCC unroll 8
+      for (int c = i + 1; c <= N; ++c) q[c] -= piv[c] * fac;
+    }
+  }
+  return true;
+}
+
+// The factored rows' forward substitution of b (in the rows' final order), in place.
+template <int N>
+[[gnu::always_inline]] inline void forwardRows(double *const *r, double *b) {
+#pragma GCC unroll 8
+  for (int i = 0; i < N; ++i)
+#pragma GCC unroll 8
+    for (int row = i + 1; row < N; ++row)
+      if (const double fac = r[row][i]; fac != 0) b[row] -= b[i] * fac;
+}
+
+// Back substitution into x: of the rows' own right-hand side (column N), or (Own false)
+// of x itself, in place.
+template <int N, bool Own = true>
+[[gnu::always_inline]] inline void backRows(double *const *r, double *x) {
+#pragma GCC unroll 8
+  for (int k = N - 1; k >= 0; --k) {
+    const double *q = r[k];
+    double s = Own ? q[N] : x[k];
+#pragma GCC unroll 8
+    for (int c = k + 1; c < N; ++c) s -= q[c] * x[c];
+    x[k] = s / q[k];
+  }
+}
+
+// Two transistors' controls where the second (by on: 0 or 1) is off: m holds the on one's
+// columns of M, its rows first (2 × 2), then the off one's; the solution for b into x.
+[[gnu::always_inline]] inline bool solveOn(const double *m, size_t on, const double *b, double *x) {
+  const size_t a0 = 2 * on, a1 = a0 + 1, q0 = 2 - a0, q1 = q0 + 1;
+  const double det = m[0] * m[3] - m[1] * m[2];
+  if (!(std::fabs(det) > 1e-300)) return false;
+  x[a0] = (b[a0] * m[3] - m[1] * b[a1]) / det;
+  x[a1] = (m[0] * b[a1] - b[a0] * m[2]) / det;
+  x[q0] = b[q0] - (m[4] * x[a0] + m[5] * x[a1]);
+  x[q1] = b[q1] - (m[6] * x[a0] + m[7] * x[a1]);
+  return true;
+}
+
+// A bipolar transistor's currents' second-order change for the controls' change d (two),
+// from ctrlEval's S: the junctions' curvature and the Early factor's cross term.
+[[gnu::always_inline]] inline void curv2(const double *S, const double *d, double *o) {
+  const double a = d[0], b = d[1];
+  const double f1 = S[0] * a, r1 = S[1] * b;
+  const double f2 = 0.5 * f1 * a / kVt, r2 = 0.5 * r1 * b / kVt;
+  o[0] = (f2 - r2) * S[2] + (f1 - r1) * S[3] * (a - b) - r2 / 2;
+  o[1] = f2 / 200 + r2 / 2;
+}
+
+}  // namespace
 
 // The currents of transistor c at its controls u (two), and their slopes by them (rows of
 // two, a current each), as its eval takes them where nothing is limited.
@@ -1444,9 +1533,10 @@ bool TrNet::ctrlPasses(int count) {
   const double *__restrict inv = redInv_.data();
   const double *__restrict bf = redH_.data();
   double F[kMaxU], y[kMaxU];
-  double u[kMaxCtrl], u0[kMaxCtrl], uLin[kMaxCtrl], I[kMaxCtrl], Is[kMaxCtrl], D[kMaxCtrl * 2], S[kMaxCtrl * 2];
+  double u[kMaxCtrl], u0[kMaxCtrl], uLin[kMaxCtrl], I[kMaxCtrl], Is[kMaxCtrl], D[kMaxCtrl * 2], S[kMaxCtrl * 2]{};
   double M[kMaxCtrl * (kMaxCtrl + 1)], du[kMaxCtrl];
   double *rows[kMaxCtrl];
+  int perm[kMaxCtrl];
   auto controls = [&](const Ctrl &c, double *w) {
     const double p = c.bjt ? c.p : 1.0;
     w[0] = p * (vv[c.n[1]] - vv[c.n[2]]);
@@ -1505,16 +1595,56 @@ bool TrNet::ctrlPasses(int count) {
     if (pass > 0)
       for (size_t k = 0; k < K; ++k) ctrlEval(ctrl_[k], &u[2 * k], &I[2 * k], &D[4 * k], &S[4 * k]);
     // The controls' residual u − uLin + Zc·(I − Is); M = 1 + Zc·∂I/∂u (∂I/∂u block diagonal, 2 × 2 a transistor).
-    for (size_t i = 0; i < Q; ++i) {
-      double g = u[i] - uLin[i];
-      for (size_t q = 0; q < Q; ++q) g += Z[i * Q + q] * (I[q] - Is[q]);
-      double *row = &M[i * (Q + 1)];
-      for (size_t j = 0; j < Q; ++j) {
-        const size_t k = j / 2, c = j % 2;
-        row[j] = (i == j ? 1.0 : 0.0) + Z[i * Q + 2 * k] * D[4 * k + c] + Z[i * Q + 2 * k + 1] * D[4 * k + 2 + c];
+    // Two transistors where one is off: its slopes move every control by less than
+    // kCtrlDrop (its columns of M are the identity's to that), and the pass solves the
+    // other's two by two in closed form, its own controls following from that.
+    int off = -1;
+    double weakest = INFINITY;
+    if constexpr (K_ == 2) {
+      const double *zm = ctrlZMax_.data();
+      for (int k = 0; k < 2; ++k) {
+        const double *d = &D[4 * k];
+        const double w = std::max(std::fabs(d[0]) * zm[2 * k] + std::fabs(d[2]) * zm[2 * k + 1],
+                                  std::fabs(d[1]) * zm[2 * k] + std::fabs(d[3]) * zm[2 * k + 1]);
+        if (w < kCtrlDrop && off < 0) off = k;
+        weakest = std::min(weakest, w);
       }
-      row[Q] = -g;
-      rows[i] = row;
+    }
+    // One transistor far too weak to close a loop with the other: the passes' root is
+    // the only one near, and a large update may take a better step towards it than
+    // Newton's own (below).
+    const bool lone = weakest < kCtrlWeak;
+    double g[kMaxCtrl]{};
+#pragma GCC unroll 8
+    for (size_t i = 0; i < Q; ++i) {
+      double s = u[i] - uLin[i];
+#pragma GCC unroll 8
+      for (size_t q = 0; q < Q; ++q) s += Z[i * Q + q] * (I[q] - Is[q]);
+      g[i] = s;
+    }
+    // The on transistor's columns of M (rows in the order on, off) when one is off.
+    double m[8]{}, fed[4]{};
+    size_t on = 0;
+    if (off < 0) {
+#pragma GCC unroll 8
+      for (size_t i = 0; i < Q; ++i) {
+        double *row = &M[i * (Q + 1)];
+#pragma GCC unroll 8
+        for (size_t j = 0; j < Q; ++j) {
+          const size_t k = j / 2, c = j % 2;
+          row[j] = (i == j ? 1.0 : 0.0) + Z[i * Q + 2 * k] * D[4 * k + c] + Z[i * Q + 2 * k + 1] * D[4 * k + 2 + c];
+        }
+        row[Q] = -g[i];
+        rows[i] = row;
+      }
+    } else if constexpr (K_ == 2) {
+      on = 1 - static_cast<size_t>(off);
+      const size_t at[4] = {2 * on, 2 * on + 1, 2 - 2 * on, 3 - 2 * on};
+      for (size_t r = 0; r < 4; ++r)
+        for (size_t c = 0; c < 2; ++c) {
+          const size_t i = at[r];
+          m[2 * r + c] = (r == c ? 1.0 : 0.0) + Z[i * Q + 2 * on] * D[4 * on + c] + Z[i * Q + 2 * on + 1] * D[4 * on + 2 + c];
+        }
     }
     if constexpr (K_ == 1) {
       // Two by two, in closed form.
@@ -1522,10 +1652,41 @@ bool TrNet::ctrlPasses(int count) {
       if (!(std::fabs(det) > 1e-300)) return false;
       du[0] = (M[2] * M[4] - M[1] * M[5]) / det;
       du[1] = (M[0] * M[5] - M[2] * M[3]) / det;
+    } else if constexpr (K_ == 2) {
+      if (off >= 0) {
+        const double b[4] = {-g[0], -g[1], -g[2], -g[3]};
+        if (!solveOn(m, on, b, du)) return false;
+        fed[2 * on] = m[0] - 1;
+        fed[2 * on + 1] = m[3] - 1;
+        fed[2 - 2 * on] = fed[3 - 2 * on] = 0;
+      } else {
+        for (size_t i = 0; i < 4; ++i) fed[i] = M[i * 5 + i] - 1;
+        if (!factorRows<4>(rows, perm)) return false;
+        backRows<4>(rows, du);
+      }
     } else if (!solveRows(static_cast<int>(Q), rows, du)) {
       return false;
     }
+    // Two bipolar transistors' second-order term of the update du through the pass's own
+    // factors, into c.
+    [[maybe_unused]] auto secondOrder = [&](double *c) {
+      if constexpr (K_ == 2) {
+        double h[4], r[4];
+        curv2(S, du, h);
+        curv2(S + 4, du + 2, h + 2);
+        for (size_t i = 0; i < 4; ++i) r[i] = Z[i * 4] * h[0] + Z[i * 4 + 1] * h[1] + Z[i * 4 + 2] * h[2] + Z[i * 4 + 3] * h[3];
+        if (off >= 0) return solveOn(m, on, r, c);
+        for (size_t i = 0; i < 4; ++i) c[i] = r[perm[i]];
+        forwardRows<4>(rows, c);
+        backRows<4, false>(rows, c);
+        return true;
+      } else {
+        (void)c;
+        return false;
+      }
+    };
     double largest = 0;
+#pragma GCC unroll 8
     for (size_t i = 0; i < Q; ++i) largest = std::max(largest, std::fabs(du[i]));
     // A junction that moves far is left to the passes that clamp every node as plain
     // Newton does.
@@ -1533,17 +1694,49 @@ bool TrNet::ctrlPasses(int count) {
     // A forward-biased junction moves by at most 0.1 V a pass, far along its exponential
     // as it is: the whole update shrinks together, keeping Newton's direction.
     double scale = 1;
+#pragma GCC unroll 8
     for (size_t i = 0; i < Q; ++i)
       if (ctrl_[i / 2].bjt && u[i] + du[i] > 0.5 && std::fabs(du[i]) > 0.1) scale = std::min(scale, 0.1 / std::fabs(du[i]));
     // (No junction moves past 0.5 V on most passes: the division waits for one that does.)
     if (largest > 0.5) scale = std::min(scale, 0.5 / largest);
+    // A large update moves a junction whose current the circuit around it sets (its own
+    // slope's share of M far above the 1 of its voltage) as Newton over its exponential
+    // would: the current's linear change, in place of the voltage's, which overshoots
+    // going up and falls short going down. The same root, in fewer passes; ln(1 + x) by
+    // its Padé form, exact enough for a step that the next pass checks anyway.
+    // A moderate update beside a lone transistor takes its second-order term as the finish
+    // below does (Chebyshev's step: the error left is of third order, not second); a larger
+    // one moves each junction whose current the circuit around it sets (its own slope's
+    // share of M far above the 1 of its voltage) as Newton over its exponential would: the
+    // current's linear change, in place of the voltage's, which overshoots going up and
+    // falls short going down (ln(1 + x) by its Padé form: the next pass checks the step
+    // anyway). The same root in fewer passes.
+    if constexpr (K_ == 2) {
+      if (lone && largest >= 1e-4 && scale == 1 && ctrl_[0].bjt && ctrl_[1].bjt) {
+        bool done = false;
+        if (largest < 1e-2) {
+          double c[4];
+          if (secondOrder(c) && std::max(std::max(std::fabs(c[0]), std::fabs(c[1])), std::max(std::fabs(c[2]), std::fabs(c[3]))) <
+                                    0.5 * largest) {
+            for (size_t i = 0; i < 4; ++i) du[i] -= c[i];
+            done = true;
+          }
+        }
+        if (!done)
+          for (size_t i = 0; i < 4; ++i)
+            if (fed[i] > 1 && du[i] > -0.8 * kVt) {
+              const double x = du[i] / kVt;
+              du[i] = kVt * x * (6 + x) / (6 + 4 * x);
+            }
+      }
+    }
     for (size_t i = 0; i < Q; ++i) u[i] += scale * du[i];
     // A lone bipolar transistor's update, small but above the test, takes its
     // second-order term in closed form (Chebyshev's step): what the update leaves is
     // then of third order, and where that is far below what the test leaves, the pass
     // that would only confirm it is spared.
     bool second = false;
-    double dIs[2] = {0, 0};
+    double dIs[4] = {0, 0, 0, 0};
     if constexpr (K_ == 1) {
       if (largest >= 1e-8 && largest < 1e-4 && scale == 1 && ctrl_[0].bjt) {
         auto curv = [&](double a, double b, double *o) {
@@ -1567,6 +1760,24 @@ bool TrNet::ctrlPasses(int count) {
         }
       }
     }
+    if constexpr (K_ == 2) {
+      // The same for two bipolar transistors, the second-order term through the factors
+      // just taken.
+      if (largest >= 1e-8 && largest < 1e-4 && scale == 1 && ctrl_[0].bjt && ctrl_[1].bjt) {
+        double c[4]{};
+        const bool got = secondOrder(c);
+        const double most = std::max(std::max(std::fabs(c[0]), std::fabs(c[1])), std::max(std::fabs(c[2]), std::fabs(c[3])));
+        if (got && most * largest / kVt < kCtrlThird) {
+          for (size_t i = 0; i < 4; ++i) {
+            u[i] -= c[i];
+            du[i] -= c[i];
+          }
+          curv2(S, du, dIs);
+          curv2(S + 4, du + 2, dIs + 2);
+          second = true;
+        }
+      }
+    }
     if (largest < 1e-8 || second) {
       // The currents on their tangent at the new controls, as the whole system's last pass
       // takes them; every unknown from them.
@@ -1574,10 +1785,8 @@ bool TrNet::ctrlPasses(int count) {
       for (size_t k = 0; k < K; ++k)
         for (size_t c = 0; c < 2; ++c)
           dI[2 * k + c] = I[2 * k + c] - Is[2 * k + c] + D[4 * k + 2 * c] * du[2 * k] + D[4 * k + 2 * c + 1] * du[2 * k + 1];
-      if (second) {
-        dI[0] += dIs[0];
-        dI[1] += dIs[1];
-      }
+      if (second)
+        for (size_t q = 0; q < std::min<size_t>(Q, 4); ++q) dI[q] += dIs[q];
       const double *__restrict Kc = ctrlK_.data();
       for (size_t r = 0; r < n; ++r) {
         double s = -y[r];

@@ -502,6 +502,12 @@ class TrNet {
   bool ctrlOk_ = false;
   std::vector<Ctrl> ctrl_;
   std::vector<double> ctrlK_, ctrlZ_;  // A⁻¹·P (n × 2k) and its controls' rows (2k × 2k)
+  std::vector<double> ctrlZMax_;       // the largest of each column of ctrlZ_
+  // An off transistor's slopes times ctrlZMax_ below this leave its columns of the
+  // junctions' Newton matrix out: the update moves by that share of itself.
+  static constexpr double kCtrlDrop = 1e-12;
+  // A transistor whose slopes times ctrlZMax_ stay below this closes no loop with another.
+  static constexpr double kCtrlWeak = 1e-6;
   bool ctrlBuild();
   void ctrlMatrices();
   static void ctrlEval(Ctrl &c, const double *u, double *I, double *D, double *S);
