@@ -1662,6 +1662,20 @@ bool AnalogBench::slowOn(double t) {
   return true;
 }
 
+bool AnalogBench::periodFrom(const std::vector<double> &x, std::vector<double> &y, std::vector<double> &base,
+                             std::vector<double> &out, int64_t per) {
+  Stepper &S = *stepper_;
+  const auto at = static_cast<std::ptrdiff_t>(S.historyAt());
+  const double a = t0 - static_cast<double>(per) * dt;
+  std::copy(x.begin(), x.end(), base.begin() + at);
+  if (!S.loadState(base.data(), a)) return false;
+  for (int64_t k = 1; k <= per; ++k) gridStep(a + static_cast<double>(k - 1) * dt, a + static_cast<double>(k) * dt, -1);
+  S.saveState(out.data());
+  y.assign(out.begin() + at, out.begin() + at + static_cast<std::ptrdiff_t>(x.size()));
+  settleSteps += per;
+  return S.on();
+}
+
 bool AnalogBench::settleFromRun(int64_t per) {
   if (!stepper_ || !stepper_->on() || per < 1) return false;
   Stepper &S = *stepper_;
@@ -1680,17 +1694,7 @@ bool AnalogBench::settleFromRun(int64_t per) {
   if (N > 0) {
     S.saveState(base.data());
     std::vector<double> z(base.begin() + static_cast<std::ptrdiff_t>(at), base.begin() + static_cast<std::ptrdiff_t>(at + n));
-    const double a = t0 - static_cast<double>(per) * dt;
-    // One period ending at t0 from the histories x: the histories then.
-    auto period = [&](const std::vector<double> &x, std::vector<double> &y) {
-      std::copy(x.begin(), x.end(), base.begin() + static_cast<std::ptrdiff_t>(at));
-      if (!S.loadState(base.data(), a)) return false;
-      for (int64_t k = 1; k <= per; ++k) gridStep(a + static_cast<double>(k - 1) * dt, a + static_cast<double>(k) * dt, -1);
-      S.saveState(out.data());
-      y.assign(out.begin() + static_cast<std::ptrdiff_t>(at), out.begin() + static_cast<std::ptrdiff_t>(at + n));
-      settleSteps += per;
-      return S.on();
-    };
+    auto period = [&](const std::vector<double> &x, std::vector<double> &y) { return periodFrom(x, y, base, out, per); };
     if (N > 1) {
       // The map y = A·x + c over (n + 1) runs: from z and from z moved along each history
       // (the net is linear; a small move keeps an inductor's current to what the steps take).
@@ -1749,17 +1753,8 @@ bool AnalogBench::settlePeriodic(int64_t per) {
   std::vector<double> base(S.stateSize()), out(S.stateSize());
   S.saveState(base.data());
   const std::vector<double> start = base;
-  // One period of the wave from the histories x, ending at t0: the histories then. The
-  // period ends where it began in the wave, so its last state is a fair start for the next.
-  auto period = [&](const std::vector<double> &x, std::vector<double> &y) {
-    std::copy(x.begin(), x.end(), base.begin() + static_cast<std::ptrdiff_t>(at));
-    if (!S.loadState(base.data(), a)) return false;
-    for (int64_t k = 1; k <= per; ++k) gridStep(a + static_cast<double>(k - 1) * dt, a + static_cast<double>(k) * dt, -1);
-    S.saveState(out.data());
-    y.assign(out.begin() + static_cast<std::ptrdiff_t>(at), out.begin() + static_cast<std::ptrdiff_t>(at + n));
-    settleSteps += per;
-    return S.on();
-  };
+  // The period ends where it began in the wave, so its last state is a fair start for the next.
+  auto period = [&](const std::vector<double> &x, std::vector<double> &y) { return periodFrom(x, y, base, out, per); };
   std::vector<double> x(base.begin() + static_cast<std::ptrdiff_t>(at), base.begin() + static_cast<std::ptrdiff_t>(at + n));
   std::vector<double> y, yp, F(n), best, bestEnd, bestF, J(n * n), dx(n);
   double bestMiss = INFINITY;

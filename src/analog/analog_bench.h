@@ -504,6 +504,10 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // `per` steps: its first steps after Run, then the period's map (affine) taken as many times
   // as whole periods lie before t0, then the last period itself. False where it does not apply.
   bool settleFromRun(int64_t per);
+  // One period of the wave ending at t0 from the histories x (the rest of the state from
+  // base): the histories then in y. out is scratch of the state's size.
+  bool periodFrom(const std::vector<double> &x, std::vector<double> &y, std::vector<double> &base,
+                  std::vector<double> &out, int64_t per);
   // That map, kept: (n + 1)-square over the histories and 1, from the sample at t0 (and every
   // linPer_-th after it) to the sample a period on. Empty where none was worked out.
   std::vector<double> linMap_;
