@@ -147,6 +147,16 @@ constexpr int64_t kCheckGap = 2048;
 // Ticks within which a replayed step counts as landing on the target.
 constexpr double kLand = 1e-3;
 
+// The area under |i| over a step of h along which i goes straight from i0 to i1. The end
+// value alone, as the step's, is first order in the step: a stalled motor's current ringing
+// through zero read a mean of 34.7 mA where the circuit has 30.3, and a finer run came nearer
+// only as the steps' square root.
+double magnitudeArea(double i0, double i1, double h) {
+  const double a = std::fabs(i0), b = std::fabs(i1);
+  if ((i0 < 0) == (i1 < 0) || a + b == 0) return 0.5 * (a + b) * h;
+  return 0.5 * h * (a * a + b * b) / (a + b);
+}
+
 int64_t msOf(double ticks) { return static_cast<int64_t>(std::floor(ticks / kTicksPerMsD)); }
 
 // The netlists' sizes known at compile time, so that the loops unroll; the same operations in
@@ -192,7 +202,7 @@ struct TrSwitchSim::Kept {
   int64_t ms = 0, msSeen = 0;
   double msLo = 0, msHi = 0;
   size_t bucket = 0;
-  double pSw = 0, pAval = 0, pClamp = 0;
+  double pSw = 0, pAval = 0, pClamp = 0, iLoad = 0;
   TrRegion region = TrRegion::off;
   const Stretch *replay = nullptr, *done = nullptr;
   size_t cursor = 0;
@@ -338,6 +348,7 @@ void TrSwitchSim::keep() {
   k.pSw = pSw_;
   k.pAval = pAval_;
   k.pClamp = pClamp_;
+  k.iLoad = iLoad_;
   k.region = region_;
   k.replay = replay_;
   k.done = done_;
@@ -410,6 +421,7 @@ void TrSwitchSim::takeBack() {
   pSw_ = k.pSw;
   pAval_ = k.pAval;
   pClamp_ = k.pClamp;
+  iLoad_ = k.iLoad;
   region_ = k.region;
   replay_ = k.replay;
   done_ = k.done;
@@ -568,6 +580,7 @@ TrSwitchSim::Acc TrSwitchSim::measureAt(const double *x) const {
   a.pAval = o.region == TrRegion::avalanche ? o.p : 0.0;
   a.pClamp = circuit->clampPowerAt(x);
   a.iLoad = std::fabs(o.iLoad);
+  a.iSigned = o.iLoad;
   a.v = o.v;
   a.region = o.region;
   return a;
@@ -578,6 +591,7 @@ void TrSwitchSim::powersNow() {
   pSw_ = a.p;
   pAval_ = a.pAval;
   pClamp_ = a.pClamp;
+  iLoad_ = a.iSigned;
   region_ = a.region;
 }
 
@@ -1474,7 +1488,7 @@ void TrSwitchSim::addTo(Bucket &b, double h, const Acc &a) const {
   // start, most of all the last step of an avalanche, which ends where the power is gone.
   b.time += h;
   b.energy += 0.5 * (pSw_ + a.p) * h;
-  b.charge += a.iLoad * h;
+  b.charge += magnitudeArea(iLoad_, a.iSigned, h);
   b.iPeak = std::max(b.iPeak, a.iLoad);
   b.vPeak = std::max(b.vPeak, a.v);
   // A step that leaves a region is shared half and half with the one it enters.
@@ -1504,6 +1518,7 @@ void TrSwitchSim::chainTo(const Acc &a) const {
   pSw_ = a.p;
   pAval_ = a.pAval;
   pClamp_ = a.pClamp;
+  iLoad_ = a.iSigned;
 }
 
 size_t TrSwitchSim::pendState(const double *x) {
@@ -1551,6 +1566,7 @@ void TrSwitchSim::settle() const {
     k.pSw = pSw_;
     k.pAval = pAval_;
     k.pClamp = pClamp_;
+    k.iLoad = iLoad_;
     k.region = region_;
   }
   settleTo(pend_.size(), nullptr, 0);

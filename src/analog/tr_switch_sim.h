@@ -235,6 +235,8 @@ class TrSwitchSim : public ScopeNodes {
   // What the statistics take from the circuit after a step.
   struct Acc {
     double p = 0, pAval = 0, pClamp = 0, iLoad = 0, v = 0;
+    // The load current with its sign (iLoad is its magnitude).
+    double iSigned = 0;
     TrRegion region = TrRegion::off;
   };
   // One accepted step of a stretch: its size, the step tried next, the circuit's figures.
@@ -371,9 +373,12 @@ class TrSwitchSim : public ScopeNodes {
   // The unknowns that are currents or speeds.
   std::vector<int> branches_;
   // The powers and the region at the start of the next step (the end of the last one):
-  // switch, its avalanche share, clamp. Energies are integrated over each step as trapezoids.
+  // switch, its avalanche share, clamp. Energies and the load's charge are integrated over
+  // each step as trapezoids.
   void powersNow();
   mutable double pSw_ = 0, pAval_ = 0, pClamp_ = 0;
+  // The load current there, with its sign: the charge is integrated over each step too.
+  mutable double iLoad_ = 0;
   // The earliest step end found in the millisecond msSeen_, and a tick before its end.
   int64_t msSeen_ = INT64_MIN;
   double msLo_ = 0, msHi_ = 0;
