@@ -80,6 +80,13 @@ constexpr double kLongRel = 0.0006;
 constexpr double kLongAbs = 2e-5;
 constexpr double kLongAbsClamped = 5e-6;
 constexpr double kClampCarries = 1e-4;
+// A coil current's absolute tolerance is at most this share of the current at the last two
+// edges, down to the floor: under a PWM that barely opens the switch the current is a few
+// hundred microamperes, settled by the period's integral of the drain voltage, and the usual
+// absolute part (coarser than the current itself) read it 1-2 % off (a relay at 38 kHz, 5 %:
+// 131 µA where the circuit has 129).
+constexpr double kScaleShare = 0.01;
+constexpr double kScaleFloor = 1e-6;
 // A stretch is replayed when every unknown at its edge is within these shares of its
 // long-step tolerance of the recorded one: a node's at its present value, a current's or
 // speed's at the largest it reaches along the stretch (a current that rings about zero at
@@ -192,7 +199,7 @@ void product(const double *A, const double *B, double *out, size_t n) {
 struct TrSwitchSim::Kept {
   double t = 0, dt = 0, prevDt = 0;
   bool pinHigh = false, hasPrev = false, ramping = true;
-  double edgeAt = 0;
+  double edgeAt = 0, iEdge = 0, iScale = 0;
   std::vector<double> prev, x, x0;
   int64_t steps = 0, replayed = 0, bulked = 0, sensed = 0;
   std::vector<double> edgeSteps;
@@ -324,6 +331,8 @@ void TrSwitchSim::keep() {
   k.dt = dt;
   k.ramping = ramping_;
   k.edgeAt = edgeAt_;
+  k.iEdge = iEdge_;
+  k.iScale = iScale_;
   k.prevDt = prevDt;
   k.pinHigh = pinHigh;
   k.hasPrev = prev.has_value();
@@ -393,6 +402,8 @@ void TrSwitchSim::takeBack() {
   dt = k.dt;
   ramping_ = k.ramping;
   edgeAt_ = k.edgeAt;
+  iEdge_ = k.iEdge;
+  iScale_ = k.iScale;
   prevDt = k.prevDt;
   pinHigh = k.pinHigh;
   if (k.hasPrev) {
@@ -513,6 +524,8 @@ void TrSwitchSim::restart(bool high, double x) {
   dt = kFloor;
   ramping_ = true;
   edgeAt_ = x;
+  // No scale yet: the first stretches keep the usual tolerance.
+  iEdge_ = iScale_ = INFINITY;
   prev.reset();
   used = 0;
   start = 0;
@@ -673,6 +686,11 @@ void TrSwitchSim::pinEdge(bool level) {
   dt = kFloor;
   ramping_ = true;
   edgeAt_ = t;
+  if (circuit->iUnknown >= 0) {
+    const double now = std::fabs(circuit->c.x[size_t(circuit->iUnknown)]);
+    iScale_ = std::max(now, iEdge_);
+    iEdge_ = now;
+  }
   prev.reset();
   edgeSteps.clear();
   edge();
@@ -1402,6 +1420,7 @@ bool TrSwitchSim::run(double x, bool open) {
           cir.clampDiode && c.x[size_t(cir.clampDiode->a)] - c.x[size_t(cir.clampDiode->k)] > clampOn_ ? kLongAbsClamped
                                                                                                        : kLongAbs;
       const std::vector<double> &q = *prev;
+      const double scaled = std::max(kScaleShare * iScale_, kScaleFloor);
       for (int k = 3; k < c.count; ++k) {
         const double xs = saved[size_t(k)];
         const double y = xs + (xs - q[size_t(k)]) * h / prevDt;
@@ -1415,8 +1434,8 @@ bool TrSwitchSim::run(double x, bool open) {
                                   : h < kMoveStep ? kNodeTight * (0.005 * std::fabs(xk) + 0.04)
                                                   : std::min(0.005 * std::fabs(xk) + 0.04,
                                                              std::max(kMoveShare * std::fabs(xk - xs), kMoveFloor)))
-                           : h > kLongStep ? kLongRel * std::fabs(xk) + longAbs
-                                           : 0.005 * std::fabs(xk) + 3e-4;
+                           : h > kLongStep ? kLongRel * std::fabs(xk) + (k == cir.iUnknown ? std::min(longAbs, scaled) : longAbs)
+                                           : 0.005 * std::fabs(xk) + (k == cir.iUnknown ? std::min(3e-4, scaled) : 3e-4);
         e = std::max(e, std::fabs(xk - y) / (tolerance * tol));
       }
       if (e > (coil ? kCoilReject : 6.0) && h > forced) {

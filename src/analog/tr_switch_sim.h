@@ -394,6 +394,9 @@ class TrSwitchSim : public ScopeNodes {
   bool ramping_ = true;
   // The tick of the last pin edge or restart.
   double edgeAt_ = 0;
+  // The coil's or motor's current at the last edge (or restart), and the larger of it and the
+  // one at the edge before: the scale of the current's absolute tolerance.
+  double iEdge_ = 0, iScale_ = 0;
   // The age of the sample the last reading found, and the two samples around it with their
   // times (mutable: readings are const). Every new sample forgets the pair.
   mutable int hint_ = 1;

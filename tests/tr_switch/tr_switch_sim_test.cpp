@@ -445,7 +445,9 @@ TEST(TrSwitchSim, RelayEnergyAndDecayAgainstFineSteps) {
 // stretched to land on an edge across the drain's ramp, taken by backward Euler, settled the
 // relay at 221 kHz at 20.2 where the circuit has 21.6 mA. A stalled motor's current rings
 // through zero in the off-time: its mean magnitude taken from each step's end read 34.7 mA at
-// the panel's steps and 33.0 at a tenth of the tolerance, where the circuit has 30.3.
+// the panel's steps and 33.0 at a tenth of the tolerance, where the circuit has 30.3. A coil
+// current of a few hundred microamperes is held to a share of itself, not to an absolute
+// tolerance coarser than it.
 TEST(TrSwitchSim, FastPwmCoilCurrentsAsAFinerRunHasThem) {
   struct Case {
     TrMode mode;
@@ -456,7 +458,10 @@ TEST(TrSwitchSim, FastPwmCoilCurrentsAsAFinerRunHasThem) {
                {TrMode::relay, TrClamp::diode, 1000, 150, 75, 6, 0.01},
                // A stalled motor clamped by the zener (its power is left 3 % off: the
                // transitions at Rg 10 Ω).
-               {TrMode::motor, TrClamp::zener, 10, 421, 275, 3, 0.04}};
+               {TrMode::motor, TrClamp::zener, 10, 421, 275, 3, 0.04},
+               // A PWM that barely opens the switch: 129 µA, against the usual 0.3 mA
+               // absolute tolerance (it read 131).
+               {TrMode::relay, TrClamp::none, 1000, 1914, 98, 6, 0.01}};
   for (const Case &k : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << int(k.mode) << " Rg " << k.rg << " period " << k.period << " high "
                                     << k.high);
@@ -1222,10 +1227,10 @@ TEST(TrSwitchSim, SolvingCheaperLeavesEveryStepTheSameToTheBit) {
       {"tr_motor_10k", 360, 180, 4, 0xb8bbcf259f72d9c2ull, 0x364802d74ea39288ull, 104.5, 1.003},
       {"tr_motor_10k", 7200, 3600, 20, 0xa6b1b59ec15f770eull, 0x95534a253d0b2a20ull, 99, 1.0},
       {"tr_motor_10k", 7200, 3600, 12, 0x557543acb5b7dedbull, 0x557543acb5b7dedbull},
-      {"tr_motor_10k", 360, 180, 2, 0x0e848453c83327b6ull, 0x0e848453c83327b6ull},
+      {"tr_motor_10k", 360, 180, 2, 0xfd42ce26ba42b45full, 0xfd42ce26ba42b45full},
       {"tr_motor_1k", 72000, 70000, 8, 0x22a0d3a6922de756ull, 0x22a0d3a6922de756ull},
       {"tr_relay_diode", 14400, 7200, 6, 0xfa4b40f45fe2a931ull, 0xe543d98b360c6548ull},
-      {"tr_relay_bare", 1440, 700, 3, 0xc58067002162caecull, 0xefe7a6a483d85e05ull},
+      {"tr_relay_bare", 1440, 700, 3, 0x5ca5b54e3ce7f8e7ull, 0x673f1725c8ff2039ull},
       {"tr_npn_sat", 36000, 18000, 3, 0xceee24d84a77fa43ull, 0x9e8673c223cdeb22ull},
       {"tr_mos_std", 7200, 3000, 3, 0x8e7a229573650259ull, 0x533217783ec3353dull},
       {"tr_high_npn", 7200, 3600, 3, 0xceb85f746f40446cull, 0xc88e4cf62cc6cfd0ull},
