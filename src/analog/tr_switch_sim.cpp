@@ -80,11 +80,12 @@ constexpr double kLongRel = 0.0006;
 constexpr double kLongAbs = 2e-5;
 constexpr double kLongAbsClamped = 5e-6;
 constexpr double kClampCarries = 1e-4;
-// A coil current's absolute tolerance is at most this share of the current at the last two
-// edges, down to the floor: under a PWM that barely opens the switch the current is a few
-// hundred microamperes, settled by the period's integral of the drain voltage, and the usual
-// absolute part (coarser than the current itself) read it 1-2 % off (a relay at 38 kHz, 5 %:
-// 131 µA where the circuit has 129).
+// A coil current's long-step absolute tolerance is at most this share of the current at the
+// last two edges, down to the floor: under a PWM that barely opens the switch the current is a
+// few hundred microamperes, settled by the period's integral of the drain voltage, and the
+// usual absolute part read it 1-2 % off (a relay at 38 kHz, 5 %: 131 µA where the circuit has
+// 129). The short steps' part stays: tightened, it moved the steps of an edge's ringing, and a
+// motor barely switched at 1 kHz settled by one digit apart after a click.
 constexpr double kScaleShare = 0.01;
 constexpr double kScaleFloor = 1e-6;
 // A stretch is replayed when every unknown at its edge is within these shares of its
@@ -1435,7 +1436,7 @@ bool TrSwitchSim::run(double x, bool open) {
                                                   : std::min(0.005 * std::fabs(xk) + 0.04,
                                                              std::max(kMoveShare * std::fabs(xk - xs), kMoveFloor)))
                            : h > kLongStep ? kLongRel * std::fabs(xk) + (k == cir.iUnknown ? std::min(longAbs, scaled) : longAbs)
-                                           : 0.005 * std::fabs(xk) + (k == cir.iUnknown ? std::min(3e-4, scaled) : 3e-4);
+                                           : 0.005 * std::fabs(xk) + 3e-4;
         e = std::max(e, std::fabs(xk - y) / (tolerance * tol));
       }
       if (e > (coil ? kCoilReject : 6.0) && h > forced) {
