@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -490,7 +493,8 @@ TEST_F(TrSwitchStand, StopAndRunStartTheCircuitAsRunDoes) {
 // odd tick, another stand and back, another example and back, a second session edited beside
 // it, the headless frames, a chip turned late, twice, ×10 throughout). It prints every
 // sequence whose settled panel differs from the run from Run or costs more than 1.5 times its
-// solved steps. AUDIT_CASE runs one setting; AUDIT_MOTOR_MS sets the motors' run (2200 ms).
+// solved steps. AUDIT_CASE runs one setting; AUDIT_MOTOR_MS sets the motors' run (2200 ms);
+// AUDIT_SEED draws AUDIT_N (20) random settings instead of the listed ones.
 TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
   struct Case {
     const char *example;
@@ -530,6 +534,58 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
       {"tr_od_shift", timPwm2(0, 35, 18), {{"rPull", "100000"}}, "rPull", "1000", 700},
       {"tr_od_shift", timPwm2(0, 65535, 1), {{"rPull", "1000"}}, "rPull", "10000", 700},
   };
+  if (const char *seedText = getenv("AUDIT_SEED")) {
+    // Random settings instead: any example, a TIM1 PWM of any rate and duty (now and then the
+    // example's own program, or one that changes its rate at 150 ms), chips at random, and a
+    // chip the clicks turn away and back.
+    std::mt19937 rng(static_cast<unsigned>(atoi(seedText)));
+    auto pick = [&rng](int k) { return std::uniform_int_distribution<int>(0, k - 1)(rng); };
+    const std::map<std::string, std::vector<std::string>> chips = {
+        {"rb", {"1000", "4700", "10000", "47000", "100000"}}, {"beta", {"50", "100", "200", "400"}},
+        {"logicLevel", {"false", "true"}},  {"rg", {"10", "100", "1000", "10000"}},
+        {"clamp", {"none", "diode", "zener"}}, {"npnDriver", {"false", "true"}},
+        {"rPull", {"1000", "10000", "100000"}}};
+    // The chips each circuit's panel offers.
+    const std::map<std::string, std::vector<std::string>> offered = {
+        {"npnLed", {"rb", "beta"}},          {"nmos", {"logicLevel", "rg"}}, {"relay", {"rg", "clamp"}},
+        {"motor", {"rg", "clamp"}},          {"highSide", {"npnDriver"}},   {"openDrain", {"rPull"}}};
+    const int n = getenv("AUDIT_N") ? atoi(getenv("AUDIT_N")) : 20;
+    cases.clear();
+    for (int i = 0; i < n; ++i) {
+      const char *id = kIds[pick(12)];
+      auto s = standWith(id);
+      std::string mode;
+      for (const auto &[p, v] : frame::cfg(*s))
+        if (p == "trBench.mode") mode = v;
+      const std::vector<std::string> &mine = offered.at(mode);
+      Case k{id, "", {}, nullptr, nullptr, 700};
+      const int psc = pick(4) == 0 ? pick(720) : 0;
+      const int arr0 = std::array<int, 6>{11, 35, 239, 1439, 7199, 65535}[static_cast<size_t>(pick(6))];
+      const int arr = std::min(65535, arr0 + pick(3));
+      const int ccr = std::array<int, 4>{1, arr, arr / 2, 1 + pick(arr)}[static_cast<size_t>(pick(4))];
+      if (pick(5) != 0) k.code = pick(5) == 0 ? timPwm2(psc, arr, ccr, 150, arr * 2 + 1, ccr) : timPwm2(psc, arr, ccr);
+      for (const std::string &c : mine)
+        if (pick(2)) k.sets.emplace_back(c, chips.at(c)[static_cast<size_t>(pick(int(chips.at(c).size())))]);
+      static std::deque<std::string> keep;  // the names the cases point to, kept in place
+      keep.push_back(mine[static_cast<size_t>(pick(int(mine.size())))]);
+      const std::vector<std::string> &vals = chips.at(keep.back());
+      std::string was;
+      for (const auto &[p, v] : frame::cfg(*s))
+        if (p == "trBench." + keep.back()) was = v;
+      for (const auto &[c, v] : k.sets)
+        if (c == keep.back()) was = v;
+      std::string away = was;
+      while (away == was) away = vals[static_cast<size_t>(pick(int(vals.size())))];
+      keep.push_back(away);
+      k.field = keep[keep.size() - 2].c_str();
+      k.away = keep.back().c_str();
+      if (mode == "motor") k.untilMs = motorMs;
+      std::printf("case %d: %s psc %d arr %d ccr %d%s", i, id, psc, arr, ccr, k.code.empty() ? " (own program)" : "");
+      for (const auto &[c, v] : k.sets) std::printf(" %s=%s", c.c_str(), v.c_str());
+      std::printf(" clicks %s -> %s\n", k.field, k.away);
+      cases.push_back(std::move(k));
+    }
+  }
   constexpr int64_t kMs = kTicksPerMs;
   const auto lines = shownLines;
   auto settle = [](SandboxSession &s, const Case &k) {
