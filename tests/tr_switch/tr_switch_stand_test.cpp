@@ -280,11 +280,11 @@ TEST_F(TrSwitchStand, SessionsKeepTheirOwnSettings) {
 
 namespace {
 
-// TIM1's PWM on PA8 at 72 MHz / (arr + 1), high for ccr ticks of it.
-std::string timPwm(int arr, int ccr) {
+// TIM1's PWM on PA8 at 72 MHz / (psc + 1) / (arr + 1), high for ccr ticks of it.
+std::string timPwm(int arr, int ccr, int psc = 0) {
   return "#include \"stm32f10x.h\"\nint main(void) {\n  SystemClock_Config();\n"
          "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_TIM1EN;\n  GPIOA->CRH = (GPIOA->CRH & ~0xFu) | 0xBu;\n"
-         "  TIM1->PSC = 0;\n  TIM1->ARR = " +
+         "  TIM1->PSC = " + std::to_string(psc) + ";\n  TIM1->ARR = " +
          std::to_string(arr) + ";\n  TIM1->CCR1 = " + std::to_string(ccr) +
          ";\n  TIM1->CCMR1 = TIM_CCMR1_OC1M_2 | TIM_CCMR1_OC1M_1;\n"
          "  TIM1->CCER = TIM_CCER_CC1E;\n  TIM1->BDTR = TIM_BDTR_MOE;\n  TIM1->CR1 = TIM_CR1_CEN;\n"
@@ -331,6 +331,10 @@ TEST_F(TrSwitchStand, ClicksThatEndOnTheSameSettingsShowTheRunFromRun) {
       {"tr_relay_diode", timPwm(239, 200), "clamp", "none", 400},
       {"tr_mos_logic", timPwm(143, 72), "logicLevel", "false", 400},
       {"tr_high_direct", timPwm(719, 500), "npnDriver", "true", 400},
+      // A 3.6 Hz PWM: the on-stretch from the restart, shorter than the PWM's, was replayed
+      // whole at the next rising edge, its last step cut to land on the edge that had ended
+      // it, and every later step sat elsewhere (362 against 363 or 364 mA over the last 20 ms).
+      {"tr_high_npn", timPwm(65535, 32767, 305), "npnDriver", "false", 710},
   };
   constexpr int64_t kMs = kTicksPerMs;
   const auto lines = shownLines;
@@ -494,7 +498,9 @@ TEST_F(TrSwitchStand, StopAndRunStartTheCircuitAsRunDoes) {
 // it, the headless frames, a chip turned late, twice, ×10 throughout). It prints every
 // sequence whose settled panel differs from the run from Run or costs more than 1.5 times its
 // solved steps. AUDIT_CASE runs one setting; AUDIT_MOTOR_MS sets the motors' run (2200 ms);
-// AUDIT_SEED draws AUDIT_N (20) random settings instead of the listed ones.
+// AUDIT_SEED draws AUDIT_N (20) random settings instead of the listed ones; AUDIT_STATS prints
+// each sequence's figures in full (AUDIT_BUCKETS its milliseconds too), AUDIT_NOREPLAY solves
+// every step.
 TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
   struct Case {
     const char *example;
@@ -620,6 +626,10 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
       settle(*s, k);
       s->edit(code);
       ASSERT_TRUE(s->buildProgram());
+      if (getenv("AUDIT_NOREPLAY")) {
+        TrSwitchSim &sm = TrSwitchSim::of(*s->board, s->trBench);
+        sm.replay = sm.bulkPeriods = false;
+      }
       const std::string path = std::string("trBench.") + k.field;
       std::string was;
       for (const auto &[p, v] : frame::cfg(*s))
@@ -713,6 +723,13 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
       const TrSwitchSim &sim = TrSwitchSim::of(*s->board);
       const double cost = double(sim.steps - sim.replayed - solved0);
       const auto l = lines(*s);
+      if (getenv("AUDIT_STATS")) {
+        const TrStats st = sim.stats();
+        std::printf("seq %d p %.9g i %.9g pk %.9g vpk %.9g solved %lld of %lld\n", seq, st.pAvg, st.iAvg, st.iPeak, st.vPeak,
+                    (long long)(sim.steps - sim.replayed), (long long)sim.steps);
+        if (getenv("AUDIT_BUCKETS"))
+          for (const Bucket &b : sim.bucketsNow()) std::printf("  B %.9g %.9g %.9g\n", b.time, b.charge, b.energy);
+      }
       if (seq == 0) {
         fromRun = l;
         runCost = cost;
@@ -752,7 +769,7 @@ TEST_F(TrSwitchStand, DISABLED_PlainAgainstReplay) {
       ASSERT_FALSE(frame::set(*s, "trBench." + sets.substr(0, eq), sets.substr(eq + 1, comma - eq - 1)));
       sets = comma == std::string::npos ? "" : sets.substr(comma + 1);
     }
-    s->edit(getenv("ARR") ? timPwm2(0, arr, ccr) : findExample(getenv("EX") ? getenv("EX") : "tr_motor_10k")->code(false));
+    s->edit(getenv("ARR") ? timPwm2(getenv("PSC") ? atoi(getenv("PSC")) : 0, arr, ccr) : findExample(getenv("EX") ? getenv("EX") : "tr_motor_10k")->code(false));
     ASSERT_TRUE(s->buildProgram());
     TrSwitchSim &sim = TrSwitchSim::of(*s->board);
     if (plain) sim.replay = sim.bulkPeriods = false;
