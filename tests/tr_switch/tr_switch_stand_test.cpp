@@ -498,9 +498,9 @@ TEST_F(TrSwitchStand, StopAndRunStartTheCircuitAsRunDoes) {
 // it, the headless frames, a chip turned late, twice, ×10 throughout). It prints every
 // sequence whose settled panel differs from the run from Run or costs more than 1.5 times its
 // solved steps. AUDIT_CASE runs one setting; AUDIT_MOTOR_MS sets the motors' run (2200 ms);
-// AUDIT_SEED draws AUDIT_N (20) random settings instead of the listed ones; AUDIT_STATS prints
-// each sequence's figures in full (AUDIT_BUCKETS its milliseconds too), AUDIT_NOREPLAY solves
-// every step.
+// AUDIT_SEED draws AUDIT_N (20) random settings instead of the listed ones, run AUDIT_MS long
+// (700 ms; the motors AUDIT_MOTOR_MS); AUDIT_STATS prints each sequence's figures in full
+// (AUDIT_BUCKETS its milliseconds too), AUDIT_NOREPLAY solves every step.
 TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
   struct Case {
     const char *example;
@@ -564,7 +564,7 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
       for (const auto &[p, v] : frame::cfg(*s))
         if (p == "trBench.mode") mode = v;
       const std::vector<std::string> &mine = offered.at(mode);
-      Case k{id, "", {}, nullptr, nullptr, 700};
+      Case k{id, "", {}, nullptr, nullptr, getenv("AUDIT_MS") ? atoi(getenv("AUDIT_MS")) : 700};
       const int psc = pick(4) == 0 ? pick(720) : 0;
       const int arr0 = std::array<int, 6>{11, 35, 239, 1439, 7199, 65535}[static_cast<size_t>(pick(6))];
       const int arr = std::min(65535, arr0 + pick(3));
