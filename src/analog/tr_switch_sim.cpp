@@ -710,11 +710,10 @@ void TrSwitchSim::edge() {
     // Under a PWM far faster than the coil's L/R, its current may be off the record by what
     // periods replayed at once let it settle at (see kCoilSettle).
     into.widen = 1;
-    if (coilRate_ > 0) {
-      double span = 0;
-      for (const Taken &tk : into.steps) span += tk.h;
-      if (coilRate_ * span < kFastShare) into.widen = kCoilSettle;
-    }
+    double span = 0;
+    for (const Taken &tk : into.steps) span += tk.h;
+    into.ticks = span * kTicksPerS;
+    if (coilRate_ > 0 && coilRate_ * span < kFastShare) into.widen = kCoilSettle;
     // Two records a level, the newer taking the older's place, unless the forms part finely:
     // then a record of each form.
     newest_[level] = int((size_t(newest_[level]) + 1) % records());
@@ -823,6 +822,21 @@ bool TrSwitchSim::replaySteps(double x, bool open) {
       break;
     }
     if (end > x + kLand) break;
+    // Solving tries to land a step on its target once the step reaches most of the way there,
+    // and the record's last step landed on the edge that ended it. Where the record ends
+    // elsewhere than x (a stretch longer or shorter than the record, as after a restart), a
+    // step either landing makes is solved: replayed, it would move every later step's place,
+    // and with it what the statistics' milliseconds hold.
+    const double recEnd = edgeAt_ + st.ticks;
+    if (std::fabs(recEnd - x) > kLand) {
+      const double least = circuit->iUnknown >= 0 ? tolerance * kLeastShare * (t - edgeAt_) / kTicksPerS : 0.0;
+      const double h = std::min(std::max(dt, least), kCeiling);
+      auto lands = [h](double d) { return h >= 0.8 * d && d <= kCeiling; };
+      const bool here = lands((x - t) / kTicksPerS), there = cursor_ + 1 == n || lands((recEnd - t) / kTicksPerS);
+      // Open, an edge may still come at x or at the record's end beyond it.
+      if (open && (here || (there && recEnd > x))) held_ = true;
+      if (here || there) break;
+    }
     shifted(st, ptrdiff_t(cursor_), delta_.data(), c.x.data());
     const double at = std::fabs(end - x) <= kLand ? x : end;
     // Off the record, the figures are the circuit's own at the shifted unknowns.

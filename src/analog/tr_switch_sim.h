@@ -265,6 +265,8 @@ class TrSwitchSim : public ScopeNodes {
     std::vector<double> sens;
     // Its coil current's replay tolerance is this many times the usual one.
     double widen = 1;
+    // Its length, edge to edge, in ticks.
+    double ticks = 0;
     // Its switch energy and load charge from its own states, once found.
     bool figured = false;
     double energy = 0, charge = 0;

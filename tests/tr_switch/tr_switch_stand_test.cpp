@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -277,11 +280,11 @@ TEST_F(TrSwitchStand, SessionsKeepTheirOwnSettings) {
 
 namespace {
 
-// TIM1's PWM on PA8 at 72 MHz / (arr + 1), high for ccr ticks of it.
-std::string timPwm(int arr, int ccr) {
+// TIM1's PWM on PA8 at 72 MHz / (psc + 1) / (arr + 1), high for ccr ticks of it.
+std::string timPwm(int arr, int ccr, int psc = 0) {
   return "#include \"stm32f10x.h\"\nint main(void) {\n  SystemClock_Config();\n"
          "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_TIM1EN;\n  GPIOA->CRH = (GPIOA->CRH & ~0xFu) | 0xBu;\n"
-         "  TIM1->PSC = 0;\n  TIM1->ARR = " +
+         "  TIM1->PSC = " + std::to_string(psc) + ";\n  TIM1->ARR = " +
          std::to_string(arr) + ";\n  TIM1->CCR1 = " + std::to_string(ccr) +
          ";\n  TIM1->CCMR1 = TIM_CCMR1_OC1M_2 | TIM_CCMR1_OC1M_1;\n"
          "  TIM1->CCER = TIM_CCER_CC1E;\n  TIM1->BDTR = TIM_BDTR_MOE;\n  TIM1->CR1 = TIM_CR1_CEN;\n"
@@ -328,6 +331,10 @@ TEST_F(TrSwitchStand, ClicksThatEndOnTheSameSettingsShowTheRunFromRun) {
       {"tr_relay_diode", timPwm(239, 200), "clamp", "none", 400},
       {"tr_mos_logic", timPwm(143, 72), "logicLevel", "false", 400},
       {"tr_high_direct", timPwm(719, 500), "npnDriver", "true", 400},
+      // A 3.6 Hz PWM: the on-stretch from the restart, shorter than the PWM's, was replayed
+      // whole at the next rising edge, its last step cut to land on the edge that had ended
+      // it, and every later step sat elsewhere (362 against 363 or 364 mA over the last 20 ms).
+      {"tr_high_npn", timPwm(65535, 32767, 305), "npnDriver", "false", 710},
   };
   constexpr int64_t kMs = kTicksPerMs;
   const auto lines = shownLines;
@@ -490,7 +497,10 @@ TEST_F(TrSwitchStand, StopAndRunStartTheCircuitAsRunDoes) {
 // odd tick, another stand and back, another example and back, a second session edited beside
 // it, the headless frames, a chip turned late, twice, ×10 throughout). It prints every
 // sequence whose settled panel differs from the run from Run or costs more than 1.5 times its
-// solved steps. AUDIT_CASE runs one setting; AUDIT_MOTOR_MS sets the motors' run (2200 ms).
+// solved steps. AUDIT_CASE runs one setting; AUDIT_MOTOR_MS sets the motors' run (2200 ms);
+// AUDIT_SEED draws AUDIT_N (20) random settings instead of the listed ones, run AUDIT_MS long
+// (700 ms; the motors AUDIT_MOTOR_MS); AUDIT_STATS prints each sequence's figures in full
+// (AUDIT_BUCKETS its milliseconds too), AUDIT_NOREPLAY solves every step.
 TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
   struct Case {
     const char *example;
@@ -530,6 +540,58 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
       {"tr_od_shift", timPwm2(0, 35, 18), {{"rPull", "100000"}}, "rPull", "1000", 700},
       {"tr_od_shift", timPwm2(0, 65535, 1), {{"rPull", "1000"}}, "rPull", "10000", 700},
   };
+  if (const char *seedText = getenv("AUDIT_SEED")) {
+    // Random settings instead: any example, a TIM1 PWM of any rate and duty (now and then the
+    // example's own program, or one that changes its rate at 150 ms), chips at random, and a
+    // chip the clicks turn away and back.
+    std::mt19937 rng(static_cast<unsigned>(atoi(seedText)));
+    auto pick = [&rng](int k) { return std::uniform_int_distribution<int>(0, k - 1)(rng); };
+    const std::map<std::string, std::vector<std::string>> chips = {
+        {"rb", {"1000", "4700", "10000", "47000", "100000"}}, {"beta", {"50", "100", "200", "400"}},
+        {"logicLevel", {"false", "true"}},  {"rg", {"10", "100", "1000", "10000"}},
+        {"clamp", {"none", "diode", "zener"}}, {"npnDriver", {"false", "true"}},
+        {"rPull", {"1000", "10000", "100000"}}};
+    // The chips each circuit's panel offers.
+    const std::map<std::string, std::vector<std::string>> offered = {
+        {"npnLed", {"rb", "beta"}},          {"nmos", {"logicLevel", "rg"}}, {"relay", {"rg", "clamp"}},
+        {"motor", {"rg", "clamp"}},          {"highSide", {"npnDriver"}},   {"openDrain", {"rPull"}}};
+    const int n = getenv("AUDIT_N") ? atoi(getenv("AUDIT_N")) : 20;
+    cases.clear();
+    for (int i = 0; i < n; ++i) {
+      const char *id = kIds[pick(12)];
+      auto s = standWith(id);
+      std::string mode;
+      for (const auto &[p, v] : frame::cfg(*s))
+        if (p == "trBench.mode") mode = v;
+      const std::vector<std::string> &mine = offered.at(mode);
+      Case k{id, "", {}, nullptr, nullptr, getenv("AUDIT_MS") ? atoi(getenv("AUDIT_MS")) : 700};
+      const int psc = pick(4) == 0 ? pick(720) : 0;
+      const int arr0 = std::array<int, 6>{11, 35, 239, 1439, 7199, 65535}[static_cast<size_t>(pick(6))];
+      const int arr = std::min(65535, arr0 + pick(3));
+      const int ccr = std::array<int, 4>{1, arr, arr / 2, 1 + pick(arr)}[static_cast<size_t>(pick(4))];
+      if (pick(5) != 0) k.code = pick(5) == 0 ? timPwm2(psc, arr, ccr, 150, arr * 2 + 1, ccr) : timPwm2(psc, arr, ccr);
+      for (const std::string &c : mine)
+        if (pick(2)) k.sets.emplace_back(c, chips.at(c)[static_cast<size_t>(pick(int(chips.at(c).size())))]);
+      static std::deque<std::string> keep;  // the names the cases point to, kept in place
+      keep.push_back(mine[static_cast<size_t>(pick(int(mine.size())))]);
+      const std::vector<std::string> &vals = chips.at(keep.back());
+      std::string was;
+      for (const auto &[p, v] : frame::cfg(*s))
+        if (p == "trBench." + keep.back()) was = v;
+      for (const auto &[c, v] : k.sets)
+        if (c == keep.back()) was = v;
+      std::string away = was;
+      while (away == was) away = vals[static_cast<size_t>(pick(int(vals.size())))];
+      keep.push_back(away);
+      k.field = keep[keep.size() - 2].c_str();
+      k.away = keep.back().c_str();
+      if (mode == "motor") k.untilMs = motorMs;
+      std::printf("case %d: %s psc %d arr %d ccr %d%s", i, id, psc, arr, ccr, k.code.empty() ? " (own program)" : "");
+      for (const auto &[c, v] : k.sets) std::printf(" %s=%s", c.c_str(), v.c_str());
+      std::printf(" clicks %s -> %s\n", k.field, k.away);
+      cases.push_back(std::move(k));
+    }
+  }
   constexpr int64_t kMs = kTicksPerMs;
   const auto lines = shownLines;
   auto settle = [](SandboxSession &s, const Case &k) {
@@ -564,6 +626,10 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
       settle(*s, k);
       s->edit(code);
       ASSERT_TRUE(s->buildProgram());
+      if (getenv("AUDIT_NOREPLAY")) {
+        TrSwitchSim &sm = TrSwitchSim::of(*s->board, s->trBench);
+        sm.replay = sm.bulkPeriods = false;
+      }
       const std::string path = std::string("trBench.") + k.field;
       std::string was;
       for (const auto &[p, v] : frame::cfg(*s))
@@ -657,6 +723,13 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
       const TrSwitchSim &sim = TrSwitchSim::of(*s->board);
       const double cost = double(sim.steps - sim.replayed - solved0);
       const auto l = lines(*s);
+      if (getenv("AUDIT_STATS")) {
+        const TrStats st = sim.stats();
+        std::printf("seq %d p %.9g i %.9g pk %.9g vpk %.9g solved %lld of %lld\n", seq, st.pAvg, st.iAvg, st.iPeak, st.vPeak,
+                    (long long)(sim.steps - sim.replayed), (long long)sim.steps);
+        if (getenv("AUDIT_BUCKETS"))
+          for (const Bucket &b : sim.bucketsNow()) std::printf("  B %.9g %.9g %.9g\n", b.time, b.charge, b.energy);
+      }
       if (seq == 0) {
         fromRun = l;
         runCost = cost;
@@ -696,7 +769,7 @@ TEST_F(TrSwitchStand, DISABLED_PlainAgainstReplay) {
       ASSERT_FALSE(frame::set(*s, "trBench." + sets.substr(0, eq), sets.substr(eq + 1, comma - eq - 1)));
       sets = comma == std::string::npos ? "" : sets.substr(comma + 1);
     }
-    s->edit(getenv("ARR") ? timPwm2(0, arr, ccr) : findExample(getenv("EX") ? getenv("EX") : "tr_motor_10k")->code(false));
+    s->edit(getenv("ARR") ? timPwm2(getenv("PSC") ? atoi(getenv("PSC")) : 0, arr, ccr) : findExample(getenv("EX") ? getenv("EX") : "tr_motor_10k")->code(false));
     ASSERT_TRUE(s->buildProgram());
     TrSwitchSim &sim = TrSwitchSim::of(*s->board);
     if (plain) sim.replay = sim.bulkPeriods = false;
