@@ -1580,7 +1580,7 @@ bool AnalogBench::settleByRun(int64_t per) {
       continue;
     }
     if (copy_.copying()) copy_.lapse(k);
-    if (copy_.lapsedLong(k) || ++solved > kMostFromRunSolved) {
+    if (copy_.lapsedLong(k) || ++solved > kMostFromRunSolved || net->passes - p0 > kMostFromRunPasses) {
       ok = false;
       break;
     }

@@ -490,13 +490,14 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // down balance to within a nanovolt a period), and the run from Run stops on the one it
   // reaches first, which Newton for the settled start need not find. The settled start is then
   // the run from Run itself, up to t0, where its record copies its period within
-  // kMostFromRunSolved solved samples (the periods after are copied or skipped); false, the net
+  // kMostFromRunSolved solved samples and kMostFromRunPasses Newton passes (the periods after
+  // are copied or skipped); false, the net
   // at its DC point, where it does not, and the settings are kept so that no later restart
   // tries again.
   bool settleByRun(int64_t per);
   bool runsFromRun() const;
   std::vector<std::pair<Key, Key>> noFromRun_;
-  static constexpr int64_t kMostFromRunSolved = 65536;
+  static constexpr int64_t kMostFromRunSolved = 65536, kMostFromRunPasses = 98304;
   // The restart's part after the DC point and any slow settle.
   void finishRestart(double t, bool fromRun);
   static constexpr double kMostSettlePer = 4096;
