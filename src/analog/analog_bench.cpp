@@ -1524,7 +1524,9 @@ void AnalogBench::finishRestart(double t, bool fromRun) {
   const bool leaky = mode == AnMode::integrator && leak;
   if ((repeats || quietRepeats) && (!fromRun0 || leaky) && group() != AnGroup::pwm && !fromRun) {
     quiet_ = quietRepeats;
-    if (perSteps <= kMostSettlePer || group() == AnGroup::filter) settlePeriodic(static_cast<int64_t>(std::round(perSteps)));
+    const auto per = static_cast<int64_t>(std::round(perSteps));
+    if ((perSteps <= kMostSettlePer || group() == AnGroup::filter) && !(runsFromRun() && settleByRun(per)))
+      settlePeriodic(per);
     quiet_ = false;
   } else if (copyPeriods && stepper_ && usesGen() && c.on && c.mode == GenMode::cont && c.wave != GenWave::noise &&
              !fromRun && group() != AnGroup::pwm && (!fromRun0 || leaky) && (!windowSettles(dt) || (leaky && t < windowT(dt))) && !slowRan_) {
@@ -1540,6 +1542,81 @@ void AnalogBench::finishRestart(double t, bool fromRun) {
   record(0);
   count = 1;
   run(std::min(t, reach), t);
+}
+
+bool AnalogBench::runsFromRun() const {
+  const GenChannel &c = gen.channels[0];
+  const bool stage = mode == AnMode::nonInv || mode == AnMode::inv || mode == AnMode::follower ||
+                     mode == AnMode::differentiator || (mode == AnMode::comparator && noisei == 0);
+  if (!stage || plainStart || !copyPeriods || !stepper_ || !stepper_->on() || !c.on || c.mode != GenMode::cont ||
+      c.wave == GenWave::noise || !(t0 > 0))
+    return false;
+  const Key k = cfg(), g = genSig();
+  return std::none_of(noFromRun_.begin(), noFromRun_.end(),
+                      [&](const std::pair<Key, Key> &x) { return same(x.first, k) && same(x.second, g); });
+}
+
+bool AnalogBench::settleByRun(int64_t per) {
+  Stepper &S = *stepper_;
+  const double w0 = t0;
+  const auto K = static_cast<int64_t>(std::llround(w0 / dt));
+  std::vector<double> start(S.stateSize());
+  S.saveState(start.data());
+  const int64_t p0 = net->passes, g0 = net->givenUp;
+  // Sample k at k·dt from Run, stepped as the record of a restart at tick 0 steps it.
+  t0 = 0;
+  copy_.reset(per, S.stateSize());
+  S.saveState(copy_.at(0));
+  int64_t solved = 0;
+  bool ok = true;
+  for (int64_t k = 1; k <= K; ++k) {
+    const double a = static_cast<double>(k - 1) * dt, b = static_cast<double>(k) * dt;
+    if (sineSteps_) {
+      srcV_ = sineAt(k);
+      srcT_ = b;
+    }
+    if (copy_.copying() && S.copyState(copy_.before(k), b)) {
+      S.saveState(copy_.at(k));
+      continue;
+    }
+    if (copy_.copying()) copy_.lapse(k);
+    if (copy_.lapsedLong(k) || ++solved > kMostFromRunSolved || net->passes - p0 > kMostFromRunPasses) {
+      ok = false;
+      break;
+    }
+    gridStep(a, b, -1);
+    S.saveState(copy_.at(k));
+    if (smoothWave_ && cut_ && cutSteps && settled == settledSeen_ && a < slewSpan_)
+      copy_.stop();
+    else
+      copy_.solved(k);
+    // Copying from the next sample on: whole periods are skipped up to t0.
+    if (copy_.copying()) {
+      const int64_t J = (K - k) / per * per;
+      copy_.shift(k + 1, J);
+      k += J;
+    }
+  }
+  t0 = w0;
+  sineK_ = -1;
+  srcT_ = std::numeric_limits<double>::quiet_NaN();
+  turnK_ = -1;
+  quietFrom_ = INFINITY;
+  settleSteps += solved;
+  if (!ok) {
+    lastSlew_ = -INFINITY;
+    slewed_ = 0;
+    S.putState(start.data());
+    if (noFromRun_.size() >= 32) noFromRun_.erase(noFromRun_.begin());
+    noFromRun_.emplace_back(cfg(), genSig());
+  } else {
+    // The window's start is no jump from the DC point.
+    ++settled;
+  }
+  S.sync();
+  passes += net->passes - p0;
+  stepsGivenUp += net->givenUp - g0;
+  return ok;
 }
 
 bool AnalogBench::periodSettles() const {

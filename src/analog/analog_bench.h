@@ -485,6 +485,19 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // The last restart settled so: its window needs no periodic settle on top.
   bool slowRan_ = false;
   static constexpr double kSlowFade = 10, kSlowPerPeriod = 200, kMostSlowSteps = 65536, kSlowRingShare = 1e-4;
+  // A linear stage or a comparator that slews under a wave repeating every whole number of
+  // steps: its period's map may be flat over a stretch of near-fixed states (the slews up and
+  // down balance to within a nanovolt a period), and the run from Run stops on the one it
+  // reaches first, which Newton for the settled start need not find. The settled start is then
+  // the run from Run itself, up to t0, where its record copies its period within
+  // kMostFromRunSolved solved samples and kMostFromRunPasses Newton passes (the periods after
+  // are copied or skipped); false, the net
+  // at its DC point, where it does not, and the settings are kept so that no later restart
+  // tries again.
+  bool settleByRun(int64_t per);
+  bool runsFromRun() const;
+  std::vector<std::pair<Key, Key>> noFromRun_;
+  static constexpr int64_t kMostFromRunSolved = 65536, kMostFromRunPasses = 98304;
   // The restart's part after the DC point and any slow settle.
   void finishRestart(double t, bool fromRun);
   static constexpr double kMostSettlePer = 4096;

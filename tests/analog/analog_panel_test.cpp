@@ -837,6 +837,24 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
          c.offset = 0.3;
        },
        72000 * 433},
+      // Stages that slew to and fro, whose period's map is flat over a stretch of near-fixed
+      // states: the run from Run stops on the first it reaches, where Newton for a restart's
+      // settled start found another (traces 1.3 and 2.6 mV off the run's).
+      {"an_diff", [](AnalogBench &b, GenChannel &c) {
+         b.ci = 2;
+         b.railToRail = false;
+         c.wave = GenWave::sine;
+         c.freq = 62817.5;
+         c.amp = 3.27;
+       },
+       72000 * 40},
+      {"an_inv", [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::ramp;
+         c.freq = 198570.3;
+         c.amp = 4.61;
+         c.symmetry = 59;
+       },
+       72000 * 40},
   };
   auto lines = [](Rig &r) {
     std::vector<std::string> out;
