@@ -275,6 +275,11 @@ std::unique_ptr<TrNet> TrAmp::build() {
       N.bjt("out", "b2", "e");
       N.res("e", "gnd", 330);
       for (const char *k : {"b1", "c1", "b2", "out", "e"}) N.cap(k, "gnd", 1e-9);
+      // A switch is regenerative: over a step of microseconds its equation has several roots,
+      // and a limited Newton that wanders long lands on whichever its start leads to (a
+      // period's record and the next one's 34 mV apart at the switching sample). Halving
+      // such a step solves it alike from any start.
+      N.limitedPasses = kSwitchLimited;
       break;
   }
   N.finish();

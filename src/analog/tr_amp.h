@@ -320,6 +320,8 @@ class TrAmp : public ScopeNodes, public PacedRecord {
 
  private:
   std::unique_ptr<tr_amp::TrNet> build();
+  // The trigger's limited Newton passes before a step is halved.
+  static constexpr int kSwitchLimited = 20;
   void restart(double t);
   // The record's length for the step and the scope's screen; the rings grown to it where
   // the screen widened since the restart; rec_, ringOf_ and outRing_ pointed at the rings.
