@@ -275,6 +275,11 @@ std::unique_ptr<TrNet> TrAmp::build() {
       N.bjt("out", "b2", "e");
       N.res("e", "gnd", 330);
       for (const char *k : {"b1", "c1", "b2", "out", "e"}) N.cap(k, "gnd", 1e-9);
+      // A switch is regenerative: over a step of microseconds its equation has several roots,
+      // and a limited Newton that wanders long lands on whichever its start leads to (a
+      // period's record and the next one's 34 mV apart at the switching sample). Halving
+      // such a step solves it alike from any start.
+      N.limitedPasses = kSwitchLimited;
       break;
   }
   N.finish();
@@ -336,7 +341,10 @@ bool TrAmp::runsOn() const {
   return net && !dirty && (count > 0 || (settle_ && sameSource(settleGen_, gen.channels[0]))) && sigSame();
 }
 
-void TrAmp::advance(int64_t tick) { advanceIf(static_cast<double>(tick), runsOn()); }
+void TrAmp::advance(int64_t tick) {
+  fitScreen();
+  advanceIf(static_cast<double>(tick), runsOn());
+}
 
 TrAmp::Onward TrAmp::onward(double t, bool same) const {
   if (same) {
@@ -415,22 +423,14 @@ void TrAmp::restart(double t) {
   // It also holds the scope's screen where that is wider (a wide time base under noise's
   // fine step), up to kRingMost samples, and the window fills it: a restart then shows what
   // the run from Run holds, not its oldest sample held flat where its window ends.
-  const double screen = scope ? 14 * scope->divT() : 0.0;
-  ringLen_ = kRingLen;
-  while (static_cast<double>(ringLen_) * dt < 1.5 * kLookAhead ||
-         (static_cast<double>(ringLen_ - 2) * dt < screen && ringLen_ < kRingMost))
-    ringLen_ *= 2;
+  ringLen_ = ringWanted();
   for (const TrProbe &p : table) {
     probeNode[p.id] = net->idx(p.node);
     rings[p.id].assign(static_cast<size_t>(ringLen_), 0.0);
   }
-  for (const TrProbe &p : table) rec_.emplace_back(probeNode[p.id], rings[p.id].data());
-  ringOf_.fill(nullptr);
-  for (const auto &[id, ring] : rings)
-    if (id >= kProbeIn && id < kProbeIn + static_cast<int>(ringOf_.size())) ringOf_[static_cast<size_t>(id - kProbeIn)] = &ring;
-  if (auto it = rings.find(kProbeOut); it != rings.end()) outRing_ = &it->second;
   side_.assign(static_cast<size_t>(ringLen_), 0);
   runFrom_.assign(static_cast<size_t>(ringLen_), 0);
+  pointRings();
 
   double w = std::max({6 * period, scope ? 14 * scope->divT() : 72000.0, 360000.0});
   w = std::min(w, static_cast<double>(ringLen_ - 2) * dt);
@@ -480,6 +480,45 @@ void TrAmp::restart(double t) {
   if (t0 > 0 && dcOk) settle_ = settlePeriodic();
   if (!settle_) firstSample();
   run(std::min(t, reach));
+}
+
+int64_t TrAmp::ringWanted() const {
+  const double screen = scope ? 14 * scope->divT() : 0.0;
+  int64_t len = kRingLen;
+  while (static_cast<double>(len) * dt < 1.5 * kLookAhead ||
+         (static_cast<double>(len - 2) * dt < screen && len < kRingMost))
+    len *= 2;
+  return len;
+}
+
+void TrAmp::pointRings() {
+  rec_.clear();
+  for (const TrProbe &p : trAmpProbes(mode)) rec_.emplace_back(probeNode[p.id], rings[p.id].data());
+  ringOf_.fill(nullptr);
+  for (const auto &[id, ring] : rings)
+    if (id >= kProbeIn && id < kProbeIn + static_cast<int>(ringOf_.size())) ringOf_[static_cast<size_t>(id - kProbeIn)] = &ring;
+  outRing_ = nullptr;
+  if (auto it = rings.find(kProbeOut); it != rings.end()) outRing_ = &it->second;
+}
+
+void TrAmp::fitScreen() {
+  // A wider time base turned mid-run: the record grows to hold the screen from now on, as
+  // a restart's would, keeping every sample it holds (none is lost or moved in time).
+  if (!net || rings.empty()) return;
+  const int64_t want = ringWanted();
+  if (want <= ringLen_) return;
+  const int64_t old = ringLen_;
+  const int64_t lo = std::max<int64_t>(count - old, 0);
+  auto regrow = [&](auto &ring) {
+    std::remove_reference_t<decltype(ring)> grown(static_cast<size_t>(want));
+    for (int64_t k = lo; k < count; ++k) grown[static_cast<size_t>(k & (want - 1))] = ring[static_cast<size_t>(k & (old - 1))];
+    ring.swap(grown);
+  };
+  for (auto &[id, ring] : rings) regrow(ring);
+  regrow(side_);
+  regrow(runFrom_);
+  ringLen_ = want;
+  pointRings();
 }
 
 bool TrAmp::settleOn(double &t) {

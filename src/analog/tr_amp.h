@@ -320,7 +320,14 @@ class TrAmp : public ScopeNodes, public PacedRecord {
 
  private:
   std::unique_ptr<tr_amp::TrNet> build();
+  // The trigger's limited Newton passes before a step is halved.
+  static constexpr int kSwitchLimited = 20;
   void restart(double t);
+  // The record's length for the step and the scope's screen; the rings grown to it where
+  // the screen widened since the restart; rec_, ringOf_ and outRing_ pointed at the rings.
+  int64_t ringWanted() const;
+  void fitScreen();
+  void pointRings();
   // The net at t0 as a run from Run leaves it once its coupling capacitors have settled to
   // a wave that repeats: their voltages that one period of it brings back where they were,
   // by Newton over a period's run, a step at a time (run whole, or paced in pieces: the same

@@ -1442,3 +1442,40 @@ TEST(TrAmpSolver, TimedRestartSettlesInPiecesAsAWholeCallDoes) {
     EXPECT_EQ(rings[1], rings[0]) << k.what;
   }
 }
+
+// The trigger's switch is regenerative: over one step its equation has several roots, and a
+// Newton that wanders long lands on whichever its start leads to. Every step solved then
+// switched another way in one period than in the next (34 mV apart at the switching sample,
+// 0.32 V at 2 kHz), while the record copied the period it had first seen; the catalogue's own
+// 50 Hz trace 9.7 mV apart. Such a step is halved, alike from any start.
+TEST(TrAmpSolver, SchmittSwitchesAsEveryStepSolvedDoes) {
+  struct Case {
+    double freq, vpp;
+    int64_t endMs;
+  } cases[] = {{50, 2, 600}, {1000, 4, 600}, {2000, 4, 600}};
+  for (const Case &k : cases) {
+    SignalGen g, g2;
+    TrAmp a(g), b(g2);
+    for (TrAmp *x : {&a, &b}) {
+      TrAmpPreset::preset(*x, std::string("tr_schmitt"));
+      sine(x->gen, k.freq, k.vpp, 1.2);
+    }
+    b.plainSteps = true;
+    const int64_t end = 72000 * k.endMs;
+    for (int64_t t = 0; t < end; t += 72000 * 16) {
+      a.advance(t);
+      b.advance(t);
+    }
+    a.advance(end);
+    b.advance(end);
+    EXPECT_GT(a.copied, a.steps / 2) << k.freq;
+    double worst = 0;
+    for (double x = static_cast<double>(end) - 3 * 72e6 / k.freq; x <= static_cast<double>(end); x += a.dt)
+      for (const TrProbe &p : a.nodes()) worst = std::max(worst, std::fabs(a.voltsAt(p.id, x) - b.voltsAt(p.id, x)));
+    EXPECT_LT(worst, 1e-6) << k.freq;
+    const TrReadout ra = a.analyze(), rb = b.analyze();
+    ASSERT_TRUE(ra.thUp && ra.thDown && rb.thUp && rb.thDown) << k.freq;
+    EXPECT_NEAR(*ra.thUp, *rb.thUp, 1e-9) << k.freq;
+    EXPECT_NEAR(*ra.thDown, *rb.thDown, 1e-9) << k.freq;
+  }
+}

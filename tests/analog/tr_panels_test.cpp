@@ -953,21 +953,31 @@ TEST(TrAmpPanel, RunningUpKeepsTheFiguresShown) {
 // 5.6 mV from the bias point, on the clipped stage's traces).
 // A time base of 2 ms/div spans 28 ms, 56,000 of noise's steps: the record holds the screen,
 // and a restart's window fills it, where it used to end at 32,766 steps and show its oldest
-// sample held flat over the screen's first 4 ms.
+// sample held flat over the screen's first 4 ms. Turned to a wide time base mid-run (5 ms/div:
+// 70 ms, more than the timers' reach keeps), the record grows to hold the screen from then
+// on, as a restart's would, where it used to show its oldest sample held over 37 ms of it.
 TEST(TrAmpPanel, NoiseAtTimes10GoesOnFromTheRecord) {
   const int64_t end = 72000 * 480;
-  for (const double tdiv : {0.0, 2e-3}) {
+  for (const double tdiv : {0.0, 2e-3, 5e-3}) {
   SCOPED_TRACE(tdiv);
   std::vector<std::vector<double>> traces;
-  for (const int64_t every : {int64_t{72000 * 16}, int64_t{72000 * 160}}) {
+  struct Framing {
+    int64_t every;
+    int64_t turnAt;  // the time base turned to tdiv then (0: from the start)
+  };
+  for (const Framing fr : {Framing{72000 * 16, 0}, Framing{72000 * 160, 0}, Framing{72000 * 16, 72000 * 304}}) {
+    const int64_t every = fr.every;
     AmpRig r;
     scopePresets().at("tr_ce_clip").apply(r.scope, r.gen);
-    if (tdiv > 0) r.scope.tdiv = tdivOf(tdiv);
+    if (tdiv > 0 && fr.turnAt == 0) r.scope.tdiv = tdivOf(tdiv);
     TrAmpPreset::preset(r.amp, std::string("tr_ce_clip"));
     r.gen.channels[0].wave = GenWave::noise;
     r.amp.setHeavyLoad(true);
     r.amp.attach(r.board, r.scope);
-    for (int64_t t = every; t <= end; t += every) r.amp.advance(t);
+    for (int64_t t = every; t <= end; t += every) {
+      if (tdiv > 0 && t == fr.turnAt) r.scope.tdiv = tdivOf(tdiv);
+      r.amp.advance(t);
+    }
     r.board.time = end;
     if (every > 72000 * 16) {
       EXPECT_GE(r.amp.restarts, 3);
@@ -980,9 +990,11 @@ TEST(TrAmpPanel, NoiseAtTimes10GoesOnFromTheRecord) {
     }
     traces.push_back(tr);
   }
-  double most = 0;
-  for (size_t i = 0; i < traces[0].size(); ++i) most = std::max(most, std::fabs(traces[1][i] - traces[0][i]));
-  EXPECT_LT(most, 1e-4);
+  for (size_t f = 1; f < traces.size(); ++f) {
+    double most = 0;
+    for (size_t i = 0; i < traces[0].size(); ++i) most = std::max(most, std::fabs(traces[f][i] - traces[0][i]));
+    EXPECT_LT(most, 1e-4) << "framing " << f;
+  }
   }
 }
 
