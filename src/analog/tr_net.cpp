@@ -1276,9 +1276,9 @@ bool TrNet::redBuild(double x) {
 
 namespace {
 
-// out[r] = Σ_l M[r][l]·x[l] added to out's own start, M (N rows, even) kept by columns: two
-// rows at a time, each row's terms added in the same order as a row's own loop adds them.
-template <int N>
+// out[r] = Σ_l M[r][l]·x[l] added to (Sub: taken from) out's own start, M (N rows, even)
+// kept by columns: two rows at a time, each row's terms in the order a row's own loop takes them.
+template <int N, bool Sub = false>
 [[gnu::always_inline]] inline void addColumns(const double *Mc, const double *x, int cols, double *out) {
   typedef double V2 __attribute__((vector_size(16)));
   static_assert(N % 2 == 0);
@@ -1292,7 +1292,10 @@ template <int N>
     for (int i = 0; i < N / 2; ++i) {
       V2 a;
       __builtin_memcpy(&a, col + 2 * i, sizeof(V2));
-      acc[i] += a * xl;
+      if constexpr (Sub)
+        acc[i] -= a * xl;
+      else
+        acc[i] += a * xl;
     }
   }
 #pragma GCC unroll 8
@@ -1434,6 +1437,12 @@ void TrNet::ctrlMatrices() {
   }
   for (size_t i = 0; i < Q; ++i)
     for (size_t q = 0; q < Q; ++q) ctrlZMax_[q] = std::max(ctrlZMax_[q], std::fabs(ctrlZ_[i * Q + q]));
+  ctrlZc_.resize(Q * Q);
+  for (size_t i = 0; i < Q; ++i)
+    for (size_t q = 0; q < Q; ++q) ctrlZc_[q * Q + i] = ctrlZ_[i * Q + q];
+  ctrlKc_.resize(n * Q);
+  for (size_t r = 0; r < n; ++r)
+    for (size_t q = 0; q < Q; ++q) ctrlKc_[q * n + r] = ctrlK_[r * Q + q];
 }
 
 namespace {
@@ -1493,6 +1502,24 @@ template <int N, bool Own = true>
     for (int c = k + 1; c < N; ++c) s -= q[c] * x[c];
     x[k] = s / q[k];
   }
+}
+
+// out[r] = Σ_l M[r][l]·x[l] from its first term, M (N rows, even) kept by columns, as
+// addColumns takes it.
+template <int N>
+[[gnu::always_inline]] inline void mulColumns(const double *Mc, const double *x, int cols, double *out) {
+  typedef double V2 __attribute__((vector_size(16)));
+  static_assert(N % 2 == 0);
+  V2 acc[N / 2];
+  const V2 x0 = {x[0], x[0]};
+#pragma GCC unroll 8
+  for (int i = 0; i < N / 2; ++i) {
+    __builtin_memcpy(&acc[i], Mc + 2 * i, sizeof(V2));
+    acc[i] *= x0;
+  }
+#pragma GCC unroll 8
+  for (int i = 0; i < N / 2; ++i) __builtin_memcpy(out + 2 * i, &acc[i], sizeof(V2));
+  addColumns<N>(Mc + N, x + 1, cols - 1, out);
 }
 
 // Two transistors' controls where the second (by on: 0 or 1) is off: m holds the on one's
@@ -1671,12 +1698,18 @@ bool TrNet::ctrlPasses(int count) {
     double g[kMaxCtrl]{}, dIs0[kMaxCtrl];
 #pragma GCC unroll 8
     for (size_t q = 0; q < Q; ++q) dIs0[q] = I[q] - Is[q];
+    if constexpr (K_ == 2) {
+#pragma GCC unroll 4
+      for (size_t i = 0; i < 4; ++i) g[i] = u[i] - uLin[i];
+      addColumns<4>(ctrlZc_.data(), dIs0, 4, g);
+    } else {
 #pragma GCC unroll 8
-    for (size_t i = 0; i < Q; ++i) {
-      double s = u[i] - uLin[i];
+      for (size_t i = 0; i < Q; ++i) {
+        double s = u[i] - uLin[i];
 #pragma GCC unroll 8
-      for (size_t q = 0; q < Q; ++q) s += Z[i * Q + q] * dIs0[q];
-      g[i] = s;
+        for (size_t q = 0; q < Q; ++q) s += Z[i * Q + q] * dIs0[q];
+        g[i] = s;
+      }
     }
     // The on transistor's columns of M (rows in the order on, off) when one is off.
     double m[8]{}, fed[4]{};
@@ -1695,15 +1728,21 @@ bool TrNet::ctrlPasses(int count) {
       }
     } else if constexpr (K_ == 2) {
       on = 1 - static_cast<size_t>(off);
+      // Both columns of a row at once.
       auto fill = [&]<size_t On>() {
+        typedef double V2 __attribute__((vector_size(16)));
         constexpr size_t at[4] = {2 * On, 2 * On + 1, 2 - 2 * On, 3 - 2 * On};
+        V2 d0, d1;
+        __builtin_memcpy(&d0, &D[4 * On], sizeof(V2));
+        __builtin_memcpy(&d1, &D[4 * On + 2], sizeof(V2));
 #pragma GCC unroll 4
-        for (size_t r = 0; r < 4; ++r)
-#pragma GCC unroll 2
-          for (size_t c = 0; c < 2; ++c) {
-            const size_t i = at[r];
-            m[2 * r + c] = (r == c ? 1.0 : 0.0) + Z[i * 4 + 2 * On] * D[4 * On + c] + Z[i * 4 + 2 * On + 1] * D[4 * On + 2 + c];
-          }
+        for (size_t r = 0; r < 4; ++r) {
+          const size_t i = at[r];
+          const V2 one = {r == 0 ? 1.0 : 0.0, r == 1 ? 1.0 : 0.0};
+          const V2 z0 = {Z[i * 4 + 2 * On], Z[i * 4 + 2 * On]}, z1 = {Z[i * 4 + 2 * On + 1], Z[i * 4 + 2 * On + 1]};
+          const V2 row = one + z0 * d0 + z1 * d1;
+          __builtin_memcpy(&m[2 * r], &row, sizeof(V2));
+        }
       };
       if (on == 0) fill.template operator()<0>();
       else fill.template operator()<1>();
@@ -1736,7 +1775,7 @@ bool TrNet::ctrlPasses(int count) {
         double h[4], r[4];
         curv2(S, du, h);
         curv2(S + 4, du + 2, h + 2);
-        for (size_t i = 0; i < 4; ++i) r[i] = Z[i * 4] * h[0] + Z[i * 4 + 1] * h[1] + Z[i * 4 + 2] * h[2] + Z[i * 4 + 3] * h[3];
+        mulColumns<4>(ctrlZc_.data(), h, 4, r);
         if (off >= 0) return solveOn(m, on, r, c);
         for (size_t i = 0; i < 4; ++i) c[i] = r[perm[i]];
         forwardRows<4>(rows, c);
@@ -1756,9 +1795,10 @@ bool TrNet::ctrlPasses(int count) {
     // A forward-biased junction moves by at most 0.1 V a pass, far along its exponential
     // as it is: the whole update shrinks together, keeping Newton's direction.
     double scale = 1;
+    if (largest > 0.1)
 #pragma GCC unroll 8
-    for (size_t i = 0; i < Q; ++i)
-      if (isBjt[i / 2] && u[i] + du[i] > 0.5 && std::fabs(du[i]) > 0.1) scale = std::min(scale, 0.1 / std::fabs(du[i]));
+      for (size_t i = 0; i < Q; ++i)
+        if (isBjt[i / 2] && u[i] + du[i] > 0.5 && std::fabs(du[i]) > 0.1) scale = std::min(scale, 0.1 / std::fabs(du[i]));
     // (No junction moves past 0.5 V on most passes: the division waits for one that does.)
     if (largest > 0.5) scale = std::min(scale, 0.5 / largest);
     // A large update moves a junction whose current the circuit around it sets (its own
@@ -1850,10 +1890,19 @@ bool TrNet::ctrlPasses(int count) {
       if (second)
         for (size_t q = 0; q < std::min<size_t>(Q, 4); ++q) dI[q] += dIs[q];
       const double *__restrict Kc = ctrlK_.data();
-      for (size_t r = 0; r < n; ++r) {
-        double s = -y[r];
-        for (size_t q = 0; q < Q; ++q) s -= Kc[r * Q + q] * dI[q];
-        vv[un[r]] += s;
+      if constexpr (K_ == 2 && N_ == 6) {
+        double s[6];
+#pragma GCC unroll 6
+        for (size_t r = 0; r < 6; ++r) s[r] = -y[r];
+        addColumns<6, true>(ctrlKc_.data(), dI, 4, s);
+#pragma GCC unroll 6
+        for (size_t r = 0; r < 6; ++r) vv[un[r]] += s[r];
+      } else {
+        for (size_t r = 0; r < n; ++r) {
+          double s = -y[r];
+          for (size_t q = 0; q < Q; ++q) s -= Kc[r * Q + q] * dI[q];
+          vv[un[r]] += s;
+        }
       }
       // The transistors' kept operating point, as their last evaluation leaves it.
       for (size_t k = 0; k < K; ++k) {

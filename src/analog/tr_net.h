@@ -506,6 +506,7 @@ class TrNet {
   std::vector<Ctrl> ctrl_;
   std::vector<double> ctrlK_, ctrlZ_;  // A⁻¹·P (n × 2k) and its controls' rows (2k × 2k)
   std::vector<double> ctrlZMax_;       // the largest of each column of ctrlZ_
+  std::vector<double> ctrlZc_, ctrlKc_;  // ctrlZ_ and ctrlK_ by columns
   // An off transistor's slopes times ctrlZMax_ below this leave its columns of the
   // junctions' Newton matrix out: the update moves by that share of itself.
   static constexpr double kCtrlDrop = 1e-12;
