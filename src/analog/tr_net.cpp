@@ -1714,7 +1714,25 @@ bool TrNet::ctrlPasses(int count) {
     // The on transistor's columns of M (rows in the order on, off) when one is off.
     double m[8]{}, fed[4]{};
     size_t on = 0;
-    if (off < 0) {
+    if (off < 0 && K_ == 2) {
+      // A transistor's two columns of a row at once.
+      typedef double V2 __attribute__((vector_size(16)));
+      V2 d[4];
+      __builtin_memcpy(d, D, sizeof d);
+#pragma GCC unroll 4
+      for (size_t i = 0; i < 4; ++i) {
+        double *row = &M[i * 5];
+#pragma GCC unroll 2
+        for (size_t k = 0; k < 2; ++k) {
+          const V2 one = {i == 2 * k ? 1.0 : 0.0, i == 2 * k + 1 ? 1.0 : 0.0};
+          const V2 z0 = {Z[i * 4 + 2 * k], Z[i * 4 + 2 * k]}, z1 = {Z[i * 4 + 2 * k + 1], Z[i * 4 + 2 * k + 1]};
+          const V2 two = one + z0 * d[2 * k] + z1 * d[2 * k + 1];
+          __builtin_memcpy(row + 2 * k, &two, sizeof(V2));
+        }
+        row[4] = -g[i];
+        rows[i] = row;
+      }
+    } else if (off < 0) {
 #pragma GCC unroll 8
       for (size_t i = 0; i < Q; ++i) {
         double *row = &M[i * (Q + 1)];
