@@ -1496,33 +1496,32 @@ void TrAmp::startJumps() {
   j.n = net->v.size();
   j.state.assign(static_cast<size_t>(Jumps::kBins + 1) * j.n, 0.0);
   j.src.assign(Jumps::kBins + 1, NAN);
-  j.a.resize(j.n);
-  j.b.resize(j.n);
 }
 
-bool TrAmp::jumpAt(double s, std::vector<double> &out) const {
+bool TrAmp::jumpAt(double s, size_t &i, double &w) const {
   const Jumps &j = jumps_;
   const double x = (s - j.lo) / j.h;
   if (!(x >= 0 && x < Jumps::kBins)) return false;
-  const auto i = static_cast<size_t>(x);
+  i = static_cast<size_t>(x);
   const double sa = j.src[i], sb = j.src[i + 1];
   if (std::isnan(sa) || std::isnan(sb) || !(sb - sa > j.h / 4)) return false;
-  const double w = (s - sa) / (sb - sa);
-  const double *A = &j.state[i * j.n], *B = &j.state[(i + 1) * j.n];
-  for (const int k : net->unk) {
-    const auto u = static_cast<size_t>(k);
-    out[u] = A[u] + (B[u] - A[u]) * w;
-  }
+  w = (s - sa) / (sb - sa);
   return true;
 }
 
 void TrAmp::jumpStart(double from, double to) {
   // The unknowns' change between two source values, as the table has it: far closer to the
   // step's own than the last solution, where the source jumps and the capacitors hardly move.
-  if (jumps_.n == 0 || !jumpAt(to, jumps_.a) || !jumpAt(from, jumps_.b)) return;
+  const Jumps &j = jumps_;
+  size_t ia = 0, ib = 0;
+  double wa = 0, wb = 0;
+  if (j.n == 0 || !jumpAt(to, ia, wa) || !jumpAt(from, ib, wb)) return;
+  const double *A0 = &j.state[ia * j.n], *A1 = A0 + j.n, *B0 = &j.state[ib * j.n], *B1 = B0 + j.n;
+  double *v = net->v.data();
   for (const int k : net->unk) {
     const auto u = static_cast<size_t>(k);
-    net->v[u] += jumps_.a[u] - jumps_.b[u];
+    const double a = A0[u] + (A1[u] - A0[u]) * wa, b = B0[u] + (B1[u] - B0[u]) * wb;
+    v[u] += a - b;
   }
 }
 
@@ -1866,7 +1865,7 @@ void TrAmp::stepTo(double tc) {
     }
     N.v = lastV_;
   }
-  olderV_ = prevV_;
+  olderV_.swap(prevV_);
   prevV_ = N.v;
   havePrev_ = havePrev_ >= 1 ? 2 : 1;
   // The trigger steps from the last solution, as the whole system's Newton would; under

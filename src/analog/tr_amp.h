@@ -548,11 +548,12 @@ class TrAmp : public ScopeNodes, public PacedRecord {
     static constexpr int kBins = 1024;
     double lo = 0, h = 0;
     size_t n = 0;  // 0: off
-    std::vector<double> state, src, a, b;
+    std::vector<double> state, src;
   } jumps_;
   void startJumps();
-  // The unknowns at source value s, between the grid's two points around it, into out.
-  bool jumpAt(double s, std::vector<double> &out) const;
+  // Where source value s lies on the table: the grid's point below it (i) and the share of
+  // the way to the next (w), or false where either has no solution or they lie too close.
+  bool jumpAt(double s, size_t &i, double &w) const;
   void jumpStart(double from, double to);
   static constexpr double kJumpOut = 0.05;
   // The step just solved at source value s, into the table.

@@ -1258,6 +1258,14 @@ bool TrNet::redBuild(double x) {
   redInvT_.assign(n * m, 0.0);
   for (size_t r = 0; r < n; ++r)
     for (size_t j = 0; j < m; ++j) redInvT_[r * m + j] = redInv_[r * n + static_cast<size_t>(redTRow_[j])];
+  auto byColumns = [](const std::vector<double> &a, size_t rows, size_t cols, std::vector<double> &out) {
+    out.resize(rows * cols);
+    for (size_t r = 0; r < rows; ++r)
+      for (size_t c = 0; c < cols; ++c) out[c * rows + r] = a[r * cols + c];
+  };
+  byColumns(redA_, n, n, redAc_);
+  byColumns(redInv_, n, n, redInvc_);
+  byColumns(redAf_, n, nf, redAfc_);
   if (ctrlOk_) ctrlMatrices();
   redZ_.assign(m * m, 0.0);
   for (size_t i = 0; i < m; ++i)
@@ -1265,6 +1273,36 @@ bool TrNet::redBuild(double x) {
   redX_ = x;
   return true;
 }
+
+namespace {
+
+// out[r] = Σ_l M[r][l]·x[l] added to (Sub: taken from) out's own start, M (N rows, even)
+// kept by columns: two rows at a time, each row's terms in the order a row's own loop takes them.
+template <int N, bool Sub = false>
+[[gnu::always_inline]] inline void addColumns(const double *Mc, const double *x, int cols, double *out) {
+  typedef double V2 __attribute__((vector_size(16)));
+  static_assert(N % 2 == 0);
+  V2 acc[N / 2];
+#pragma GCC unroll 8
+  for (int i = 0; i < N / 2; ++i) __builtin_memcpy(&acc[i], out + 2 * i, sizeof(V2));
+  for (int l = 0; l < cols; ++l) {
+    const V2 xl = {x[l], x[l]};
+    const double *col = Mc + static_cast<size_t>(l) * N;
+#pragma GCC unroll 8
+    for (int i = 0; i < N / 2; ++i) {
+      V2 a;
+      __builtin_memcpy(&a, col + 2 * i, sizeof(V2));
+      if constexpr (Sub)
+        acc[i] -= a * xl;
+      else
+        acc[i] += a * xl;
+    }
+  }
+#pragma GCC unroll 8
+  for (int i = 0; i < N / 2; ++i) __builtin_memcpy(out + 2 * i, &acc[i], sizeof(V2));
+}
+
+}  // namespace
 
 bool TrNet::tryStepReduced(double t0, double t1, int count) {
   const double x = 7.2e7 / (t1 - t0);
@@ -1277,11 +1315,18 @@ bool TrNet::tryStepReduced(double t0, double t1, int count) {
   // pass of the step.
   const size_t n = unk.size(), nf = redFix_.size();
   double *bf = redH_.data();
-  for (size_t r = 0; r < n; ++r) {
-    const double *af = &redAf_[r * nf];
-    double s = 0;
-    for (size_t q = 0; q < nf; ++q) s += af[q] * v[static_cast<size_t>(redFix_[q])];
-    bf[r] = s;
+  if (n == 6 && nf <= kMaxU) {
+    double vf[kMaxU];
+    for (size_t q = 0; q < nf; ++q) vf[q] = v[static_cast<size_t>(redFix_[q])];
+    std::fill(bf, bf + 6, 0.0);
+    addColumns<6>(redAfc_.data(), vf, static_cast<int>(nf), bf);
+  } else {
+    for (size_t r = 0; r < n; ++r) {
+      const double *af = &redAf_[r * nf];
+      double s = 0;
+      for (size_t q = 0; q < nf; ++q) s += af[q] * v[static_cast<size_t>(redFix_[q])];
+      bf[r] = s;
+    }
   }
   for (const CapRow &r : capRows_) {
     const double h = x * r.cap->c * r.cap->vHist;
@@ -1348,6 +1393,8 @@ void TrNet::ctrlMatrices() {
   // Kc = A⁻¹·P: each current's share of every unknown (P puts a current into its rows);
   // Zc = the controls' rows of it.
   const size_t n = unk.size(), K = ctrl_.size(), Q = 2 * K;
+  for (Ctrl &c : ctrl_)
+    for (size_t i = 0; i < 3; ++i) c.row[i] = unkOf_[static_cast<size_t>(c.n[i])];
   ctrlK_.assign(n * Q, 0.0);
   auto into = [&](size_t q, int node, double w) {
     const int u = unkOf_[static_cast<size_t>(node)];
@@ -1390,6 +1437,12 @@ void TrNet::ctrlMatrices() {
   }
   for (size_t i = 0; i < Q; ++i)
     for (size_t q = 0; q < Q; ++q) ctrlZMax_[q] = std::max(ctrlZMax_[q], std::fabs(ctrlZ_[i * Q + q]));
+  ctrlZc_.resize(Q * Q);
+  for (size_t i = 0; i < Q; ++i)
+    for (size_t q = 0; q < Q; ++q) ctrlZc_[q * Q + i] = ctrlZ_[i * Q + q];
+  ctrlKc_.resize(n * Q);
+  for (size_t r = 0; r < n; ++r)
+    for (size_t q = 0; q < Q; ++q) ctrlKc_[q * n + r] = ctrlK_[r * Q + q];
 }
 
 namespace {
@@ -1449,6 +1502,24 @@ template <int N, bool Own = true>
     for (int c = k + 1; c < N; ++c) s -= q[c] * x[c];
     x[k] = s / q[k];
   }
+}
+
+// out[r] = Σ_l M[r][l]·x[l] from its first term, M (N rows, even) kept by columns, as
+// addColumns takes it.
+template <int N>
+[[gnu::always_inline]] inline void mulColumns(const double *Mc, const double *x, int cols, double *out) {
+  typedef double V2 __attribute__((vector_size(16)));
+  static_assert(N % 2 == 0);
+  V2 acc[N / 2];
+  const V2 x0 = {x[0], x[0]};
+#pragma GCC unroll 8
+  for (int i = 0; i < N / 2; ++i) {
+    __builtin_memcpy(&acc[i], Mc + 2 * i, sizeof(V2));
+    acc[i] *= x0;
+  }
+#pragma GCC unroll 8
+  for (int i = 0; i < N / 2; ++i) __builtin_memcpy(out + 2 * i, &acc[i], sizeof(V2));
+  addColumns<N>(Mc + N, x + 1, cols - 1, out);
 }
 
 // Two transistors' controls where the second (by on: 0 or 1) is off: m holds the on one's
@@ -1548,45 +1619,55 @@ bool TrNet::ctrlPasses(int count) {
   double vu[kMaxU]{};
 #pragma GCC unroll 16
   for (size_t l = 0; l < n; ++l) vu[l] = vv[un[l]];
+  if constexpr (N_ == 6) {
+    std::copy(bf, bf + 6, F);
+    addColumns<6>(redAc_.data(), vu, 6, F);
+  } else {
 #pragma GCC unroll 16
-  for (size_t r = 0; r < n; ++r) {
-    double s = bf[r];
+    for (size_t r = 0; r < n; ++r) {
+      double s = bf[r];
 #pragma GCC unroll 16
-    for (size_t l = 0; l < n; ++l) s += A[r * n + l] * vu[l];
-    F[r] = s;
+      for (size_t l = 0; l < n; ++l) s += A[r * n + l] * vu[l];
+      F[r] = s;
+    }
   }
   auto inject = [&](const Ctrl &c, const double *i, double *into) {
-    auto add = [&](int node, double w) {
-      if (const int r = unkOf_[static_cast<size_t>(node)]; r >= 0) into[r] += w;
+    auto add = [&](int r, double w) {
+      if (r >= 0) into[r] += w;
     };
     if (c.bjt) {
-      add(c.n[0], c.p * i[0]);
-      add(c.n[1], c.p * i[1]);
-      add(c.n[2], -c.p * (i[0] + i[1]));
+      add(c.row[0], c.p * i[0]);
+      add(c.row[1], c.p * i[1]);
+      add(c.row[2], -c.p * (i[0] + i[1]));
     } else {
-      add(c.n[0], i[0]);
-      add(c.n[2], -i[0]);
+      add(c.row[0], i[0]);
+      add(c.row[2], -i[0]);
     }
   };
   for (size_t k = 0; k < K; ++k) inject(ctrl_[k], &Is[2 * k], F);
+  if constexpr (N_ == 6) {
+    std::fill(y, y + 6, 0.0);
+    addColumns<6>(redInvc_.data(), F, 6, y);
+  } else {
 #pragma GCC unroll 16
-  for (size_t r = 0; r < n; ++r) {
-    double s = 0;
+    for (size_t r = 0; r < n; ++r) {
+      double s = 0;
 #pragma GCC unroll 16
-    for (size_t l = 0; l < n; ++l) s += inv[r * n + l] * F[l];
-    y[r] = s;
+      for (size_t l = 0; l < n; ++l) s += inv[r * n + l] * F[l];
+      y[r] = s;
+    }
   }
   // The controls' share of y0.
   for (size_t k = 0; k < K; ++k) {
     const Ctrl &c = ctrl_[k];
     const double p = c.bjt ? c.p : 1.0;
-    auto at = [&](int node) {
-      const int r = unkOf_[static_cast<size_t>(node)];
-      return r >= 0 ? y[r] : 0.0;
-    };
-    uLin[2 * k] = u0[2 * k] - p * (at(c.n[1]) - at(c.n[2]));
-    uLin[2 * k + 1] = u0[2 * k + 1] - p * (at(c.n[1]) - at(c.n[0]));
+    auto at = [&](int r) { return r >= 0 ? y[r] : 0.0; };
+    uLin[2 * k] = u0[2 * k] - p * (at(c.row[1]) - at(c.row[2]));
+    uLin[2 * k + 1] = u0[2 * k + 1] - p * (at(c.row[1]) - at(c.row[0]));
   }
+  bool isBjt[kMaxCtrl / 2];
+  for (size_t k = 0; k < K; ++k) isBjt[k] = ctrl_[k].bjt != nullptr;
+  [[maybe_unused]] const bool bothBjt = K_ == 2 && isBjt[0] && isBjt[1];
   const double *__restrict Z = ctrlZ_.data();
   std::copy(u0, u0 + Q, u);
   std::copy(Is, Is + Q, I);  // D holds the slopes at u0
@@ -1614,18 +1695,44 @@ bool TrNet::ctrlPasses(int count) {
     // the only one near, and a large update may take a better step towards it than
     // Newton's own (below).
     const bool lone = weakest < kCtrlWeak;
-    double g[kMaxCtrl]{};
+    double g[kMaxCtrl]{}, dIs0[kMaxCtrl];
 #pragma GCC unroll 8
-    for (size_t i = 0; i < Q; ++i) {
-      double s = u[i] - uLin[i];
+    for (size_t q = 0; q < Q; ++q) dIs0[q] = I[q] - Is[q];
+    if constexpr (K_ == 2) {
+#pragma GCC unroll 4
+      for (size_t i = 0; i < 4; ++i) g[i] = u[i] - uLin[i];
+      addColumns<4>(ctrlZc_.data(), dIs0, 4, g);
+    } else {
 #pragma GCC unroll 8
-      for (size_t q = 0; q < Q; ++q) s += Z[i * Q + q] * (I[q] - Is[q]);
-      g[i] = s;
+      for (size_t i = 0; i < Q; ++i) {
+        double s = u[i] - uLin[i];
+#pragma GCC unroll 8
+        for (size_t q = 0; q < Q; ++q) s += Z[i * Q + q] * dIs0[q];
+        g[i] = s;
+      }
     }
     // The on transistor's columns of M (rows in the order on, off) when one is off.
     double m[8]{}, fed[4]{};
     size_t on = 0;
-    if (off < 0) {
+    if (off < 0 && K_ == 2) {
+      // A transistor's two columns of a row at once.
+      typedef double V2 __attribute__((vector_size(16)));
+      V2 d[4];
+      __builtin_memcpy(d, D, sizeof d);
+#pragma GCC unroll 4
+      for (size_t i = 0; i < 4; ++i) {
+        double *row = &M[i * 5];
+#pragma GCC unroll 2
+        for (size_t k = 0; k < 2; ++k) {
+          const V2 one = {i == 2 * k ? 1.0 : 0.0, i == 2 * k + 1 ? 1.0 : 0.0};
+          const V2 z0 = {Z[i * 4 + 2 * k], Z[i * 4 + 2 * k]}, z1 = {Z[i * 4 + 2 * k + 1], Z[i * 4 + 2 * k + 1]};
+          const V2 two = one + z0 * d[2 * k] + z1 * d[2 * k + 1];
+          __builtin_memcpy(row + 2 * k, &two, sizeof(V2));
+        }
+        row[4] = -g[i];
+        rows[i] = row;
+      }
+    } else if (off < 0) {
 #pragma GCC unroll 8
       for (size_t i = 0; i < Q; ++i) {
         double *row = &M[i * (Q + 1)];
@@ -1639,12 +1746,24 @@ bool TrNet::ctrlPasses(int count) {
       }
     } else if constexpr (K_ == 2) {
       on = 1 - static_cast<size_t>(off);
-      const size_t at[4] = {2 * on, 2 * on + 1, 2 - 2 * on, 3 - 2 * on};
-      for (size_t r = 0; r < 4; ++r)
-        for (size_t c = 0; c < 2; ++c) {
+      // Both columns of a row at once.
+      auto fill = [&]<size_t On>() {
+        typedef double V2 __attribute__((vector_size(16)));
+        constexpr size_t at[4] = {2 * On, 2 * On + 1, 2 - 2 * On, 3 - 2 * On};
+        V2 d0, d1;
+        __builtin_memcpy(&d0, &D[4 * On], sizeof(V2));
+        __builtin_memcpy(&d1, &D[4 * On + 2], sizeof(V2));
+#pragma GCC unroll 4
+        for (size_t r = 0; r < 4; ++r) {
           const size_t i = at[r];
-          m[2 * r + c] = (r == c ? 1.0 : 0.0) + Z[i * Q + 2 * on] * D[4 * on + c] + Z[i * Q + 2 * on + 1] * D[4 * on + 2 + c];
+          const V2 one = {r == 0 ? 1.0 : 0.0, r == 1 ? 1.0 : 0.0};
+          const V2 z0 = {Z[i * 4 + 2 * On], Z[i * 4 + 2 * On]}, z1 = {Z[i * 4 + 2 * On + 1], Z[i * 4 + 2 * On + 1]};
+          const V2 row = one + z0 * d0 + z1 * d1;
+          __builtin_memcpy(&m[2 * r], &row, sizeof(V2));
         }
+      };
+      if (on == 0) fill.template operator()<0>();
+      else fill.template operator()<1>();
     }
     if constexpr (K_ == 1) {
       // Two by two, in closed form.
@@ -1669,12 +1788,12 @@ bool TrNet::ctrlPasses(int count) {
     }
     // Two bipolar transistors' second-order term of the update du through the pass's own
     // factors, into c.
-    [[maybe_unused]] auto secondOrder = [&](double *c) {
+    [[maybe_unused]] auto secondOrder = [&](double *c) __attribute__((always_inline)) {
       if constexpr (K_ == 2) {
         double h[4], r[4];
         curv2(S, du, h);
         curv2(S + 4, du + 2, h + 2);
-        for (size_t i = 0; i < 4; ++i) r[i] = Z[i * 4] * h[0] + Z[i * 4 + 1] * h[1] + Z[i * 4 + 2] * h[2] + Z[i * 4 + 3] * h[3];
+        mulColumns<4>(ctrlZc_.data(), h, 4, r);
         if (off >= 0) return solveOn(m, on, r, c);
         for (size_t i = 0; i < 4; ++i) c[i] = r[perm[i]];
         forwardRows<4>(rows, c);
@@ -1694,9 +1813,10 @@ bool TrNet::ctrlPasses(int count) {
     // A forward-biased junction moves by at most 0.1 V a pass, far along its exponential
     // as it is: the whole update shrinks together, keeping Newton's direction.
     double scale = 1;
+    if (largest > 0.1)
 #pragma GCC unroll 8
-    for (size_t i = 0; i < Q; ++i)
-      if (ctrl_[i / 2].bjt && u[i] + du[i] > 0.5 && std::fabs(du[i]) > 0.1) scale = std::min(scale, 0.1 / std::fabs(du[i]));
+      for (size_t i = 0; i < Q; ++i)
+        if (isBjt[i / 2] && u[i] + du[i] > 0.5 && std::fabs(du[i]) > 0.1) scale = std::min(scale, 0.1 / std::fabs(du[i]));
     // (No junction moves past 0.5 V on most passes: the division waits for one that does.)
     if (largest > 0.5) scale = std::min(scale, 0.5 / largest);
     // A large update moves a junction whose current the circuit around it sets (its own
@@ -1712,7 +1832,7 @@ bool TrNet::ctrlPasses(int count) {
     // falls short going down (ln(1 + x) by its Padé form: the next pass checks the step
     // anyway). The same root in fewer passes.
     if constexpr (K_ == 2) {
-      if (lone && largest >= 1e-4 && scale == 1 && ctrl_[0].bjt && ctrl_[1].bjt) {
+      if (lone && largest >= 1e-4 && scale == 1 && bothBjt) {
         bool done = false;
         if (largest < 1e-2) {
           double c[4];
@@ -1763,7 +1883,7 @@ bool TrNet::ctrlPasses(int count) {
     if constexpr (K_ == 2) {
       // The same for two bipolar transistors, the second-order term through the factors
       // just taken.
-      if (largest >= 1e-8 && largest < 1e-4 && scale == 1 && ctrl_[0].bjt && ctrl_[1].bjt) {
+      if (largest >= 1e-8 && largest < 1e-4 && scale == 1 && bothBjt) {
         double c[4]{};
         const bool got = secondOrder(c);
         const double most = std::max(std::max(std::fabs(c[0]), std::fabs(c[1])), std::max(std::fabs(c[2]), std::fabs(c[3])));
@@ -1788,10 +1908,19 @@ bool TrNet::ctrlPasses(int count) {
       if (second)
         for (size_t q = 0; q < std::min<size_t>(Q, 4); ++q) dI[q] += dIs[q];
       const double *__restrict Kc = ctrlK_.data();
-      for (size_t r = 0; r < n; ++r) {
-        double s = -y[r];
-        for (size_t q = 0; q < Q; ++q) s -= Kc[r * Q + q] * dI[q];
-        vv[un[r]] += s;
+      if constexpr (K_ == 2 && N_ == 6) {
+        double s[6];
+#pragma GCC unroll 6
+        for (size_t r = 0; r < 6; ++r) s[r] = -y[r];
+        addColumns<6, true>(ctrlKc_.data(), dI, 4, s);
+#pragma GCC unroll 6
+        for (size_t r = 0; r < 6; ++r) vv[un[r]] += s[r];
+      } else {
+        for (size_t r = 0; r < n; ++r) {
+          double s = -y[r];
+          for (size_t q = 0; q < Q; ++q) s -= Kc[r * Q + q] * dI[q];
+          vv[un[r]] += s;
+        }
       }
       // The transistors' kept operating point, as their last evaluation leaves it.
       for (size_t k = 0; k < K; ++k) {

@@ -484,6 +484,8 @@ class TrNet {
   std::vector<int> redFix_;   // the fixed nodes but ground
   std::vector<int> redNl_;    // every node of a nonlinear element
   std::vector<double> redA_, redAf_, redInv_, redInvT_, redZ_;
+  // redA_, redInv_ and redAf_ by columns, where the passes take a column pair of rows at once.
+  std::vector<double> redAc_, redInvc_, redAfc_;
   // The nonlinear elements' currents by node, and each row's share of the fixed nodes and
   // the capacitors' histories in the step under way.
   std::vector<double> redF_, redH_;
@@ -497,12 +499,14 @@ class TrNet {
     TrMos *mos = nullptr;
     double p = 1;                 // a bipolar transistor's polarity
     std::array<int, 3> n{};       // c, b, e or d, g, s
+    std::array<int, 3> row{};     // their unknown rows, -1 for a fixed node
   };
   static constexpr size_t kMaxCtrl = 8;
   bool ctrlOk_ = false;
   std::vector<Ctrl> ctrl_;
   std::vector<double> ctrlK_, ctrlZ_;  // A⁻¹·P (n × 2k) and its controls' rows (2k × 2k)
   std::vector<double> ctrlZMax_;       // the largest of each column of ctrlZ_
+  std::vector<double> ctrlZc_, ctrlKc_;  // ctrlZ_ and ctrlK_ by columns
   // An off transistor's slopes times ctrlZMax_ below this leave its columns of the
   // junctions' Newton matrix out: the update moves by that share of itself.
   static constexpr double kCtrlDrop = 1e-12;

@@ -51,6 +51,8 @@ void GenChannel::retune(double f) {
 double GenChannel::openVolts(double t) const {
   // A plain wave has a phase in every period and no envelope: the same figures without the
   // detours a burst, a modulation or a sweep need (a circuit reads its source every step).
+  // Noise has no phase: a noise step reads its sample alone.
+  if (mode == GenMode::cont && wave == GenWave::noise) return loadFactor() * (offset + amp / 2 * noise(t));
   if (mode == GenMode::cont)
     return loadFactor() * (offset + amp / 2 * shapeOf(frac(freq * (t / kTps) + phase / 360 + phaseOffset), t));
   return loadFactor() * (offset + amp / 2 * shapeAt(t) * envAt(t));
