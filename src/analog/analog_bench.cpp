@@ -1180,8 +1180,11 @@ bool AnalogBench::restartDue(double t) const {
   // is not restarted again for that.
   // A record that copied and lapsed at one sample runs on too: it copies again a period on.
   // A linear net whose period's map is known takes whole periods at once, settled or not.
+  // The PWM DAC's restart runs its filter's fade before the window: a jump no longer than both
+  // runs on.
+  const double span = windowT(dt) + (group() == AnGroup::pwm && !plainStart ? pwmFadeT() : 0.0);
   return !(t >= end - 2 * dt && ((t - end) / dt <= 60000 || copy_.copying() || copy_.resuming(count) ||
-                                 t - end <= windowT(dt) + dt || !linMap_.empty()));
+                                 t - end <= span + dt || !linMap_.empty()));
 }
 
 void AnalogBench::advance(int64_t tick) {
@@ -1476,13 +1479,19 @@ void AnalogBench::restart(double t) {
   }
   count = 0;
   settling = true;
+  // The PWM DAC's filter holds PA8's past over its slowest time constant: its DC point lies
+  // that far back (or at Run), and the run from there to t0 brings it where the run from Run
+  // has it, whenever the restart came.
+  double from = t0;
   if (group() == AnGroup::pwm) {
+    if (!plainStart) from = std::max(cut ? onGrid(static_cast<double>(pa8->times.front())) : 0.0, onGrid(t0 - pwmFadeT()));
+    from = std::min(from, t0);
     const double H = std::min(tauMin() * 10 * 2.6 * 72e6, 3600000.0);
-    pinMean = cut && t0 - H < static_cast<double>(pa8->times.front()) ? 3.3 * highFrac(t0, std::min(t0 + H, t))
-                                                                        : 3.3 * highFrac(t0 - H, t0);
+    pinMean = cut && from - H < static_cast<double>(pa8->times.front()) ? 3.3 * highFrac(from, std::min(from + H, t))
+                                                                          : 3.3 * highFrac(from - H, from);
   }
   const int64_t p0 = net->passes;
-  if (!net->dc(t0)) ++dcFailed;
+  if (!net->dc(from)) ++dcFailed;
   // The trigger rests on its rail with the source at the DC point's mean at Run, and where the
   // run has it at a restart.
   if (side) kickTrigger(*side, t0 > 0 ? srcFresh(t0) : srcAt(t0));
@@ -1490,7 +1499,7 @@ void AnalogBench::restart(double t) {
   settling = false;
   passes += net->passes - p0;
   // A slow filter's settle may run up in pieces too: the rest of the restart waits for it.
-  if (beginSlow() && !slowOn(t)) return;
+  if ((from < t0 ? beginPwmSettle(from) : beginSlow()) && !slowOn(t)) return;
   finishRestart(t, fromRun);
 }
 
@@ -1624,6 +1633,32 @@ bool AnalogBench::beginSlow() {
   if (!slow_) return false;
   slowFrom_ = t0 - span;
   slowH_ = h;
+  slowN_ = n;
+  slowI_ = 0;
+  return true;
+}
+
+double AnalogBench::pwmFadeT() const {
+  // The slowest of two equal sections is 2.62 of R·C.
+  const double tau = (kAnPwmR[static_cast<size_t>(pwRi)] + 40) * kAnPwmC[static_cast<size_t>(pwCi)];
+  return kPwmFade * tau * (stages == 2 ? 2.62 : 1.0) * 72e6;
+}
+
+bool AnalogBench::beginPwmSettle(double from) {
+  const double n = std::round((t0 - from) / dt);
+  if (!(n >= 1)) return false;
+  // The run's own steps on the run's own grid: from Run, the very samples a run from Run makes.
+  if (fastSteps) slow_ = Stepper::make(*net, 7.2e7 / dt);
+  if (!slow_) {
+    const int64_t p0 = net->passes, g0 = net->givenUp;
+    for (double i = 1; i <= n; ++i) net->step(from + (i - 1) * dt, i == n ? t0 : from + i * dt);
+    passes += net->passes - p0;
+    stepsGivenUp += net->givenUp - g0;
+    settleSteps += static_cast<int64_t>(n);
+    return false;
+  }
+  slowFrom_ = from;
+  slowH_ = dt;
   slowN_ = n;
   slowI_ = 0;
   return true;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "analog/analog_bench.h"
 #include "board/board.h"
@@ -468,6 +469,61 @@ TEST(AnalogBench, PwmFromASyntheticLog) {
   b.changed();
   b.advance(72000 * 64);
   EXPECT_FALSE(b.pwm());
+}
+
+// The PWM DAC's filter holds PA8's past for tens of its time constants: a restart (one call,
+// a jump of a ×10 frame, a setting put back) starts where the run from Run has it, to far
+// below a shown digit. Its DC point at PA8's mean was up to its ripple off (an_pwm with two
+// sections 828 mV in one call against 827 mV, an_pwm_sine at 100 kΩ a ripple of 3.68 mV
+// against 3.76 mV).
+TEST(AnalogBench, PwmRestartsStartWhereTheRunFromRunIs) {
+  struct Case {
+    int pwRi, pwCi, stages;
+    int64_t endMs;
+  } cases[] = {{3, 1, 2, 500}, {6, 1, 2, 500}, {3, 2, 2, 400}, {6, 1, 1, 300}, {0, 0, 1, 60}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(std::to_string(k.pwRi) + " " + std::to_string(k.pwCi) + " " + std::to_string(k.stages));
+    const int64_t ms = 72000, end = k.endMs * ms;
+    std::vector<std::vector<double>> seen;
+    // 0 run on every ms from Run, 1 one call, 2 frames of 160 ms, 3 a restart asked at 3/5.
+    for (int framing = 0; framing < 4; ++framing) {
+      SignalGen g;
+      AnalogBench b(g);
+      Scope sc;
+      Board board(g, Stand::analog);
+      board.enableCapture();
+      b.attach(board, sc);
+      b.mode = AnMode::pwmDac;
+      b.pwRi = k.pwRi;
+      b.pwCi = k.pwCi;
+      b.stages = k.stages;
+      EdgeLog &L = board.capture->logs[8];
+      L.clear(false);
+      // 10 kHz whose duty follows a 39 Hz sine, 5 % to 95 %.
+      for (int64_t t = 0, i = 0; t < end + 7200; t += 7200, ++i) {
+        const double duty = 0.5 + 0.45 * std::sin(2 * 3.141592653589793 * static_cast<double>(i / 8) / 32);
+        L.add(t, true, 3);
+        L.add(t + static_cast<int64_t>(std::round(duty * 7200)), false, 3);
+      }
+      const int64_t every = framing == 0 ? ms : framing == 2 ? 160 * ms : end;
+      for (int64_t t = every; t < end; t += every) b.advance(t);
+      if (framing == 3) {
+        b.advance(end * 3 / 5);
+        b.changed();
+      }
+      b.advance(end);
+      std::vector<double> out;
+      const int probe = k.stages == 2 ? 207 : 206;
+      for (int i = 0; i <= 64; ++i) out.push_back(b.voltsAt(probe, static_cast<double>(end - i * 2000)));
+      auto p = b.pwm();
+      ASSERT_TRUE(p);
+      out.push_back(p->mean);
+      out.push_back(p->ripple);
+      seen.push_back(out);
+    }
+    for (size_t f = 1; f < seen.size(); ++f)
+      for (size_t i = 0; i < seen[0].size(); ++i) EXPECT_NEAR(seen[f][i], seen[0][i], 1e-7) << "framing " << f << " value " << i;
+  }
 }
 
 TEST(AnalogStand, SessionAttachesAfterTheAmplifier) {
