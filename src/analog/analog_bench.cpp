@@ -1012,8 +1012,9 @@ double AnalogBench::stepFor(double T) const {
   // copied once settled, not solved afresh (or restarted) over the jumps of every frame.
   // Where a coarse settle cannot follow the wave over the filter's whole fade, longer periods
   // too (their restart then settles as the run from Run, at fine steps); at the floor, the
-  // share just above it.
-  if (group() == AnGroup::filter && usesGen() && gen.channels[0].on && x < T / 400) {
+  // share just above it (a period under 400 steps of the floor too: a fraction of a step left
+  // over would have every frame restart it).
+  if (group() == AnGroup::filter && usesGen() && gen.channels[0].on && (x < T / 400 || T / 400 < 0.72)) {
     const double fade = kSlowFade * slowestTau() * 72e6;
     const int64_t most = fade / std::min(std::ceil(fade / x), slowMost(fade)) > T / kSlowPerPeriod ? kMostFilterPer : 32768;
     const double w = wholeStep(T, x, most);

@@ -1114,12 +1114,18 @@ TEST(AnalogBench, ASlowFilterRunsOnFromItsSettledPeriod) {
     const char *example;
     int fRi;
     int64_t jump;  // a frame's ticks: 1,200,000 at ×1, 12,000,000 at ×10
-  } cases[] = {{"an_band", 12, 12000000}, {"an_tank", 12, 1200000}, {"an_rc2", 12, 12000000}};
+    double freq = 0;  // CH1's, where not the example's
+    double tol = 1e-9;
+  } cases[] = {{"an_band", 12, 12000000}, {"an_tank", 12, 1200000}, {"an_rc2", 12, 12000000},
+               // Periods under 400 steps of the floor (10 ns): 212.26 of them restarted every frame.
+               // A copied sample's source is the one a period before within the copy's 1e-9.
+               {"an_rc_low", 0, 1200000, 471111, 1e-8}, {"an_band", 5, 1200000, 371234.5, 1e-8}};
   for (const Case &k : cases) {
     SCOPED_TRACE(k.example);
     SignalGen g;
     Scope sc;
     scopePresets().at(k.example).apply(sc, g);
+    if (k.freq > 0) g.channels[0].freq = k.freq;
     AnalogBench frames(g), whole(g), run(g);
     for (AnalogBench *b : {&frames, &whole, &run}) {
       AnalogPreset::preset(*b, k.example);
@@ -1137,7 +1143,7 @@ TEST(AnalogBench, ASlowFilterRunsOnFromItsSettledPeriod) {
     ASSERT_EQ(frames.count > 0, whole.count > 0);
     for (const AnProbe &p : whole.nodes())
       for (double x = whole.recEnd() - 4000 * whole.dt; x <= whole.recEnd(); x += 97 * whole.dt)
-        ASSERT_NEAR(frames.voltsAt(p.id, x), whole.voltsAt(p.id, x), 1e-9) << p.label << " at " << x;
+        ASSERT_NEAR(frames.voltsAt(p.id, x), whole.voltsAt(p.id, x), k.tol) << p.label << " at " << x;
   }
   // The band-pass run on from Run, twenty of its 10 ms decays on: within a microvolt.
   SignalGen g;

@@ -971,7 +971,7 @@ TEST(AnalogPanel, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
       if (row.style == Style::line) out.push_back(row.label + ": " + row.value + " " + row.note);
     return out;
   };
-  int differ = 0;
+  int differ = 0, ran = 0;
   for (int i = 0; i < n; ++i) {
     const std::string id = ids[pick(15)];
     // The settings, drawn once and applied to every framing's rig.
@@ -992,9 +992,12 @@ TEST(AnalogPanel, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
          << noisei << " fRi " << fri << " fCi " << fci << " fLi " << fli << " supply " << supply << " rr " << rr
          << " wave " << static_cast<int>(wave) << " freq " << freq << " amp " << amp << " offset " << offset
          << " duty " << duty << " highZ " << highZ << " end " << end / 72000 << " ms";
-    // SWEEP_ONLY=i: that case alone, every framing's lines shown.
+    // SWEEP_ONLY=i: that case alone, every framing's lines shown. SWEEP_IDS=a,b: those examples'
+    // cases alone (the same draws).
     const int only = std::getenv("SWEEP_ONLY") ? std::atoi(std::getenv("SWEEP_ONLY")) : -1;
     if (only >= 0 && i != only) continue;
+    if (const char *ids = std::getenv("SWEEP_IDS"); ids && ("," + std::string(ids) + ",").find("," + id + ",") == std::string::npos)
+      continue;
     std::vector<std::vector<std::string>> seen;
     std::vector<std::vector<double>> traces;
     // A noisy comparator's unfinished swing sits where the noise's history put it: its trace is
@@ -1083,9 +1086,10 @@ TEST(AnalogPanel, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
     }
     same = reportFramings(i, what.str(), seen, "×1", same);
     differ += same ? 0 : 1;
+    ++ran;
     std::cout.flush();
   }
-  std::cout << differ << " of " << n << " settings differ between framings\n";
+  std::cout << differ << " of " << ran << " settings differ between framings\n";
   EXPECT_EQ(differ, 0);
 }
 
