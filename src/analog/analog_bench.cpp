@@ -1010,13 +1010,15 @@ double AnalogBench::stepFor(double T) const {
   // A filter whose own time constant sets a step finer than the period's share: the step is
   // the period's next whole share below it, so that its record repeats every period and is
   // copied once settled, not solved afresh (or restarted) over the jumps of every frame.
-  // Where a coarse settle cannot follow the wave over the filter's whole fade, longer periods
-  // too (their restart then settles as the run from Run, at fine steps); at the floor, the
+  // Where no window settles the filter, longer periods too (their restart then settles as the
+  // run from Run, at fine steps, where a coarse settle came only near it and restarted every
+  // frame); at the floor, the
   // share just above it (a period under 400 steps of the floor too: a fraction of a step left
   // over would have every frame restart it).
   if (group() == AnGroup::filter && usesGen() && gen.channels[0].on && (x < T / 400 || T / 400 < 0.72)) {
     const double fade = kSlowFade * slowestTau() * 72e6;
-    const int64_t most = fade / std::min(std::ceil(fade / x), slowMost(fade)) > T / kSlowPerPeriod ? kMostFilterPer : 32768;
+    const int64_t most =
+        fade / std::min(std::ceil(fade / x), slowMost(fade)) > T / kSlowPerPeriod || !windowSettles(x) ? kMostFilterPer : 32768;
     const double w = wholeStep(T, x, most);
     const double up = std::floor(T / 0.72 + 1e-9);
     x = w >= 0.72 || !(up >= 1 && up <= static_cast<double>(most)) ? w : T / up;
@@ -1183,7 +1185,9 @@ bool AnalogBench::restartDue(double t) const {
   // A linear net whose period's map is known takes whole periods at once, settled or not.
   // The PWM DAC's restart runs its filter's fade before the window: a jump no longer than both
   // runs on.
-  const double span = windowT(dt) + (group() == AnGroup::pwm && !plainStart ? pwmFadeT() : 0.0);
+  // A slow filter's restart runs its coarse settle before the window: a jump that costs no
+  // more steps than both runs on (the run itself, where a settle only comes near it).
+  const double span = windowT(dt) + (group() == AnGroup::pwm && !plainStart ? pwmFadeT() : slowSettleT());
   return !(t >= end - 2 * dt && ((t - end) / dt <= 60000 || copy_.copying() || copy_.resuming(count) ||
                                  t - end <= span + dt || !linMap_.empty()));
 }
@@ -1663,6 +1667,17 @@ bool AnalogBench::beginPwmSettle(double from) {
   slowN_ = n;
   slowI_ = 0;
   return true;
+}
+
+double AnalogBench::slowSettleT() const {
+  const GenChannel &c = gen.channels[0];
+  if (plainStart || !fastSteps || group() != AnGroup::filter || !c.on || c.wave == GenWave::noise ||
+      windowSettles(dt) || periodSettles())
+    return 0;
+  // As beginSlow takes it for a start far from Run.
+  const double span = kSlowFade * slowestTau() * 72e6;
+  const double n = std::min(std::ceil(span / dt - 1e-9), slowMost(span));
+  return n >= 1 && span / n <= periodT() / kSlowPerPeriod ? n * dt : 0;
 }
 
 double AnalogBench::slowMost(double span) const {

@@ -484,6 +484,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   double pwmFadeT() const;
   bool beginPwmSettle(double from);
   static constexpr double kPwmFade = 20;
+  // What a restart's slow settle costs, as ticks of the record's steps (0 where none runs).
+  double slowSettleT() const;
   // The slow settle's steps at most over a span (ticks).
   double slowMost(double span) const;
   std::unique_ptr<Stepper> slow_;

@@ -1025,8 +1025,9 @@ TEST(AnalogBench, SlowFilterSettlesInPiecesAsInOneCall) {
     int64_t end;
   } cases[] = {
       {AnMode::bandPass, 10, 3, 1, GenWave::sine, 26, 2.14, -0.58, 72000 * 300},
-      {AnMode::lcParallel, 11, 3, 2, GenWave::ramp, 26.9, 5, -0.93, 72000 * 400},
-      {AnMode::lcSeries, 1, 0, 2, GenWave::ramp, 1437.8, 5.03, 1.95, 72000 * 150},
+      // Periods of more steps than a record copies (at 26.9 and 1437.8 Hz theirs settle instead).
+      {AnMode::lcParallel, 11, 3, 2, GenWave::ramp, 6.9, 5, -0.93, 72000 * 400},
+      {AnMode::lcSeries, 1, 0, 2, GenWave::ramp, 718.9, 5.03, 1.95, 72000 * 150},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(anModeName(k.mode));

@@ -751,6 +751,19 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
          c.offset = 0.42;
        },
        72000 * 400},
+      // A ring of Q 166 at 15.9 kHz, stepped at 10 ns, under a 1124.1 Hz square (88,968.5 steps a
+      // period) whose 14th harmonic meets it: every ×1 frame restarted it from a coarse settle,
+      // which came only near the run (its trace 2 mV off); its period is now whole and settles.
+      {"an_lc_ring", [](AnalogBench &b, GenChannel &c) {
+         b.setFRi(0);
+         b.fCi = 0;
+         b.fLi = 2;
+         c.wave = GenWave::square;
+         c.freq = 1124.1;
+         c.amp = 1.48;
+         c.offset = 0.08;
+       },
+       72000 * 60},
       // A noisy comparator under a ramp too fast for its output's swing: where the swing sits is
       // the noise's history over the op-amp's 16 ms pole (its trace is the run's own), and whether
       // it crosses 0 in the last period with it (flips 1 in a run from Run, 0 after a restart).
