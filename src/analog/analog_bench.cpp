@@ -1010,12 +1010,15 @@ double AnalogBench::stepFor(double T) const {
   // A filter whose own time constant sets a step finer than the period's share: the step is
   // the period's next whole share below it, so that its record repeats every period and is
   // copied once settled, not solved afresh (or restarted) over the jumps of every frame.
-  // Where a coarse settle cannot follow the wave over the filter's whole fade, longer periods
-  // too (their restart then settles as the run from Run, at fine steps); at the floor, the
-  // share just above it.
-  if (group() == AnGroup::filter && usesGen() && gen.channels[0].on && x < T / 400) {
+  // Where no window settles the filter, longer periods too (their restart then settles as the
+  // run from Run, at fine steps, where a coarse settle came only near it and restarted every
+  // frame); at the floor, the
+  // share just above it (a period under 400 steps of the floor too: a fraction of a step left
+  // over would have every frame restart it).
+  if (group() == AnGroup::filter && usesGen() && gen.channels[0].on && (x < T / 400 || T / 400 < 0.72)) {
     const double fade = kSlowFade * slowestTau() * 72e6;
-    const int64_t most = fade / std::min(std::ceil(fade / x), slowMost(fade)) > T / kSlowPerPeriod ? kMostFilterPer : 32768;
+    const int64_t most =
+        fade / std::min(std::ceil(fade / x), slowMost(fade)) > T / kSlowPerPeriod || !windowSettles(x) ? kMostFilterPer : 32768;
     const double w = wholeStep(T, x, most);
     const double up = std::floor(T / 0.72 + 1e-9);
     x = w >= 0.72 || !(up >= 1 && up <= static_cast<double>(most)) ? w : T / up;
@@ -1180,8 +1183,13 @@ bool AnalogBench::restartDue(double t) const {
   // is not restarted again for that.
   // A record that copied and lapsed at one sample runs on too: it copies again a period on.
   // A linear net whose period's map is known takes whole periods at once, settled or not.
+  // The PWM DAC's restart runs its filter's fade before the window: a jump no longer than both
+  // runs on.
+  // A slow filter's restart runs its coarse settle before the window: a jump that costs no
+  // more steps than both runs on (the run itself, where a settle only comes near it).
+  const double span = windowT(dt) + (group() == AnGroup::pwm && !plainStart ? pwmFadeT() : slowSettleT());
   return !(t >= end - 2 * dt && ((t - end) / dt <= 60000 || copy_.copying() || copy_.resuming(count) ||
-                                 t - end <= windowT(dt) + dt || !linMap_.empty()));
+                                 t - end <= span + dt || !linMap_.empty()));
 }
 
 void AnalogBench::advance(int64_t tick) {
@@ -1476,13 +1484,19 @@ void AnalogBench::restart(double t) {
   }
   count = 0;
   settling = true;
+  // The PWM DAC's filter holds PA8's past over its slowest time constant: its DC point lies
+  // that far back (or at Run), and the run from there to t0 brings it where the run from Run
+  // has it, whenever the restart came.
+  double from = t0;
   if (group() == AnGroup::pwm) {
+    if (!plainStart) from = std::max(cut ? onGrid(static_cast<double>(pa8->times.front())) : 0.0, onGrid(t0 - pwmFadeT()));
+    from = std::min(from, t0);
     const double H = std::min(tauMin() * 10 * 2.6 * 72e6, 3600000.0);
-    pinMean = cut && t0 - H < static_cast<double>(pa8->times.front()) ? 3.3 * highFrac(t0, std::min(t0 + H, t))
-                                                                        : 3.3 * highFrac(t0 - H, t0);
+    pinMean = cut && from - H < static_cast<double>(pa8->times.front()) ? 3.3 * highFrac(from, std::min(from + H, t))
+                                                                          : 3.3 * highFrac(from - H, from);
   }
   const int64_t p0 = net->passes;
-  if (!net->dc(t0)) ++dcFailed;
+  if (!net->dc(from)) ++dcFailed;
   // The trigger rests on its rail with the source at the DC point's mean at Run, and where the
   // run has it at a restart.
   if (side) kickTrigger(*side, t0 > 0 ? srcFresh(t0) : srcAt(t0));
@@ -1490,7 +1504,7 @@ void AnalogBench::restart(double t) {
   settling = false;
   passes += net->passes - p0;
   // A slow filter's settle may run up in pieces too: the rest of the restart waits for it.
-  if (beginSlow() && !slowOn(t)) return;
+  if ((from < t0 ? beginPwmSettle(from) : beginSlow()) && !slowOn(t)) return;
   finishRestart(t, fromRun);
 }
 
@@ -1704,6 +1718,43 @@ bool AnalogBench::beginSlow() {
   slowN_ = n;
   slowI_ = 0;
   return true;
+}
+
+double AnalogBench::pwmFadeT() const {
+  // The slowest of two equal sections is 2.62 of R·C.
+  const double tau = (kAnPwmR[static_cast<size_t>(pwRi)] + 40) * kAnPwmC[static_cast<size_t>(pwCi)];
+  return kPwmFade * tau * (stages == 2 ? 2.62 : 1.0) * 72e6;
+}
+
+bool AnalogBench::beginPwmSettle(double from) {
+  const double n = std::round((t0 - from) / dt);
+  if (!(n >= 1)) return false;
+  // The run's own steps on the run's own grid: from Run, the very samples a run from Run makes.
+  if (fastSteps) slow_ = Stepper::make(*net, 7.2e7 / dt);
+  if (!slow_) {
+    const int64_t p0 = net->passes, g0 = net->givenUp;
+    for (double i = 1; i <= n; ++i) net->step(from + (i - 1) * dt, i == n ? t0 : from + i * dt);
+    passes += net->passes - p0;
+    stepsGivenUp += net->givenUp - g0;
+    settleSteps += static_cast<int64_t>(n);
+    return false;
+  }
+  slowFrom_ = from;
+  slowH_ = dt;
+  slowN_ = n;
+  slowI_ = 0;
+  return true;
+}
+
+double AnalogBench::slowSettleT() const {
+  const GenChannel &c = gen.channels[0];
+  if (plainStart || !fastSteps || group() != AnGroup::filter || !c.on || c.wave == GenWave::noise ||
+      windowSettles(dt) || periodSettles())
+    return 0;
+  // As beginSlow takes it for a start far from Run.
+  const double span = kSlowFade * slowestTau() * 72e6;
+  const double n = std::min(std::ceil(span / dt - 1e-9), slowMost(span));
+  return n >= 1 && span / n <= periodT() / kSlowPerPeriod ? n * dt : 0;
 }
 
 double AnalogBench::slowMost(double span) const {

@@ -478,6 +478,14 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // with no slow settle before it.
   bool periodSettles() const;
   bool slowOn(double t);
+  // The PWM DAC's filter: how far back its restart starts (ticks, kPwmFade of its slowest time
+  // constant), and the run from there to t0 at the record's own steps (false: none to run,
+  // or run already).
+  double pwmFadeT() const;
+  bool beginPwmSettle(double from);
+  static constexpr double kPwmFade = 20;
+  // What a restart's slow settle costs, as ticks of the record's steps (0 where none runs).
+  double slowSettleT() const;
   // The slow settle's steps at most over a span (ticks).
   double slowMost(double span) const;
   std::unique_ptr<Stepper> slow_;

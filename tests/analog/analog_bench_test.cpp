@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "analog/analog_bench.h"
 #include "board/board.h"
@@ -468,6 +469,61 @@ TEST(AnalogBench, PwmFromASyntheticLog) {
   b.changed();
   b.advance(72000 * 64);
   EXPECT_FALSE(b.pwm());
+}
+
+// The PWM DAC's filter holds PA8's past for tens of its time constants: a restart (one call,
+// a jump of a ×10 frame, a setting put back) starts where the run from Run has it, to far
+// below a shown digit. Its DC point at PA8's mean was up to its ripple off (an_pwm with two
+// sections 828 mV in one call against 827 mV, an_pwm_sine at 100 kΩ a ripple of 3.68 mV
+// against 3.76 mV).
+TEST(AnalogBench, PwmRestartsStartWhereTheRunFromRunIs) {
+  struct Case {
+    int pwRi, pwCi, stages;
+    int64_t endMs;
+  } cases[] = {{3, 1, 2, 500}, {6, 1, 2, 500}, {3, 2, 2, 400}, {6, 1, 1, 300}, {0, 0, 1, 60}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(std::to_string(k.pwRi) + " " + std::to_string(k.pwCi) + " " + std::to_string(k.stages));
+    const int64_t ms = 72000, end = k.endMs * ms;
+    std::vector<std::vector<double>> seen;
+    // 0 run on every ms from Run, 1 one call, 2 frames of 160 ms, 3 a restart asked at 3/5.
+    for (int framing = 0; framing < 4; ++framing) {
+      SignalGen g;
+      AnalogBench b(g);
+      Scope sc;
+      Board board(g, Stand::analog);
+      board.enableCapture();
+      b.attach(board, sc);
+      b.mode = AnMode::pwmDac;
+      b.pwRi = k.pwRi;
+      b.pwCi = k.pwCi;
+      b.stages = k.stages;
+      EdgeLog &L = board.capture->logs[8];
+      L.clear(false);
+      // 10 kHz whose duty follows a 39 Hz sine, 5 % to 95 %.
+      for (int64_t t = 0, i = 0; t < end + 7200; t += 7200, ++i) {
+        const double duty = 0.5 + 0.45 * std::sin(2 * 3.141592653589793 * static_cast<double>(i / 8) / 32);
+        L.add(t, true, 3);
+        L.add(t + static_cast<int64_t>(std::round(duty * 7200)), false, 3);
+      }
+      const int64_t every = framing == 0 ? ms : framing == 2 ? 160 * ms : end;
+      for (int64_t t = every; t < end; t += every) b.advance(t);
+      if (framing == 3) {
+        b.advance(end * 3 / 5);
+        b.changed();
+      }
+      b.advance(end);
+      std::vector<double> out;
+      const int probe = k.stages == 2 ? 207 : 206;
+      for (int i = 0; i <= 64; ++i) out.push_back(b.voltsAt(probe, static_cast<double>(end - i * 2000)));
+      auto p = b.pwm();
+      ASSERT_TRUE(p);
+      out.push_back(p->mean);
+      out.push_back(p->ripple);
+      seen.push_back(out);
+    }
+    for (size_t f = 1; f < seen.size(); ++f)
+      for (size_t i = 0; i < seen[0].size(); ++i) EXPECT_NEAR(seen[f][i], seen[0][i], 1e-7) << "framing " << f << " value " << i;
+  }
 }
 
 TEST(AnalogStand, SessionAttachesAfterTheAmplifier) {
@@ -969,8 +1025,9 @@ TEST(AnalogBench, SlowFilterSettlesInPiecesAsInOneCall) {
     int64_t end;
   } cases[] = {
       {AnMode::bandPass, 10, 3, 1, GenWave::sine, 26, 2.14, -0.58, 72000 * 300},
-      {AnMode::lcParallel, 11, 3, 2, GenWave::ramp, 26.9, 5, -0.93, 72000 * 400},
-      {AnMode::lcSeries, 1, 0, 2, GenWave::ramp, 1437.8, 5.03, 1.95, 72000 * 150},
+      // Periods of more steps than a record copies (at 26.9 and 1437.8 Hz theirs settle instead).
+      {AnMode::lcParallel, 11, 3, 2, GenWave::ramp, 6.9, 5, -0.93, 72000 * 400},
+      {AnMode::lcSeries, 1, 0, 2, GenWave::ramp, 718.9, 5.03, 1.95, 72000 * 150},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(anModeName(k.mode));
@@ -1058,12 +1115,18 @@ TEST(AnalogBench, ASlowFilterRunsOnFromItsSettledPeriod) {
     const char *example;
     int fRi;
     int64_t jump;  // a frame's ticks: 1,200,000 at ×1, 12,000,000 at ×10
-  } cases[] = {{"an_band", 12, 12000000}, {"an_tank", 12, 1200000}, {"an_rc2", 12, 12000000}};
+    double freq = 0;  // CH1's, where not the example's
+    double tol = 1e-9;
+  } cases[] = {{"an_band", 12, 12000000}, {"an_tank", 12, 1200000}, {"an_rc2", 12, 12000000},
+               // Periods under 400 steps of the floor (10 ns): 212.26 of them restarted every frame.
+               // A copied sample's source is the one a period before within the copy's 1e-9.
+               {"an_rc_low", 0, 1200000, 471111, 1e-8}, {"an_band", 5, 1200000, 371234.5, 1e-8}};
   for (const Case &k : cases) {
     SCOPED_TRACE(k.example);
     SignalGen g;
     Scope sc;
     scopePresets().at(k.example).apply(sc, g);
+    if (k.freq > 0) g.channels[0].freq = k.freq;
     AnalogBench frames(g), whole(g), run(g);
     for (AnalogBench *b : {&frames, &whole, &run}) {
       AnalogPreset::preset(*b, k.example);
@@ -1081,7 +1144,7 @@ TEST(AnalogBench, ASlowFilterRunsOnFromItsSettledPeriod) {
     ASSERT_EQ(frames.count > 0, whole.count > 0);
     for (const AnProbe &p : whole.nodes())
       for (double x = whole.recEnd() - 4000 * whole.dt; x <= whole.recEnd(); x += 97 * whole.dt)
-        ASSERT_NEAR(frames.voltsAt(p.id, x), whole.voltsAt(p.id, x), 1e-9) << p.label << " at " << x;
+        ASSERT_NEAR(frames.voltsAt(p.id, x), whole.voltsAt(p.id, x), k.tol) << p.label << " at " << x;
   }
   // The band-pass run on from Run, twenty of its 10 ms decays on: within a microvolt.
   SignalGen g;

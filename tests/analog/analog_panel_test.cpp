@@ -751,6 +751,19 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
          c.offset = 0.42;
        },
        72000 * 400},
+      // A ring of Q 166 at 15.9 kHz, stepped at 10 ns, under a 1124.1 Hz square (88,968.5 steps a
+      // period) whose 14th harmonic meets it: every ×1 frame restarted it from a coarse settle,
+      // which came only near the run (its trace 2 mV off); its period is now whole and settles.
+      {"an_lc_ring", [](AnalogBench &b, GenChannel &c) {
+         b.setFRi(0);
+         b.fCi = 0;
+         b.fLi = 2;
+         c.wave = GenWave::square;
+         c.freq = 1124.1;
+         c.amp = 1.48;
+         c.offset = 0.08;
+       },
+       72000 * 60},
       // A noisy comparator under a ramp too fast for its output's swing: where the swing sits is
       // the noise's history over the op-amp's 16 ms pole (its trace is the run's own), and whether
       // it crosses 0 in the last period with it (flips 1 in a run from Run, 0 after a restart).
@@ -989,7 +1002,7 @@ TEST(AnalogPanel, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
       if (row.style == Style::line) out.push_back(row.label + ": " + row.value + " " + row.note);
     return out;
   };
-  int differ = 0;
+  int differ = 0, ran = 0;
   for (int i = 0; i < n; ++i) {
     const std::string id = ids[pick(15)];
     // The settings, drawn once and applied to every framing's rig.
@@ -1010,9 +1023,12 @@ TEST(AnalogPanel, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
          << noisei << " fRi " << fri << " fCi " << fci << " fLi " << fli << " supply " << supply << " rr " << rr
          << " wave " << static_cast<int>(wave) << " freq " << freq << " amp " << amp << " offset " << offset
          << " duty " << duty << " highZ " << highZ << " end " << end / 72000 << " ms";
-    // SWEEP_ONLY=i: that case alone, every framing's lines shown.
+    // SWEEP_ONLY=i: that case alone, every framing's lines shown. SWEEP_IDS=a,b: those examples'
+    // cases alone (the same draws).
     const int only = std::getenv("SWEEP_ONLY") ? std::atoi(std::getenv("SWEEP_ONLY")) : -1;
     if (only >= 0 && i != only) continue;
+    if (const char *ids = std::getenv("SWEEP_IDS"); ids && ("," + std::string(ids) + ",").find("," + id + ",") == std::string::npos)
+      continue;
     std::vector<std::vector<std::string>> seen;
     std::vector<std::vector<double>> traces;
     // A noisy comparator's unfinished swing sits where the noise's history put it: its trace is
@@ -1101,9 +1117,10 @@ TEST(AnalogPanel, DISABLED_RandomSettingsAreTheSameInEveryFraming) {
     }
     same = reportFramings(i, what.str(), seen, "×1", same);
     differ += same ? 0 : 1;
+    ++ran;
     std::cout.flush();
   }
-  std::cout << differ << " of " << n << " settings differ between framings\n";
+  std::cout << differ << " of " << ran << " settings differ between framings\n";
   EXPECT_EQ(differ, 0);
 }
 
