@@ -1998,7 +1998,12 @@ void AnalogBench::subSetup() {
   // A smooth wave jumps only where the run starts from the DC point of its mean.
   // A triangle's corners are jumps of the differentiator's output, which its loop answers with an
   // overshoot far within the step: they are cut and followed as edges are.
-  corners_ = mode == AnMode::differentiator && c.mode == GenMode::cont && c.wave == GenWave::ramp && sym > 0 && sym < 1;
+  // The integrator's trapezoidal capacitor takes a step across a corner on its chord, off by
+  // the corner's bend times the step squared: a lopsided triangle's two corners, at other
+  // places within their steps, leave a mean of some µV, which the leak's gain of 100 shows
+  // (a 28 kHz triangle's level 0.45 mV high). Its corners are cut too.
+  corners_ = (mode == AnMode::differentiator || (mode == AnMode::integrator && leak)) && c.mode == GenMode::cont &&
+             c.wave == GenWave::ramp && sym > 0 && sym < 1;
   smoothWave_ = !genericJumps_ && smooth && !corners_;
   settledSeen_ = settled;
   // Every edge is placed where it falls within its step.

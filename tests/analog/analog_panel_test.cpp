@@ -1435,6 +1435,19 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.amp = 3.34;
        },
        "OUT", false, {-0.0175771, 0.0185773}},
+      // A lopsided triangle into the leaky integrator: the trapezoidal step took each corner on
+      // its chord, the two corners at other places within their steps, and the mean that left
+      // the leak's gain of 100 showed: "48.7 mV … 53.3 mV".
+      {"an_integr",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 15;
+         b.ci = 2;
+         c.wave = GenWave::ramp;
+         c.symmetry = 26.1;
+         c.freq = 28000;
+         c.amp = 1.02;
+       },
+       "OUT", false, {0.04824009, 0.05288563}},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.id);
