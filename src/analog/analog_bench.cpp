@@ -2465,7 +2465,7 @@ bool AnalogBench::subStep(double a, double b, int64_t k, bool force) {
     // The edge's ramp as it comes (an edge at once in the finest place), then the answer
     // from its end.
     run(std::min(std::max(placeOf(j.t + j.ramp, true), m + 1), whole), true,
-        curveP_ >= 0 && !genericJumps_ ? j.ramp : 0);
+        (curveP_ >= 0 || mode == AnMode::integrator) && !genericJumps_ ? j.ramp : 0);
     last = std::max(last, tickOf(m));
   }
   run(whole, false);

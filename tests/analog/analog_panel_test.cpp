@@ -1448,6 +1448,18 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.amp = 1.02;
        },
        "OUT", false, {0.04824009, 0.05288563}},
+      // A square into the leaky integrator on 100 nF: OUT's extremes are V−'s spike at each
+      // edge, which rises within the edge's 8 ns ramp while the loop already answers. The ramp
+      // taken as one backward piece answered it at its top all through: the spike 0.32 mV low
+      // (26.57 against 26.89 mV), "-74.2 mV … 175 mV".
+      {"an_integr",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 15;
+         b.ci = 2;
+         c.freq = 7020;
+         c.amp = 5.55;
+       },
+       "OUT", false, {-0.07449069, 0.1748913}},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.id);
