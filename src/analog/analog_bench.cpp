@@ -1553,7 +1553,7 @@ int64_t AnalogBench::quasiPeriod(double per) const {
   if (!(per >= 1)) return 0;
   int64_t best = 0;
   double slip = INFINITY;
-  for (double q = 1; q * per <= kMostQuasiPer; ++q) {
+  for (double q = 1; q * per <= mostQuasiPer(); ++q) {
     const double steps = q * per, d = std::fabs(steps - std::round(steps));
     if (d < slip) {
       slip = d;
@@ -1741,7 +1741,7 @@ bool AnalogBench::settlePeriodic(int64_t per) {
   // A filter is linear: the run from Run is worked out whole, its slow start and all.
   const bool linear = group() == AnGroup::filter;
   if (linear && !plainStart) return settleFromRun(per);
-  if (plainStart || !stepper_ || !stepper_->on() || per < 1 || static_cast<double>(per) > (linear ? kMostFilterPer : kMostQuasiPer))
+  if (plainStart || !stepper_ || !stepper_->on() || per < 1 || static_cast<double>(per) > (linear ? kMostFilterPer : mostQuasiPer()))
     return false;
   const double a = t0 - static_cast<double>(per) * dt;
   // Before tick 0 only the leaky integrator's start looks (a plain wave, periodic there too).

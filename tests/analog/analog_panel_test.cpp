@@ -1460,6 +1460,20 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.amp = 5.55;
        },
        "OUT", false, {-0.07449069, 0.1748913}},
+      // A leaky integrator whose period (826 ms, 16,529 steps) is longer than any settled at Run
+      // before: it started from its DC point where every other starts at its settled wave,
+      // "-3.50 V … 52 mV".
+      {"an_integr",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 5;
+         b.railToRail = false;
+         b.ci = 2;
+         c.wave = GenWave::ramp;
+         c.symmetry = 0;
+         c.freq = 1.21;
+         c.amp = 1.35;
+       },
+       "OUT", false, {-3.495759, -3.436903}},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.id);
