@@ -1524,7 +1524,8 @@ void AnalogBench::finishRestart(double t, bool fromRun) {
   const bool leaky = mode == AnMode::integrator && leak;
   if ((repeats || quietRepeats) && (!fromRun0 || leaky) && group() != AnGroup::pwm && !fromRun) {
     quiet_ = quietRepeats;
-    if (perSteps <= kMostSettlePer || group() == AnGroup::filter) settlePeriodic(static_cast<int64_t>(std::round(perSteps)));
+    if (perSteps <= kMostSettlePer || group() == AnGroup::filter || (leaky && perSteps <= mostQuasiPer()))
+      settlePeriodic(static_cast<int64_t>(std::round(perSteps)));
     quiet_ = false;
   } else if (copyPeriods && stepper_ && usesGen() && c.on && c.mode == GenMode::cont && c.wave != GenWave::noise &&
              !fromRun && group() != AnGroup::pwm && (!fromRun0 || leaky) && (!windowSettles(dt) || (leaky && t < windowT(dt))) && !slowRan_) {

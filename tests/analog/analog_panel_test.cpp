@@ -1474,6 +1474,17 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.amp = 1.35;
        },
        "OUT", false, {-3.495759, -3.436903}},
+      // And one whose period is a whole number of steps over 4,096 (2 Hz, 10,000): a repeating
+      // wave settled only up to those, "-1.18 V … 50 mV".
+      {"an_integr",
+       [](AnalogBench &b, GenChannel &c) {
+         b.ci = 2;
+         c.wave = GenWave::ramp;
+         c.symmetry = 30;
+         c.freq = 2;
+         c.amp = 0.05;
+       },
+       "OUT", false, {-1.074782, 0.3850416}},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.id);
