@@ -1539,7 +1539,8 @@ void AnalogBench::finishRestart(double t, bool fromRun) {
   if ((repeats || quietRepeats) && (!fromRun0 || leaky) && group() != AnGroup::pwm && !fromRun) {
     quiet_ = quietRepeats;
     const auto per = static_cast<int64_t>(std::round(perSteps));
-    if ((perSteps <= kMostSettlePer || group() == AnGroup::filter) && !(runsFromRun() && settleByRun(per)))
+    if ((perSteps <= kMostSettlePer || group() == AnGroup::filter || (leaky && perSteps <= mostQuasiPer())) &&
+        !(runsFromRun() && settleByRun(per)))
       settlePeriodic(per);
     quiet_ = false;
   } else if (copyPeriods && stepper_ && usesGen() && c.on && c.mode == GenMode::cont && c.wave != GenWave::noise &&
@@ -1644,7 +1645,7 @@ int64_t AnalogBench::quasiPeriod(double per) const {
   if (!(per >= 1)) return 0;
   int64_t best = 0;
   double slip = INFINITY;
-  for (double q = 1; q * per <= kMostQuasiPer; ++q) {
+  for (double q = 1; q * per <= mostQuasiPer(); ++q) {
     const double steps = q * per, d = std::fabs(steps - std::round(steps));
     if (d < slip) {
       slip = d;
@@ -1869,7 +1870,7 @@ bool AnalogBench::settlePeriodic(int64_t per) {
   // A filter is linear: the run from Run is worked out whole, its slow start and all.
   const bool linear = group() == AnGroup::filter;
   if (linear && !plainStart) return settleFromRun(per);
-  if (plainStart || !stepper_ || !stepper_->on() || per < 1 || static_cast<double>(per) > (linear ? kMostFilterPer : kMostQuasiPer))
+  if (plainStart || !stepper_ || !stepper_->on() || per < 1 || static_cast<double>(per) > (linear ? kMostFilterPer : mostQuasiPer()))
     return false;
   const double a = t0 - static_cast<double>(per) * dt;
   // Before tick 0 only the leaky integrator's start looks (a plain wave, periodic there too).
@@ -2126,7 +2127,12 @@ void AnalogBench::subSetup() {
   // A smooth wave jumps only where the run starts from the DC point of its mean.
   // A triangle's corners are jumps of the differentiator's output, which its loop answers with an
   // overshoot far within the step: they are cut and followed as edges are.
-  corners_ = mode == AnMode::differentiator && c.mode == GenMode::cont && c.wave == GenWave::ramp && sym > 0 && sym < 1;
+  // The integrator's trapezoidal capacitor takes a step across a corner on its chord, off by
+  // the corner's bend times the step squared: a lopsided triangle's two corners, at other
+  // places within their steps, leave a mean of some µV, which the leak's gain of 100 shows
+  // (a 28 kHz triangle's level 0.45 mV high). Its corners are cut too.
+  corners_ = (mode == AnMode::differentiator || (mode == AnMode::integrator && leak)) && c.mode == GenMode::cont &&
+             c.wave == GenWave::ramp && sym > 0 && sym < 1;
   smoothWave_ = !genericJumps_ && smooth && !corners_;
   settledSeen_ = settled;
   // Every edge is placed where it falls within its step.
@@ -2588,7 +2594,7 @@ bool AnalogBench::subStep(double a, double b, int64_t k, bool force) {
     // The edge's ramp as it comes (an edge at once in the finest place), then the answer
     // from its end.
     run(std::min(std::max(placeOf(j.t + j.ramp, true), m + 1), whole), true,
-        curveP_ >= 0 && !genericJumps_ ? j.ramp : 0);
+        (curveP_ >= 0 || mode == AnMode::integrator) && !genericJumps_ ? j.ramp : 0);
     last = std::max(last, tickOf(m));
   }
   run(whole, false);

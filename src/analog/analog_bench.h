@@ -517,6 +517,11 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   int64_t quasiPeriod(double per) const;
   static constexpr double kMostQuasiSlip = 0.02;
   static constexpr double kMostQuasiPer = 16384;
+  // The leaky integrator starts settled at Run: its periods down to CH1's slowest (1 Hz, 20,000
+  // steps of 50 µs) are settled as well, where a start from the DC point would hold its leak's
+  // 0.1 s over a run about a period long.
+  static constexpr double kMostLeakPer = 24576;
+  double mostQuasiPer() const { return mode == AnMode::integrator && leak ? kMostLeakPer : kMostQuasiPer; }
   // A filter's step is a whole share of CH1's period up to this many steps a period: its
   // record copies periods, and a restart starts where the run from Run is (settleFromRun).
   // (The copy keeps a state a step: some 10 MB at most.)

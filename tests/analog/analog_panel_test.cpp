@@ -1470,6 +1470,56 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.amp = 3.34;
        },
        "OUT", false, {-0.0175771, 0.0185773}},
+      // A lopsided triangle into the leaky integrator: the trapezoidal step took each corner on
+      // its chord, the two corners at other places within their steps, and the mean that left
+      // the leak's gain of 100 showed: "48.7 mV … 53.3 mV".
+      {"an_integr",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 15;
+         b.ci = 2;
+         c.wave = GenWave::ramp;
+         c.symmetry = 26.1;
+         c.freq = 28000;
+         c.amp = 1.02;
+       },
+       "OUT", false, {0.04824009, 0.05288563}},
+      // A square into the leaky integrator on 100 nF: OUT's extremes are V−'s spike at each
+      // edge, which rises within the edge's 8 ns ramp while the loop already answers. The ramp
+      // taken as one backward piece answered it at its top all through: the spike 0.32 mV low
+      // (26.57 against 26.89 mV), "-74.2 mV … 175 mV".
+      {"an_integr",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 15;
+         b.ci = 2;
+         c.freq = 7020;
+         c.amp = 5.55;
+       },
+       "OUT", false, {-0.07449069, 0.1748913}},
+      // A leaky integrator whose period (826 ms, 16,529 steps) is longer than any settled at Run
+      // before: it started from its DC point where every other starts at its settled wave,
+      // "-3.50 V … 52 mV".
+      {"an_integr",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 5;
+         b.railToRail = false;
+         b.ci = 2;
+         c.wave = GenWave::ramp;
+         c.symmetry = 0;
+         c.freq = 1.21;
+         c.amp = 1.35;
+       },
+       "OUT", false, {-3.495759, -3.436903}},
+      // And one whose period is a whole number of steps over 4,096 (2 Hz, 10,000): a repeating
+      // wave settled only up to those, "-1.18 V … 50 mV".
+      {"an_integr",
+       [](AnalogBench &b, GenChannel &c) {
+         b.ci = 2;
+         c.wave = GenWave::ramp;
+         c.symmetry = 30;
+         c.freq = 2;
+         c.amp = 0.05;
+       },
+       "OUT", false, {-1.074782, 0.3850416}},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.id);
