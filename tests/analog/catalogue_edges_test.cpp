@@ -76,6 +76,19 @@ std::vector<std::string> edgeLines(const std::string &id, const Sets &sets, int6
   return out;
 }
 
+
+// One setting's lines in every framing, told where they differ (EDGE_SHOW prints them all).
+void tally(int &cases, int &differ, const std::string &what, const std::vector<std::vector<std::string>> &seen) {
+  const bool same = reportFramings(cases, what, seen, "tool", !seen[0].empty());
+  if (std::getenv("EDGE_SHOW")) {
+    std::cout << "case " << cases << ": " << what << "\n";
+    for (const std::string &l : seen[0]) std::cout << "    " << l << "\n";
+  }
+  ++cases;
+  differ += same ? 0 : 1;
+  std::cout.flush();
+}
+
 }  // namespace
 
 // EDGE_ONLY=id: that example alone; EDGE_MS: the run's length (500 ms); EDGE_SHOW: each
@@ -113,14 +126,7 @@ TEST(AnalogPanel, DISABLED_CatalogueKnobEdgesAreTheSameInEveryFraming) {
         what << ex.id << " " << path << "=" << v << " end " << endMs;
         std::vector<std::vector<std::string>> seen;
         for (int framing = 0; framing < 5; ++framing) seen.push_back(edgeLines(ex.id, sets, endMs, framing));
-        const bool same = reportFramings(cases, what.str(), seen, "tool", !seen[0].empty());
-        if (std::getenv("EDGE_SHOW")) {
-          std::cout << "case " << cases << ": " << what.str() << "\n";
-          for (const std::string &l : seen[0]) std::cout << "    " << l << "\n";
-        }
-        ++cases;
-        differ += same ? 0 : 1;
-        std::cout.flush();
+        tally(cases, differ, what.str(), seen);
       }
     }
   }
@@ -231,14 +237,7 @@ TEST(TrStands, DISABLED_CatalogueKnobEdgesAreTheSameInEveryFraming) {
         what << "end " << endMs;
         std::vector<std::vector<std::string>> seen;
         for (int framing = 0; framing < 5; ++framing) seen.push_back(edgeLines(ex.id, sets, endMs, framing, stand, code));
-        const bool same = reportFramings(cases, what.str(), seen, "tool", !seen[0].empty());
-        if (std::getenv("EDGE_SHOW")) {
-          std::cout << "case " << cases << ": " << what.str() << "\n";
-          for (const std::string &l : seen[0]) std::cout << "    " << l << "\n";
-        }
-        ++cases;
-        differ += same ? 0 : 1;
-        std::cout.flush();
+        tally(cases, differ, what.str(), seen);
       }
     }
   }
