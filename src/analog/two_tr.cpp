@@ -1035,16 +1035,19 @@ TwoTrSignal TwoTr::analyze() const {
   const double *r1 = many ? ring1->data() : nullptr, *r2 = many ? ring2->data() : nullptr;
   const int64_t k0 = std::max<int64_t>(count - 1 - static_cast<int64_t>(N), std::max<int64_t>(count - kRing, 0));
   const double cd = std::cos(2 * std::numbers::pi / per), sd = std::sin(2 * std::numbers::pi / per);
+  // One more sample for twoLevels.
+  auto noteLevel = [&](double s) {
+    if (!jumps || !twoLevels) return;
+    if (levels.empty() || (levels.size() < 2 && std::fabs(s - levels[0]) > near)) levels.push_back(s);
+    twoLevels = std::any_of(levels.begin(), levels.end(), [s, near](double l) { return std::fabs(s - l) <= near; });
+  };
   double rc = 1, rs = 0;
   for (int i = 0; i < N && many; ++i) {
     if (i % per == 0) rc = 1, rs = 0;
     const double t = end - m * P + i * dt;
     const auto slot = static_cast<size_t>(std::min<int64_t>(k0 + i, count - 1) & (kRing - 1));
     const double s = srcAt(t), v1 = r1[slot], v2 = r2[slot];
-    if (jumps && twoLevels) {
-      if (levels.empty() || (levels.size() < 2 && std::fabs(s - levels[0]) > near)) levels.push_back(s);
-      twoLevels = std::any_of(levels.begin(), levels.end(), [s, near](double l) { return std::fabs(s - l) <= near; });
-    }
+    noteLevel(s);
     sc += s * rc;
     ss -= s * rs;
     c1c += v1 * rc;
@@ -1063,10 +1066,7 @@ TwoTrSignal TwoTr::analyze() const {
     const double th = ((i % per) + (onSamples ? 0 : 0.5)) * 2 * std::numbers::pi / per;
     const double cs = std::cos(th), sn = std::sin(th);
     const double s = srcAt(t), v1 = voltsAt(204, t), v2 = voltsAt(205, t);
-    if (jumps && twoLevels) {
-      if (levels.empty() || (levels.size() < 2 && std::fabs(s - levels[0]) > near)) levels.push_back(s);
-      twoLevels = std::any_of(levels.begin(), levels.end(), [s, near](double l) { return std::fabs(s - l) <= near; });
-    }
+    noteLevel(s);
     sc += s * cs;
     ss -= s * sn;
     c1c += v1 * cs;

@@ -33,19 +33,8 @@ std::vector<std::string> edgeLines(const std::string &id, const Sets &sets, int6
   if (!s) return {"no session: " + err};
   if (code.empty()) code = findExample(id)->code(false);
   const int64_t ms = 72000, end = endMs * ms;
-  auto hooks = [&] {
-    for (const frame::StandHooks &h : frame::standHooks())
-      if (std::find(h.stands.begin(), h.stands.end(), s->stand()) != h.stands.end() && h.frame) h.frame(*s);
-  };
-  auto runTo = [&](int64_t to, int64_t cadence) {
-    while (s->board->time < to) {
-      const int64_t e = std::min(to, (s->board->time / cadence + 1) * cadence);
-      while (s->machine && s->board->time < e)
-        s->machine->runUntil(std::min(e, s->board->time + 7200), std::numeric_limits<int64_t>::max());
-      if (!s->machine) s->board->advanceTo(e);
-      hooks();
-    }
-  };
+  auto hooks = [&] { frame::benchFrame(*s); };
+  auto runTo = [&](int64_t to, int64_t cadence) { runFramed(*s, to, cadence, 7200); };
   if (framing == 0) {
     frame::run(*s, code, endMs);
   } else {

@@ -1,9 +1,24 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <vector>
+#include "sandbox/session/stand_frame.h"
+
+// Runs the session to `to` in frames ending on multiples of `cadence`, the program in calls of
+// at most `slice` ticks, the benches following at each frame's end.
+inline void runFramed(sandbox::SandboxSession &s, int64_t to, int64_t cadence, int64_t slice) {
+  while (s.board->time < to) {
+    const int64_t e = std::min(to, (s.board->time / cadence + 1) * cadence);
+    while (s.machine && s.board->time < e)
+      s.machine->runUntil(std::min(e, s.board->time + slice), std::numeric_limits<int64_t>::max());
+    if (!s.machine) s.board->advanceTo(e);
+    sandbox::frame::benchFrame(s);
+  }
+}
 
 // The random sweeps' report: every line a framing shows that framing 0 (named `ref`) does not.
 // Returns whether all framings agree, given `same` for what was found before.

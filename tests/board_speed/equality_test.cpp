@@ -1573,8 +1573,7 @@ PassRun runPassCase(const PassCase &c, bool pass, bool timed, bool exact = false
         terminalOf(*s->board)->send(c.send);
         s->machine->poke();
       }
-      for (const frame::StandHooks &h : frame::standHooks())
-        if (std::find(h.stands.begin(), h.stands.end(), s->stand()) != h.stands.end() && h.frame) h.frame(*s);
+      frame::benchFrame(*s);
       out << "frame " << s->board->time << ' ' << s->shownLine << ' ' << s->lagging;
       for (double d : s->duty) out << ' ' << d;
       out << '\n';

@@ -298,8 +298,7 @@ void runTo(SandboxSession &s, int64_t end, int64_t cadence) {
     const int64_t e = std::min(end, (s.board->time / cadence + 1) * cadence);
     while (s.machine && s.board->time < e)
       s.machine->runUntil(std::min(e, s.board->time + kCallTicks), std::numeric_limits<int64_t>::max());
-    for (const frame::StandHooks &h : frame::standHooks())
-      if (std::find(h.stands.begin(), h.stands.end(), s.stand()) != h.stands.end() && h.frame) h.frame(s);
+    frame::benchFrame(s);
   }
 }
 

@@ -358,14 +358,10 @@ RunResult run(SandboxSession &s, const std::optional<std::string> &code, int64_t
     return s.machine && (s.machine->state == VmState::halted || s.machine->state == VmState::error);
   };
   int64_t t = s.board->time;
-  auto benchFrame = [&] {
-    for (const StandHooks &h : standHooks())
-      if (serves(h, s.stand()) && h.frame) h.frame(s);
-  };
   // The benches follow the board from the run's start, as the screen's panels do when
   // a run begins: a bench that starts following only at its first frame's end would
   // miss what the board did before it.
-  benchFrame();
+  benchFrame(s);
   auto pressDue = [&] {
     while (nextAct < acts.size() && acts[nextAct].ms * kTicksPerMs <= t) {
       const Act &a = acts[nextAct];
@@ -390,12 +386,17 @@ RunResult run(SandboxSession &s, const std::optional<std::string> &code, int64_t
     // keeps the time it stopped at, as the headless run reports it.
     if (!s.machine && s.board->time < end) s.board->advanceTo(end);
     t = end;
-    if (t % frameTicks == 0 || t == target) benchFrame();
+    if (t % frameTicks == 0 || t == target) benchFrame(s);
   }
   pressDue();
   if (each) each(s);
   take();
   return out;
+}
+
+void benchFrame(SandboxSession &s) {
+  for (const StandHooks &h : standHooks())
+    if (serves(h, s.stand()) && h.frame) h.frame(s);
 }
 
 std::vector<Readout> readouts(SandboxSession &s, const ReadoutOptions &opt) {

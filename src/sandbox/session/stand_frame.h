@@ -196,6 +196,9 @@ struct RunResult {
 RunResult run(SandboxSession &s, const std::optional<std::string> &code, int64_t ms, std::vector<Act> acts = {},
               const std::function<void(SandboxSession &)> &each = {}, std::vector<int64_t> stops = {});
 
+// The stand's benches follow the board to its time, as at the end of a screen's frame.
+void benchFrame(SandboxSession &s);
+
 std::vector<Readout> readouts(SandboxSession &s, const ReadoutOptions &opt = {});
 std::vector<PanelItem> panel(SandboxSession &s, bool ru);
 
