@@ -499,9 +499,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // reaches first, which Newton for the settled start need not find. The settled start is then
   // the run from Run itself, up to t0, where its record copies its period within
   // kMostFromRunSolved solved samples and kMostFromRunPasses Newton passes (the periods after
-  // are copied or skipped); false, the net
-  // at its DC point, where it does not, and the settings are kept so that no later restart
-  // tries again.
+  // are copied or skipped). Where it does not: false, the net at its DC point, and the
+  // settings kept so that no later restart tries again.
   bool settleByRun(int64_t per);
   bool runsFromRun() const;
   std::vector<std::pair<Key, Key>> noFromRun_;
