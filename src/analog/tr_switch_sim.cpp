@@ -152,6 +152,8 @@ constexpr double kNarrow = 0.25;
 // runs per step of a run.
 constexpr int kCheckRun = 32;
 constexpr int64_t kCheckGap = 2048;
+// How far back a restart may start at the pin's last rise (ticks).
+constexpr double kLookBack = 72e6;
 // Ticks within which a replayed step counts as landing on the target.
 constexpr double kLand = 1e-3;
 
@@ -163,6 +165,20 @@ double magnitudeArea(double i0, double i1, double h) {
   const double a = std::fabs(i0), b = std::fabs(i1);
   if ((i0 < 0) == (i1 < 0) || a + b == 0) return 0.5 * (a + b) * h;
   return 0.5 * h * (a * a + b * b) / (a + b);
+}
+
+// The tick of the pin's rise before its last fall at or before x in the log, or of its last
+// rise where there is no such (NaN: no rise there).
+double riseBeforeFall(const EdgeLog &log, double x) {
+  const auto &ts = log.times;
+  const size_t n = size_t(std::upper_bound(ts.begin(), ts.end(), x, [](double v, int64_t e) { return v < double(e); }) -
+                          ts.begin());
+  if (n == 0) return NAN;
+  const size_t last = n - 1;
+  // Levels alternate: a rise is followed by a fall.
+  const size_t fall = log.levels[last] ? last - (last > 0 ? 1 : 0) : last;
+  if (!log.levels[fall] && fall > 0) return double(ts[fall - 1]);
+  return log.levels[last] ? double(ts[last]) : NAN;
 }
 
 int64_t msOf(double ticks) { return static_cast<int64_t>(std::floor(ticks / kTicksPerMsD)); }
@@ -619,6 +635,16 @@ void TrSwitchSim::sync(Board &board) {
   // From rest, as Run starts it, the pin's level at now an edge there. A circuit settled at
   // the level instead (a coil at its full current under a PWM) may run into another periodic
   // state than the one Run reaches, with other figures at another cost.
+  // Where the pin rose and fell not long before, the circuit starts at that rise, as the run
+  // from Run met it after a low stretch: started at now, a slow PWM's stretch would be stepped
+  // on another grid than Run's, the statistics' milliseconds would hold other steps, and the
+  // next stretch of either level would find no record to replay where Run's does.
+  const double rise = log ? riseBeforeFall(*log, now) : NAN;
+  if (rise < now && now - rise <= kLookBack) {
+    restart(false, rise);
+    follow(log, now);
+    return;
+  }
   restart(false, now);
   if (log && log->levelAt(now)) pinEdge(true);
 }

@@ -231,17 +231,22 @@ TEST(TrSwitchSim, SyncFollowsTheBoardAndRestartsOnChange) {
   b.changed();
   board.time = int64_t(4 * kMs);
   s.sync(board);
-  EXPECT_EQ(s.used, 1);
+  // From rest at the pin's rise, as the run from Run met it, up to the board's time.
+  EXPECT_EQ(s.times[s.start], kMs);
+  EXPECT_GT(s.used, 10);
   EXPECT_EQ(s.t, 4 * kMs);
   EXPECT_TRUE(s.pinHigh);
   EXPECT_EQ(s.revisionSeen, b.revision);
-  // Time running back (a reset board) restarts as well.
+  EXPECT_NEAR(s.nodeVolts(201, 0.5 * kMs), 12, 0.01);
+  EXPECT_LT(s.nodeVolts(201, 2.5 * kMs), 0.1);
+  // Time running back (a reset board, its log cleared) restarts as well.
   s.sync(board);
-  const int usedBefore = s.used;
+  board.capture->logs[8].clear(false);
   board.time = int64_t(2 * kMs);
   s.sync(board);
   EXPECT_EQ(s.used, 1);
-  EXPECT_LE(usedBefore, 1);
+  EXPECT_EQ(s.t, 2 * kMs);
+  EXPECT_FALSE(s.pinHigh);
 }
 
 TEST(TrSwitchSim, StepsGrowFourfoldAfterAnEdgeUpToTheCeiling) {
