@@ -152,6 +152,9 @@ constexpr double kNarrow = 0.25;
 // runs per step of a run.
 constexpr int kCheckRun = 32;
 constexpr int64_t kCheckGap = 2048;
+// How long a run a click turned away from is kept aside (ticks of board time): turned back
+// within it, the circuit goes on with that run.
+constexpr double kShelfSpan = 0.25 * 72e6;
 // How far back a restart may start at the pin's last rise (ticks).
 constexpr double kLookBack = 72e6;
 // Ticks within which a replayed step counts as landing on the target.
@@ -625,6 +628,145 @@ void TrSwitchSim::powersNow() {
   region_ = a.region;
 }
 
+void TrSwitchSim::swapRun(TrSwitchSim &o) {
+  using std::swap;
+  // Places in the records rather than pointers: each run's stay with its own records.
+  auto place = [](const TrSwitchSim &s, const Stretch *p) -> ptrdiff_t {
+    if (!p) return -1;
+    if (p == &s.taking_) return -2;
+    return p - &s.stretches_[0][0];
+  };
+  auto at = [](TrSwitchSim &s, ptrdiff_t i) -> const Stretch * {
+    return i == -1 ? nullptr : i == -2 ? &s.taking_ : &s.stretches_[0][0] + i;
+  };
+  const ptrdiff_t r0 = place(*this, replay_), d0 = place(*this, done_), r1 = place(o, o.replay_), d1 = place(o, o.done_);
+  swap(circuit, o.circuit);
+  swap(revisionSeen, o.revisionSeen);
+  swap(t, o.t);
+  swap(dt, o.dt);
+  swap(pinHigh, o.pinHigh);
+  swap(prev, o.prev);
+  swap(prevDt, o.prevDt);
+  swap(ringBlock_, o.ringBlock_);
+  swap(times, o.times);
+  swap(rings, o.rings);
+  swap(used, o.used);
+  swap(start, o.start);
+  swap(ms, o.ms);
+  swap(nameMap, o.nameMap);
+  swap(steps, o.steps);
+  swap(replayed, o.replayed);
+  swap(bulked, o.bulked);
+  swap(sensed, o.sensed);
+  swap(edgeSteps, o.edgeSteps);
+  swap(auxRing_, o.auxRing_);
+  swap(kept_, o.kept_);
+  swap(reported_, o.reported_);
+  swap(reportLog_, o.reportLog_);
+  swap(reportEdits_, o.reportEdits_);
+  swap(reporting_, o.reporting_);
+  swap(overwritten_, o.overwritten_);
+  swap(bulkWaits_, o.bulkWaits_);
+  swap(buckets_, o.buckets_);
+  swap(pieces_, o.pieces_);
+  pend_.swap(o.pend_);
+  pendX_.swap(o.pendX_);
+  swap(pendFull_, o.pendFull_);
+  swap(pendXFrom_, o.pendXFrom_);
+  swap(pendDone_, o.pendDone_);
+  swap(chainAt_, o.chainAt_);
+  swap(pendY_, o.pendY_);
+  swap(held_, o.held_);
+  swap(scale_, o.scale_);
+  swap(loadScale_, o.loadScale_);
+  swap(coilRate_, o.coilRate_);
+  swap(branches_, o.branches_);
+  swap(pSw_, o.pSw_);
+  swap(pAval_, o.pAval_);
+  swap(pClamp_, o.pClamp_);
+  swap(iLoad_, o.iLoad_);
+  swap(msSeen_, o.msSeen_);
+  swap(msLo_, o.msLo_);
+  swap(msHi_, o.msHi_);
+  swap(bucket_, o.bucket_);
+  swap(clampOn_, o.clampOn_);
+  swap(region_, o.region_);
+  swap(scratch_, o.scratch_);
+  swap(guess_, o.guess_);
+  swap(ramping_, o.ramping_);
+  swap(edgeAt_, o.edgeAt_);
+  swap(iEdge_, o.iEdge_);
+  swap(iScale_, o.iScale_);
+  swap(hint_, o.hint_);
+  swap(pairA_, o.pairA_);
+  swap(pairB_, o.pairB_);
+  swap(pairTa_, o.pairTa_);
+  swap(pairTb_, o.pairTb_);
+  swap(stretches_, o.stretches_);
+  swap(newest_, o.newest_);
+  swap(narrow_, o.narrow_);
+  swap(checking_, o.checking_);
+  swap(checkFrom_, o.checkFrom_);
+  swap(taking_, o.taking_);
+  swap(taking, o.taking);
+  swap(cursor_, o.cursor_);
+  swap(replays_, o.replays_);
+  swap(delta_, o.delta_);
+  swap(sens_, o.sens_);
+  swap(sensStep_, o.sensStep_);
+  swap(sensMix_, o.sensMix_);
+  swap(bulkD_, o.bulkD_);
+  swap(bulkMid_, o.bulkMid_);
+  swap(bulkNext_, o.bulkNext_);
+  swap(firstMid_, o.firstMid_);
+  swap(lastA_, o.lastA_);
+  swap(bulkSum_, o.bulkSum_);
+  swap(bulkY_, o.bulkY_);
+  swap(skipped_, o.skipped_);
+  swap(solveNext_, o.solveNext_);
+  swap(solvedAt_, o.solvedAt_);
+  swap(pay_, o.pay_);
+  swap(rest_, o.rest_);
+  swap(restUntil_, o.restUntil_);
+  swap(segments_, o.segments_);
+  swap(slabs_, o.slabs_);
+  swap(slabNow_, o.slabNow_);
+  swap(bulkDx_, o.bulkDx_);
+  swap(segHint_, o.segHint_);
+  replay_ = at(*this, r1);
+  done_ = at(*this, d1);
+  o.replay_ = at(o, r0);
+  o.done_ = at(o, d0);
+}
+
+void TrSwitchSim::shelve(double now) {
+  takeBack();
+  if (!circuit || !(t <= now)) return;
+  if (!shelf_) shelf_ = std::make_unique<TrSwitchSim>(bench);
+  shelf_->replay = replay;
+  shelf_->bulkPeriods = bulkPeriods;
+  shelf_->figuresLater = figuresLater;
+  shelf_->tolerance = tolerance;
+  swapRun(*shelf_);
+  shelvedAt_ = now;
+}
+
+bool TrSwitchSim::resume(const EdgeLog *log, double now) {
+  if (!shelf_ || !shelf_->circuit) return false;
+  const TrBench &was = shelf_->circuit->bench;
+  const bool same = was.mode == bench.mode && was.rb == bench.rb && was.beta == bench.beta &&
+                    was.logicLevel == bench.logicLevel && was.rg == bench.rg && was.clamp == bench.clamp &&
+                    was.npnDriver == bench.npnDriver && was.rPull == bench.rPull;
+  if (!same || now - shelvedAt_ > kShelfSpan || !(shelf_->t <= now) || now == 0) return false;
+  takeBack();
+  swapRun(*shelf_);
+  // The run turned away from is this one's: it holds no run of its own any more.
+  shelf_->circuit.reset();
+  revisionSeen = bench.revision;
+  follow(log, now);
+  return true;
+}
+
 void TrSwitchSim::sync(Board &board) {
   const EdgeLog *log = board.capture ? &board.capture->logs[8] : nullptr;
   const double now = static_cast<double>(board.time);
@@ -632,6 +774,10 @@ void TrSwitchSim::sync(Board &board) {
     follow(log, now);
     return;
   }
+  if (resume(log, now)) return;
+  // A click keeps the run aside; a board set back or time run back drops it.
+  if (revisionSeen != bench.revision && now != 0 && t <= now) shelve(now);
+  else if (shelf_) shelf_->circuit.reset();
   // From rest, as Run starts it, the pin's level at now an edge there. A circuit settled at
   // the level instead (a coil at its full current under a PWM) may run into another periodic
   // state than the one Run reaches, with other figures at another cost.
@@ -650,7 +796,13 @@ void TrSwitchSim::sync(Board &board) {
 }
 
 void TrSwitchSim::pa8Full(Board &board, int64_t x) {
-  if (!board.capture || revisionSeen != bench.revision) return;
+  if (!board.capture) return;
+  // The run kept aside follows the log too, as it would have, while it may still come back.
+  if (shelf_ && shelf_->circuit && double(x) - shelvedAt_ <= kShelfSpan) {
+    shelf_->takeBack();
+    if (shelf_->t < static_cast<double>(x)) shelf_->walk(&board.capture->logs[8], static_cast<double>(x), true, false);
+  }
+  if (revisionSeen != bench.revision) return;
   // The log is about to drop its oldest entries: everything up to its last one is kept now,
   // as the board asks it at the same place however the frames are cut.
   takeBack();

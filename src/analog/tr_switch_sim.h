@@ -106,6 +106,16 @@ class Fifo {
     room_ -= n;
     size_ += n;
   }
+  // Trades contents with another queue (their pieces' pools go along).
+  void swap(Fifo &o) {
+    std::swap(pieces_, o.pieces_);
+    std::swap(block_, o.block_);
+    blocks_.swap(o.blocks_);
+    std::swap(head_, o.head_);
+    std::swap(size_, o.size_);
+    std::swap(tail_, o.tail_);
+    std::swap(room_, o.room_);
+  }
   void dropFront(size_t n) {
     head_ += n;
     size_ -= n;
@@ -192,6 +202,16 @@ class TrSwitchSim : public ScopeNodes {
  private:
   std::unique_ptr<TrBench> ownBench_;
   void init();
+  // The run a click turned away from, kept aside for a while: turned back to its settings
+  // before then, the circuit goes on with that run, as if the settings had never changed.
+  std::unique_ptr<TrSwitchSim> shelf_;
+  double shelvedAt_ = 0;
+  // Trades every state of the run with another simulation on the same settings object.
+  void swapRun(TrSwitchSim &o);
+  // Keeps this run aside (at the board's time now); false when it has none worth keeping.
+  void shelve(double now);
+  // Goes on with the run kept aside where it is on the bench's present settings.
+  bool resume(const EdgeLog *log, double now);
 
  public:
   TrBench &bench;

@@ -1134,15 +1134,17 @@ TEST(TrSwitchSim, SlicesReadAsTheRunAskedWhole) {
 
 // The bare relay under 300 kHz at 50 % settles into one of two periodic states, by the coil's
 // current it starts from: from rest (Run) 64.8 mW, from a coil at its full current 66.3 mW.
-// A click that restarts the simulation (on either level of the pin) starts from rest as Run
-// does: the same figures, at the same cost, as the run from Run.
+// A click to settings not run before restarts the simulation (on either level of the pin)
+// from rest as Run does: the same figures, at the same cost, as the run from Run. A clamp chip
+// turned away and back goes on with the run from Run, step for step.
 TEST(TrSwitchSim, RestartsReachTheStateOfTheRunFromRun) {
   const double period = 240, high = 120;
   auto syncTo = [&](TrSwitchSim &sim, Board &board, double fromMs, double untilMs) {
     for (double t = fromMs * kMs; t < untilMs * kMs;) {
       const double next = std::min(untilMs * kMs, t + 2 * kMs);
       EdgeLog &log = board.capture->logs[8];
-      const double first = std::floor(t / period) * period;
+      // The log keeps a little of its past, as the board's does.
+      const double first = std::floor(std::max(0.0, t - 2 * kMs) / period) * period;
       log.clear(false);
       for (double m = first; m < next + period; m += period) {
         log.add(int64_t(m + period - high), true, 3);
@@ -1154,30 +1156,42 @@ TEST(TrSwitchSim, RestartsReachTheStateOfTheRunFromRun) {
     }
   };
   SignalGen gen;
-  Board ref(gen, Stand::trSwitch);
   TrBench rb = benchOf(TrMode::relay, [](TrBench &x) { x.clamp = TrClamp::none; });
-  TrSwitchSim fromRun(rb);
-  syncTo(fromRun, ref, 0, 60);
-  // Restarts where the pin is high and where it is low, at odd ticks, after a clamp chip
-  // turned there and back.
+  // Restarts where the pin is high and where it is low, at odd ticks.
   for (double odd : {0.0, 130.0, 17.0}) {
     SCOPED_TRACE(odd);
-    Board board(gen, Stand::trSwitch);
-    TrBench b = rb;
-    TrSwitchSim clicked(b);
-    syncTo(clicked, board, 0, 19);
-    b.clamp = TrClamp::diode;
-    b.changed();
-    syncTo(clicked, board, 19, 19.5);
-    b.clamp = TrClamp::none;
-    b.changed();
     const double at = 20 + odd / kMs;
-    syncTo(clicked, board, 19.5, at);
-    ASSERT_EQ(clicked.t, 20 * kMs + odd);
-    syncTo(clicked, board, at, at + 40);
-    sameReadouts(clicked.stats(), fromRun.stats());
-    EXPECT_NEAR(clicked.stats().pAvg, fromRun.stats().pAvg, 0.002 * fromRun.stats().pAvg);
-    EXPECT_LT(double(clicked.steps - clicked.replayed), 1.5 * double(fromRun.steps - fromRun.replayed));
+    Board ref(gen, Stand::trSwitch);
+    TrSwitchSim fromRun(rb);
+    syncTo(fromRun, ref, 0, at + 40);
+    for (bool away : {false, true}) {
+      SCOPED_TRACE(away ? "away and back" : "new settings");
+      Board board(gen, Stand::trSwitch);
+      TrBench b = rb;
+      if (!away) b.clamp = TrClamp::diode;
+      TrSwitchSim clicked(b);
+      syncTo(clicked, board, 0, 19);
+      if (away) {
+        b.clamp = TrClamp::diode;
+        b.changed();
+        syncTo(clicked, board, 19, 19.5);
+      }
+      b.clamp = TrClamp::none;
+      b.changed();
+      syncTo(clicked, board, 19.5, at);
+      ASSERT_EQ(clicked.t, 20 * kMs + odd);
+      syncTo(clicked, board, at, at + 40);
+      sameReadouts(clicked.stats(), fromRun.stats());
+      EXPECT_NEAR(clicked.stats().pAvg, fromRun.stats().pAvg, 0.002 * fromRun.stats().pAvg);
+      if (away) {
+        EXPECT_EQ(clicked.steps, fromRun.steps);
+        EXPECT_EQ(clicked.replayed, fromRun.replayed);
+        EXPECT_EQ(clicked.stats().pAvg, fromRun.stats().pAvg);
+        EXPECT_EQ(clicked.nodeVolts(201, (at + 1) * kMs), fromRun.nodeVolts(201, (at + 1) * kMs));
+      } else {
+        EXPECT_LT(double(clicked.steps - clicked.replayed), 1.5 * double(fromRun.steps - fromRun.replayed));
+      }
+    }
   }
 }
 
