@@ -170,6 +170,11 @@ double magnitudeArea(double i0, double i1, double h) {
   return 0.5 * h * (a * a + b * b) / (a + b);
 }
 
+bool sameSettings(const TrBench &a, const TrBench &b) {
+  return a.mode == b.mode && a.rb == b.rb && a.beta == b.beta && a.logicLevel == b.logicLevel && a.rg == b.rg &&
+         a.clamp == b.clamp && a.npnDriver == b.npnDriver && a.rPull == b.rPull;
+}
+
 // The tick of the pin's rise before its last fall at or before x in the log, or of its last
 // rise where there is no such (NaN: no rise there).
 double riseBeforeFall(const EdgeLog &log, double x) {
@@ -753,11 +758,8 @@ void TrSwitchSim::shelve(double now) {
 
 bool TrSwitchSim::resume(const EdgeLog *log, double now) {
   if (!shelf_ || !shelf_->circuit) return false;
-  const TrBench &was = shelf_->circuit->bench;
-  const bool same = was.mode == bench.mode && was.rb == bench.rb && was.beta == bench.beta &&
-                    was.logicLevel == bench.logicLevel && was.rg == bench.rg && was.clamp == bench.clamp &&
-                    was.npnDriver == bench.npnDriver && was.rPull == bench.rPull;
-  if (!same || now - shelvedAt_ > kShelfSpan || !(shelf_->t <= now) || now == 0) return false;
+  if (!sameSettings(shelf_->circuit->bench, bench) || now - shelvedAt_ > kShelfSpan || !(shelf_->t <= now) || now == 0)
+    return false;
   takeBack();
   swapRun(*shelf_);
   // The run turned away from is this one's: it holds no run of its own any more.
@@ -770,7 +772,9 @@ bool TrSwitchSim::resume(const EdgeLog *log, double now) {
 void TrSwitchSim::sync(Board &board) {
   const EdgeLog *log = board.capture ? &board.capture->logs[8] : nullptr;
   const double now = static_cast<double>(board.time);
-  if (revisionSeen == bench.revision && t <= now && now != 0) {
+  // Settings changed back to the circuit's own before this sync change nothing.
+  if ((revisionSeen == bench.revision || (circuit && sameSettings(circuit->bench, bench))) && t <= now && now != 0) {
+    revisionSeen = bench.revision;
     follow(log, now);
     return;
   }
