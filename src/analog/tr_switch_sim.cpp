@@ -2037,9 +2037,10 @@ std::function<double(double)> TrSwitchSim::nodeSignal(Board &board, int id) {
   const std::vector<int> p = probes();
   if (std::find(p.begin(), p.end(), id) == p.end()) return nullptr;
   sync(board);
-  // The rings are never reallocated; the pair's answer is tried before the call.
-  const double *r = rings[size_t(id - 200)];
-  return [this, id, r](double x) { return inPair(x) ? pairAt(r, x) : nodeVolts(id, x); };
+  // The pair's answer is tried before the call. The ring is looked up at each call: a run
+  // turned back to trades its rings with the one turned away from.
+  const size_t r = size_t(id - 200);
+  return [this, id, r](double x) { return inPair(x) ? pairAt(rings[r], x) : nodeVolts(id, x); };
 }
 
 double TrSwitchSim::sampledFrom(int /*id*/) {

@@ -314,6 +314,7 @@ TEST_F(TrSwitchStand, ClicksThatEndOnTheSameSettingsShowTheRunFromRun) {
     std::string code;  // empty: the example's
     const char *field, *away;
     int64_t untilMs;
+    int64_t awayMs = 100;  // when the clicks come
   };
   const Case cases[] = {
       {"tr_relay_bare", timPwm(239, 120), "clamp", "diode", 400},
@@ -334,6 +335,13 @@ TEST_F(TrSwitchStand, ClicksThatEndOnTheSameSettingsShowTheRunFromRun) {
       // whole at the next rising edge, its last step cut to land on the edge that had ended
       // it, and every later step sat elsewhere (362 against 363 or 364 mA over the last 20 ms).
       {"tr_high_npn", timPwm(65535, 32767, 305), "npnDriver", "false", 710},
+      // A 2.4 Hz PWM: restarted at the click, its long stretch was stepped on another grid
+      // than Run's, and the last 20 ms read another share of the fall (517 against 519 mA).
+      {"tr_high_direct", timPwm(65535, 41121, 465), "npnDriver", "true", 700, 450},
+      // A pulse of a few microseconds at 153 Hz, the clicks where PA8 is low.
+      {"tr_relay_bare", timPwm(1440, 1, 325), "clamp", "zener", 700, 430},
+      // A motor clicked late started again from rest: at 0.9 s it was younger than Run's.
+      {"tr_motor_10k", "", "clamp", "zener", 900, 500},
   };
   constexpr int64_t kMs = kTicksPerMs;
   const auto lines = shownLines;
@@ -354,7 +362,7 @@ TEST_F(TrSwitchStand, ClicksThatEndOnTheSameSettingsShowTheRunFromRun) {
       for (const auto &[p, v] : frame::cfg(*s))
         if (p == path) was = v;
       const int64_t cadence = (seq == 3 ? 160 : 16) * kMs, end = k.untilMs * kMs;
-      const int64_t away = 100 * kMs + seq * 7919 + (seq % 2) * 36;
+      const int64_t away = k.awayMs * kMs + seq * 7919 + (seq % 2) * 36;
       if (seq > 0) runTo(*s, away, cadence);
       if (seq >= 1 && seq <= 3) {
         ASSERT_FALSE(frame::set(*s, path, k.away));
