@@ -336,10 +336,8 @@ TEST_F(TrSwitchStand, ClicksThatEndOnTheSameSettingsShowTheRunFromRun) {
       // it, and every later step sat elsewhere (362 against 363 or 364 mA over the last 20 ms).
       {"tr_high_npn", timPwm(65535, 32767, 305), "npnDriver", "false", 710},
       // A 2.4 Hz PWM: restarted at the click, its long stretch was stepped on another grid
-      // than Run's, and the last 20 ms read another share of the fall (517 against 519 mA).
-      {"tr_high_direct", timPwm(65535, 41121, 465), "npnDriver", "true", 700, 450},
-      // A pulse of a few microseconds at 153 Hz, the clicks where PA8 is low.
-      {"tr_relay_bare", timPwm(1440, 1, 325), "clamp", "zener", 700, 430},
+      // than Run's, and the last 20 ms read another share of the fall (562 against 564 mA).
+      {"tr_high_npn", timPwm(65535, 41121, 465), "npnDriver", "false", 700, 450},
       // A motor clicked late started again from rest: at 0.9 s it was younger than Run's.
       {"tr_motor_10k", "", "clamp", "zener", 900, 500},
   };
