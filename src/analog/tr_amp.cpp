@@ -430,6 +430,9 @@ void TrAmp::restart(double t) {
   }
   side_.assign(static_cast<size_t>(ringLen_), 0);
   runFrom_.assign(static_cast<size_t>(ringLen_), 0);
+  // Written with each sample before any read: no fill.
+  for (auto &k : keepFrom_) k.resize(static_cast<size_t>(ringLen_));
+  for (auto &k : sideAt_) k.resize(static_cast<size_t>(ringLen_));
   pointRings();
 
   double w = std::max({6 * period, scope ? 14 * scope->divT() : 72000.0, 360000.0});
@@ -517,6 +520,8 @@ void TrAmp::fitScreen() {
   for (auto &[id, ring] : rings) regrow(ring);
   regrow(side_);
   regrow(runFrom_);
+  for (auto &k : keepFrom_) regrow(k);
+  for (auto &k : sideAt_) regrow(k);
   ringLen_ = want;
   pointRings();
 }
@@ -1892,6 +1897,12 @@ void TrAmp::record(int64_t k, const double *v) {
     const size_t prev = static_cast<size_t>((k - 1) & (ringLen_ - 1));
     side_[slot] = side;
     runFrom_[slot] = k > 0 && side_[prev] == side ? runFrom_[prev] : k;
+    for (size_t l = 0; l < 2; ++l) {
+      std::vector<int64_t> &from = keepFrom_[l];
+      from[slot] = !keeps((*outRing_)[slot], l == 1) ? k + 1 : k > 0 ? from[prev] : 0;
+      std::vector<int64_t> &at = sideAt_[l];
+      at[slot] = side == (l == 1 ? kAbove : kBelow) ? k : k > 0 ? at[prev] : -1;
+    }
   }
 }
 
@@ -2515,11 +2526,13 @@ void TrAmp::revealHeld(int64_t lo, int64_t to, int64_t step, bool level) {
   const int64_t first = to - lo > step ? lo + step : to;
   const int64_t a = samplesAt(static_cast<double>(first)).first;
   const size_t sLast = static_cast<size_t>((count - 1) & (ringLen_ - 1));
-  if (side_[sLast] != want || runFrom_[sLast] > a) return;
+  const bool fwd = forwardAt(static_cast<double>(first), level);
+  if (fwd ? keepFrom_[level ? 1 : 0][sLast] > a : side_[sLast] != want || runFrom_[sLast] > a) return;
   const auto outNode = static_cast<size_t>(probeNode[kProbeOut]);
   const double end = static_cast<double>(to);
   while (count < next_ && sampleAt(count) <= end) {
-    if (sideOf(copy_.at(count)[outNode]) != want) break;
+    const double o = copy_.at(count)[outNode];
+    if (fwd ? !keeps(o, level) : sideOf(o) != want) break;
     showNext();
   }
 }
@@ -2537,10 +2550,22 @@ int64_t TrAmp::skipHeld(int64_t lo, int64_t to, int64_t step, bool level) {
   if (!(f >= last - 2 * dt) && !(f >= sampleAt(ringLo))) return lo;
   const uint8_t want = level ? kAbove : kBelow;
   const int64_t a = samplesAt(f).first;
+  const std::vector<int64_t> &keep = keepFrom_[level ? 1 : 0];
+  const bool fwd = forwardAt(f, level);
+  // A look back reads a probe inside the band as the last sample on a side before it (at
+  // most 2·kSamplesBack back): from the last on level's side at or before a, samples that
+  // all keep the level read it, up to the last forward read, or past it where the comparator
+  // is at the level.
+  const bool back = pinState && f < pinT_;
+  const int64_t w = back ? sideAt_[level ? 1 : 0][static_cast<size_t>(a & (ringLen_ - 1))] : -1;
+  const bool backOk = back && w >= ringLo && w <= a;
   auto held = [&](int64_t p) {
     const int64_t b = samplesAt(static_cast<double>(p)).second;
     const size_t sb = static_cast<size_t>(b & (ringLen_ - 1));
-    return side_[sb] == want && runFrom_[sb] <= a;
+    if (fwd) return keep[sb] <= a;
+    if (side_[sb] == want && runFrom_[sb] <= a) return true;
+    return backOk && keep[sb] <= w && b - w < 2 * kSamplesBack &&
+           (static_cast<double>(p) < pinT_ || *pinState == level);
   };
   if (!held(first)) return lo;
   // The last probe: to itself, or the last of the grid before the next sample's time.

@@ -655,6 +655,17 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   // The side of an OUT value. The margins keep an interpolation's rounding inside the side;
   // the clamp in pinLevel moves no value across the band.
   static uint8_t sideOf(double o) { return o >= 1.7 + 1e-9 ? kAbove : o <= 1.5 - 1e-9 ? kBelow : 0; }
+  // Per level and OUT sample, the first sample of the run that a comparator already at that
+  // level reads forward as that level (on its side or inside the band); k + 1 where sample k
+  // itself may not. Inside the band a forward read keeps the comparator's state, so a scan
+  // at that level passes over the band's samples as over its side's.
+  std::array<std::vector<int64_t>, 2> keepFrom_;
+  // Per level and OUT sample, the last sample up to it on that level's side (-1 for none):
+  // where a look back into the band finds the comparator's state.
+  std::array<std::vector<int64_t>, 2> sideAt_;
+  static bool keeps(double o, bool level) { return level ? o > 1.5 + 1e-9 : o < 1.7 - 1e-9; }
+  // A read at t is forward (it sets the comparator, not a look back) and finds it at level.
+  bool forwardAt(double t, bool level) const { return pinState && *pinState == level && !(t < pinT_); }
   // pinScan's read at t when the net need not run and both samples it reads lie on one
   // side: the level, with pinLevel's effect on the comparator. -1 when the full read is due.
   int heldLevel(double t);

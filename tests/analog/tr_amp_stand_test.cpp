@@ -214,7 +214,8 @@ TEST(TrAmpStand, PinSearchMatchesTheTimersOwnProbing) {
     std::vector<std::pair<std::string, std::string>> sets;
     int ms;
   } cases[] = {{"tr_schmitt", {}, 400}, {"tr_ce", {}, 400},          {"tr_ce_clip", {}, 400},
-               {"tr_classb", {}, 400},  {"tr_schmitt", noise, 40}, {"tr_schmitt", fm, 40}};
+               {"tr_classb", {}, 400},  {"tr_schmitt", noise, 40}, {"tr_schmitt", fm, 40},
+               {"tr_classab", {}, 400}, {"tr_classab", noise, 40}};
   for (const auto &[id, sets, ms] : cases) {
     SCOPED_TRACE(std::string(id) + (sets.empty() ? "" : " " + sets[0].second));
     struct Outcome {
