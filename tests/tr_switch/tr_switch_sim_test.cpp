@@ -1369,6 +1369,9 @@ TEST(TrSwitchSim, DISABLED_EveryStepSolvedNudged) {
 // ones from SEED, or the list CASES="mode:clamp:rg:period:high:until;…" (mode 2 relay,
 // 3 motor; a PWM's period and high time in ticks, the run in ms). SHARD=i/k runs every k-th
 // case from i. PANEL_TOL scales the panel's tolerance, PANEL_PLAIN=1 solves its every step;
+// to find which quantity's error a figure rests on, PANEL_SCALES="g:d:i:w" scales the
+// tolerance of the gate, the drain, the coil's or motor's current and the speed each (0.3 on
+// one of them at a time), PANEL_LEAST the shortest step of a circuit with a coil;
 // RAW=1 prints the figures in full, DUMP=1 the last period's samples of both runs.
 TEST(TrSwitchSim, DISABLED_PanelAgainstAFineReference) {
   struct Case {
@@ -1427,6 +1430,16 @@ TEST(TrSwitchSim, DISABLED_PanelAgainstAFineReference) {
       } else {
         if (getenv("PANEL_TOL")) sim.tolerance = atof(getenv("PANEL_TOL"));
         if (getenv("PANEL_PLAIN")) sim.replay = sim.bulkPeriods = false;
+        if (const char *list = getenv("PANEL_SCALES")) {
+          sim.unknownTolerance.assign(3, 1.0);
+          for (const char *p = list; *p;) {
+            char *end = nullptr;
+            sim.unknownTolerance.push_back(strtod(p, &end));
+            if (end == p) break;
+            p = *end == ':' ? end + 1 : end;
+          }
+        }
+        if (getenv("PANEL_LEAST")) sim.leastScale = atof(getenv("PANEL_LEAST"));
       }
       followPwm(sim, k.period, k.high, k.until);
       const TrStats st = sim.stats();
