@@ -41,14 +41,8 @@ constexpr double kOrder2Growth = 2.4;
 // edge, taken by backward Euler across the drain's ramp, held the ramp's end value for its
 // whole length (a relay at 221 kHz, Rg 1 kΩ, settled at 20.2 where the circuit has 21.6 mA).
 // Such a step, at most 1.25 times the rule's, stays second order: one step's growth of the
-// parasitic root is harmless, and the edge it lands on forgets it. The rule's step may be one
-// that still grows fourfold after the edge (a circuit left quiet by its last edge: a gate behind
-// 10 kΩ under a 1 MHz PWM, a relay held on), and landing at up to five times the step before, it
-// was taken by backward Euler, whose error summed into the gate's mean over the periods (7.36 mV
-// across the switch where the circuit has 7.07). The steps of the ramp itself stay first order:
-// taken at second order, a nudged run settled into another pattern of steps than the run left
-// alone.
-constexpr double kRampGrowth = 4.0;
+// parasitic root is harmless.
+constexpr double kLandGrowth = 3.0;
 // With a coil a step is taken again above this error ratio, and after an edge the steps grow
 // fourfold only until the first one with an error to speak of. A step accepted at up to six
 // times its tolerance, or one that grows fourfold in the middle of an edge because its error
@@ -1425,8 +1419,8 @@ bool TrSwitchSim::run(double x, bool open) {
       }
       guess = guess_.data();
     }
-    const double growth = coil && landing ? 1.25 * kRampGrowth : kOrder2Growth;
-    const double *before = prev && prevDt > 0 && h <= growth * prevDt ? prev->data() : nullptr;
+    const double *before =
+        prev && prevDt > 0 && h <= (coil && landing ? kLandGrowth : kOrder2Growth) * prevDt ? prev->data() : nullptr;
     if (!cir.step(h, pin, guess, before, prevDt) && !(guess && cir.step(h, pin, nullptr, before, prevDt))) {
       if (h > forced) {
         dt = h / 4;
