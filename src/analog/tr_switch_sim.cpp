@@ -1011,7 +1011,8 @@ bool TrSwitchSim::replaySteps(double x, bool open) {
     // and with it what the statistics' milliseconds hold.
     const double recEnd = edgeAt_ + st.ticks;
     if (std::fabs(recEnd - x) > kLand) {
-      const double least = circuit->iUnknown >= 0 ? tolerance * kLeastShare * (t - edgeAt_) / kTicksPerS : 0.0;
+      const double least =
+          circuit->iUnknown >= 0 ? leastScale * tolerance * kLeastShare * (t - edgeAt_) / kTicksPerS : 0.0;
       const double h = std::min(std::max(dt, least), kCeiling);
       auto lands = [h](double d) { return h >= 0.8 * d && d <= kCeiling; };
       const bool here = lands((x - t) / kTicksPerS), there = cursor_ + 1 == n || lands((recEnd - t) / kTicksPerS);
@@ -1578,7 +1579,7 @@ bool TrSwitchSim::run(double x, bool open) {
       replay_ = nullptr;
     }
     done_ = nullptr;
-    const double least = coil ? tolerance * kLeastShare * (t - edgeAt_) / kTicksPerS : 0.0;
+    const double least = coil ? leastScale * tolerance * kLeastShare * (t - edgeAt_) / kTicksPerS : 0.0;
     // At or below this the step is forced through: its error is not held against it.
     const double forced = std::max(2.02e-9, 1.25 * least);
     double h = std::min(std::max(dt, least), kCeiling);
@@ -1633,7 +1634,9 @@ bool TrSwitchSim::run(double x, bool open) {
                                                              std::max(kMoveShare * std::fabs(xk - xs), kMoveFloor)))
                            : h > kLongStep ? kLongRel * std::fabs(xk) + (k == cir.iUnknown ? std::min(longAbs, scaled) : longAbs)
                                            : 0.005 * std::fabs(xk) + 3e-4;
-        e = std::max(e, std::fabs(xk - y) / (tolerance * tol));
+        double scaled = tolerance * tol;
+        if (size_t(k) < unknownTolerance.size()) scaled *= unknownTolerance[size_t(k)];
+        e = std::max(e, std::fabs(xk - y) / scaled);
       }
       if (e > (coil ? kCoilReject : 6.0) && h > forced) {
         c.x = saved;

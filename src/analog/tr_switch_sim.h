@@ -250,6 +250,11 @@ class TrSwitchSim : public ScopeNodes {
   // The error tolerances' scale (a circuit's steps after an edge included): below 1 for a
   // finer reference than the panel's (tests).
   double tolerance = 1;
+  // Further scales, to find which quantity's error a figure rests on (hand-run tools): per
+  // unknown, of its own tolerance (missing ones 1), and of the shortest step a coil's
+  // circuit takes (it damps the ringing after an edge).
+  std::vector<double> unknownTolerance;
+  double leastScale = 1;
 
  private:
   // What the statistics take from the circuit after a step.

@@ -1388,7 +1388,11 @@ TEST(TrSwitchSim, DISABLED_EveryStepSolvedNudged) {
 // ones from SEED, or the list CASES="mode:clamp:rg:period:high:until;…" (mode 2 relay,
 // 3 motor; a PWM's period and high time in ticks, the run in ms). SHARD=i/k runs every k-th
 // case from i. PANEL_TOL scales the panel's tolerance, PANEL_PLAIN=1 solves its every step;
-// RAW=1 prints the figures in full, DUMP=1 the last period's samples of both runs.
+// to find which quantity's error a figure rests on, PANEL_SCALES="g:d:i:w" scales the
+// tolerance of the gate, the drain, the coil's or motor's current and the speed each (0.3 on
+// one of them at a time), PANEL_LEAST the shortest step of a circuit with a coil;
+// PANEL_ONLY=1 runs the panel alone; RAW=1 prints the figures in full, DUMP=1 the last
+// period's samples of both runs.
 TEST(TrSwitchSim, DISABLED_PanelAgainstAFineReference) {
   struct Case {
     int mode, clamp;
@@ -1434,7 +1438,9 @@ TEST(TrSwitchSim, DISABLED_PanelAgainstAFineReference) {
     std::array<std::vector<std::string>, 2> shown;
     std::array<std::vector<double>, 2> raw;
     std::array<int64_t, 2> steps{};
+    const bool panelOnly = getenv("PANEL_ONLY") != nullptr;
     for (int ref : {0, 1}) {
+      if (ref && panelOnly) break;
       TrBench b = benchOf(TrMode(k.mode), [&](TrBench &x) {
         x.clamp = TrClamp(k.clamp);
         x.rg = k.rg;
@@ -1446,6 +1452,16 @@ TEST(TrSwitchSim, DISABLED_PanelAgainstAFineReference) {
       } else {
         if (getenv("PANEL_TOL")) sim.tolerance = atof(getenv("PANEL_TOL"));
         if (getenv("PANEL_PLAIN")) sim.replay = sim.bulkPeriods = false;
+        if (const char *list = getenv("PANEL_SCALES")) {
+          sim.unknownTolerance.assign(3, 1.0);
+          for (const char *p = list; *p;) {
+            char *end = nullptr;
+            sim.unknownTolerance.push_back(strtod(p, &end));
+            if (end == p) break;
+            p = *end == ':' ? end + 1 : end;
+          }
+        }
+        if (getenv("PANEL_LEAST")) sim.leastScale = atof(getenv("PANEL_LEAST"));
       }
       followPwm(sim, k.period, k.high, k.until);
       const TrStats st = sim.stats();
@@ -1468,6 +1484,14 @@ TEST(TrSwitchSim, DISABLED_PanelAgainstAFineReference) {
         for (auto &x : samples(sim, 1, k.until * kMs - k.period, 1e300))
           std::printf("%s %.3f D %.5f G %.5f I %.7g\n", ref ? "ref" : "pan", x.t - (k.until * kMs - k.period), x.v,
                       sim.nodeVolts(200, x.t), sim.nodeVolts(202, x.t) / (k.mode == 2 ? 100 : 1));
+    }
+    if (panelOnly) {
+      std::printf("%d:%d:%g:%g:%g:%g | %s %s/%s %s %s %s %s %s| steps %lld\n", k.mode, k.clamp, k.rg, k.period, k.high,
+                  k.until, shown[0][0].c_str(), shown[0][1].c_str(), shown[0][2].c_str(), shown[0][3].c_str(),
+                  shown[0][4].c_str(), shown[0][5].c_str(), k.mode == 3 ? shown[0][6].c_str() : "-", shown[0][7].c_str(),
+                  (long long)steps[0]);
+      std::fflush(stdout);
+      continue;
     }
     std::string marks;
     const char *names[] = {"P", "Iavg", "Ipk", "Vpk", "Eav", "Pcl", "rpm", "state"};
