@@ -177,6 +177,11 @@ class Case:
 
     def slews(self):
         b, g, mode = self.b, self.g, self.b["mode"]
+        # The integrator's output moves at most at the input's largest level over R·C, whatever
+        # its swing: it never slews on the generator's levels (a 100 nF stage under an 11.3 kHz
+        # pulse, taken as slewing, was read at 0.4 s, 150 mV short of its 0.1 s leak's level).
+        if mode == "integrator":
+            return abs(g["offset"]) + g["amp"] / 2 > 5e5 * 10e3 * CI[b["ci"]]
         vsat = b["supply"] - (0.05 if b["railToRail"] else 1.5)
         k = {"nonInv": 1 + RF[b["rfi"]] / 10e3, "inv": RF[b["rfi"]] / 10e3, "follower": 1}.get(mode)
         swing = 2 * vsat if k is None else min(2 * vsat, k * g["amp"])
