@@ -1304,9 +1304,8 @@ int AnalogBench::firstSide() const {
 }
 
 AnalogBench::TriggerStart AnalogBench::triggerStart(double t, double from) const {
-  // A wave too fast for the output to finish its swing drives it past no threshold however far
-  // the input goes: the output stays on the side Run left it on.
-  if (!(from > 0) || slewCut()) return {from > 0 ? from : 0, firstSide()};
+  if (!(from > 0)) return {0, firstSide()};
+  if (slewCut()) return fastTriggerStart(t, from);
   // The input at which the output switches either way, with the output at its rail. Past
   // one of them by a margin (the 50 Ω source, the op-amp's own gain and offset) the state is
   // the input's; within the margin it may or may not have switched.
@@ -1338,6 +1337,65 @@ AnalogBench::TriggerStart AnalogBench::triggerStart(double t, double from) const
     if (v > up + margin || v < down - margin) return {std::max(0.0, x - dt), side(v)};
   }
   return {most, firstSide()};
+}
+
+AnalogBench::TriggerStart AnalogBench::fastTriggerStart(double t, double from) const {
+  // A wave too fast for the output to finish a swing within a period moves it by the slew's
+  // share of the time the input lies past a threshold less the time it lies short of it: a
+  // period past one threshold for most of its length drives the output there over enough
+  // periods (a lopsided square, noise that carries the long side past), one past neither or
+  // for half its length holds it where Run left it. Judged period by period back from the
+  // window's start: the latest stretch that drives it all the way decides; a period that may
+  // have moved it (near a threshold, or a drive too short to finish) is left to the run itself,
+  // from the stretch before.
+  const auto [up, down] = thTheory();
+  const double margin = 0.02 * (up - down) + 0.01;
+  const double T = periodT();
+  const double need = (vHi() - vLo()) / tr_amp::kOpAmp.slew * 72e6;
+  constexpr int kPoints = 128;
+  constexpr double kSure = 0.05;
+  const GenChannel &c = gen.channels[0];
+  const bool repeats = noisei == 0 && (!c.on || (c.mode == GenMode::cont && c.wave != GenWave::noise));
+  const double onGrid = std::floor(from / dt + 1e-9) * dt;
+  const double lo = std::max(0.0, onGrid - (repeats ? T : kMostTriggerScan * dt));
+  const double most = std::max(0.0, std::floor((t - kMostSettleSteps * dt) / dt + 1e-9) * dt);
+  bool unsure = false;
+  int side = 0;
+  double drive = 0, stretchEnd = onGrid;
+  for (double x = onGrid; x - T >= lo && (!unsure || x - T >= most); x -= T) {
+    int upSure = 0, upNear = 0, downSure = 0, downNear = 0;
+    for (int i = 0; i < kPoints; ++i) {
+      const double v = srcFresh(x - (i + 0.5) * T / kPoints);
+      upSure += v > up + margin;
+      upNear += v > up - margin;
+      downSure += v < down - margin;
+      downNear += v < down + margin;
+    }
+    const double fUp = static_cast<double>(upSure) / kPoints, fDown = static_cast<double>(downSure) / kPoints;
+    const int now = fUp >= 0.5 + kSure ? 1 : fDown >= 0.5 + kSure ? -1 : 0;
+    // A wave that repeats drives as this period does from Run on.
+    if (repeats && now != 0 && (2 * std::max(fUp, fDown) - 1) * from >= need) return {from, now};
+    if (now != 0) {
+      if (now != side) {
+        if (side != 0) unsure = true;
+        side = now;
+        drive = 0;
+        stretchEnd = x;
+      }
+      drive += (2 * std::max(fUp, fDown) - 1) * T;
+      if (drive >= need) {
+        if (!unsure) return {from, side};
+        return {std::max(0.0, std::floor(stretchEnd / dt + 1e-9) * dt - dt), side};
+      }
+      continue;
+    }
+    if (side != 0 || static_cast<double>(std::max(upNear, downNear)) / kPoints >= 0.5 - kSure) unsure = true;
+    side = 0;
+    drive = 0;
+  }
+  // Nothing that decides within reach: Run's state, from as far back as the run may have moved
+  // it (a wave that repeats is judged by its one period).
+  return {unsure && !repeats ? std::max(most, lo) : from, firstSide()};
 }
 
 void AnalogBench::kickTrigger(int side, double rest) {

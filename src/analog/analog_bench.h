@@ -339,6 +339,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
     int side;  // +1 the high rail, −1 the low one
   };
   TriggerStart triggerStart(double t, double from) const;
+  // The same where the wave is too fast for the output to finish a swing within a period.
+  TriggerStart fastTriggerStart(double t, double from) const;
   // The rail a run from Run leaves the trigger's balance for: the way the source first moves
   // from the mean its DC point holds (up where it never moves: the op-amp's offset is positive).
   int firstSide() const;
