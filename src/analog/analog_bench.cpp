@@ -1470,6 +1470,12 @@ void AnalogBench::skipByMap(double t) {
 }
 
 void AnalogBench::restart(double t) {
+  // Nothing changed but the time, past what a run on costs: a slow filter's settle runs on
+  // from where the record ends, not from a DC point ten of its time constants back.
+  const bool carry = !slow_ && net && stepper_ && stepper_->on() && !dirty && count > 0 && same(cfg(), cfgSeen) &&
+                     same(genSig(), sig) && t > recEnd() && stepFor(periodT()) == dt;
+  const double carryFrom = recEnd();
+  if (carry) stepper_->sync();
   linMap_.clear();
   linPer_ = 0;
   slow_.reset();
@@ -1512,8 +1518,12 @@ void AnalogBench::restart(double t) {
   rec_.clear();
   pieceSteppers_.clear();
   stepper_.reset();
-  net.reset();
-  net = build();
+  double planFrom = 0, planH = 0, planN = 0;
+  const bool carried = carry && t0 > carryFrom && slowPlan(carryFrom, planFrom, planH, planN);
+  if (!carried) {
+    net.reset();
+    net = build();
+  }
   subSetup();
   probeFns.clear();
   lastRing_.forget();
@@ -1552,6 +1562,12 @@ void AnalogBench::restart(double t) {
     const double H = std::min(tauMin() * 10 * 2.6 * 72e6, 3600000.0);
     pinMean = cut && from - H < static_cast<double>(pa8->times.front()) ? 3.3 * highFrac(from, std::min(from + H, t))
                                                                           : 3.3 * highFrac(from - H, from);
+  }
+  if (carried) {
+    settling = false;
+    if (beginSlow(carryFrom) && !slowOn(t)) return;
+    finishRestart(t, false);
+    return;
   }
   const int64_t p0 = net->passes;
   if (!net->dc(from)) ++dcFailed;
@@ -1759,20 +1775,34 @@ bool AnalogBench::driftFromRun() {
   return true;
 }
 
-bool AnalogBench::beginSlow() {
+bool AnalogBench::slowPlan(double carryFrom, double &from, double &h, double &n) const {
   const GenChannel &c = gen.channels[0];
   if (plainStart || !fastSteps || group() != AnGroup::filter || !c.on || c.wave == GenWave::noise || !(t0 > 0) ||
       windowSettles(dt) || periodSettles())
     return false;
   // From Run's own DC point where the fade reaches back that far.
   const double span = std::min(t0, kSlowFade * slowestTau() * 72e6);
-  const double n = std::min(std::ceil(span / dt - 1e-9), slowMost(span));
-  const double h = span / n;
+  n = std::min(std::ceil(span / dt - 1e-9), slowMost(span));
+  h = span / n;
   // Steps that would not follow the wave itself would settle the circuit to another source.
   if (!(n >= 1) || h > periodT() / kSlowPerPeriod) return false;
+  from = t0 - span;
+  // Carried on from the record's end: no more steps than a fresh settle's, over the gap alone
+  // (as fine as the record's where they reach).
+  if (carryFrom < t0) {
+    from = carryFrom;
+    n = std::min(n, std::ceil((t0 - from) / dt - 1e-9));
+    h = (t0 - from) / n;
+  }
+  return true;
+}
+
+bool AnalogBench::beginSlow(double carryFrom) {
+  double from = 0, h = 0, n = 0;
+  if (!slowPlan(carryFrom, from, h, n)) return false;
   slow_ = Stepper::make(*net, 7.2e7 / h);
   if (!slow_) return false;
-  slowFrom_ = t0 - span;
+  slowFrom_ = from;
   slowH_ = h;
   slowN_ = n;
   slowI_ = 0;
