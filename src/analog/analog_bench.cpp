@@ -1304,9 +1304,8 @@ int AnalogBench::firstSide() const {
 }
 
 AnalogBench::TriggerStart AnalogBench::triggerStart(double t, double from) const {
-  // A wave too fast for the output to finish its swing drives it past no threshold however far
-  // the input goes: the output stays on the side Run left it on.
-  if (!(from > 0) || slewCut()) return {from > 0 ? from : 0, firstSide()};
+  if (!(from > 0)) return {0, firstSide()};
+  if (slewCut()) return fastTriggerStart(t, from);
   // The input at which the output switches either way, with the output at its rail. Past
   // one of them by a margin (the 50 Ω source, the op-amp's own gain and offset) the state is
   // the input's; within the margin it may or may not have switched.
@@ -1338,6 +1337,65 @@ AnalogBench::TriggerStart AnalogBench::triggerStart(double t, double from) const
     if (v > up + margin || v < down - margin) return {std::max(0.0, x - dt), side(v)};
   }
   return {most, firstSide()};
+}
+
+AnalogBench::TriggerStart AnalogBench::fastTriggerStart(double t, double from) const {
+  // A wave too fast for the output to finish a swing within a period moves it by the slew's
+  // share of the time the input lies past a threshold less the time it lies short of it: a
+  // period past one threshold for most of its length drives the output there over enough
+  // periods (a lopsided square, noise that carries the long side past), one past neither or
+  // for half its length holds it where Run left it. Judged period by period back from the
+  // window's start: the latest stretch that drives it all the way decides; a period that may
+  // have moved it (near a threshold, or a drive too short to finish) is left to the run itself,
+  // from the stretch before.
+  const auto [up, down] = thTheory();
+  const double margin = 0.02 * (up - down) + 0.01;
+  const double T = periodT();
+  const double need = (vHi() - vLo()) / tr_amp::kOpAmp.slew * 72e6;
+  constexpr int kPoints = 128;
+  constexpr double kSure = 0.05;
+  const GenChannel &c = gen.channels[0];
+  const bool repeats = noisei == 0 && (!c.on || (c.mode == GenMode::cont && c.wave != GenWave::noise));
+  const double onGrid = std::floor(from / dt + 1e-9) * dt;
+  const double lo = std::max(0.0, onGrid - (repeats ? T : kMostTriggerScan * dt));
+  const double most = std::max(0.0, std::floor((t - kMostSettleSteps * dt) / dt + 1e-9) * dt);
+  bool unsure = false;
+  int side = 0;
+  double drive = 0, stretchEnd = onGrid;
+  for (double x = onGrid; x - T >= lo && (!unsure || x - T >= most); x -= T) {
+    int upSure = 0, upNear = 0, downSure = 0, downNear = 0;
+    for (int i = 0; i < kPoints; ++i) {
+      const double v = srcFresh(x - (i + 0.5) * T / kPoints);
+      upSure += v > up + margin;
+      upNear += v > up - margin;
+      downSure += v < down - margin;
+      downNear += v < down + margin;
+    }
+    const double fUp = static_cast<double>(upSure) / kPoints, fDown = static_cast<double>(downSure) / kPoints;
+    const int now = fUp >= 0.5 + kSure ? 1 : fDown >= 0.5 + kSure ? -1 : 0;
+    // A wave that repeats drives as this period does from Run on.
+    if (repeats && now != 0 && (2 * std::max(fUp, fDown) - 1) * from >= need) return {from, now};
+    if (now != 0) {
+      if (now != side) {
+        if (side != 0) unsure = true;
+        side = now;
+        drive = 0;
+        stretchEnd = x;
+      }
+      drive += (2 * std::max(fUp, fDown) - 1) * T;
+      if (drive >= need) {
+        if (!unsure) return {from, side};
+        return {std::max(0.0, std::floor(stretchEnd / dt + 1e-9) * dt - dt), side};
+      }
+      continue;
+    }
+    if (side != 0 || static_cast<double>(std::max(upNear, downNear)) / kPoints >= 0.5 - kSure) unsure = true;
+    side = 0;
+    drive = 0;
+  }
+  // Nothing that decides within reach: Run's state, from as far back as the run may have moved
+  // it (a wave that repeats is judged by its one period).
+  return {unsure && !repeats ? std::max(most, lo) : from, firstSide()};
 }
 
 void AnalogBench::kickTrigger(int side, double rest) {
@@ -1412,6 +1470,12 @@ void AnalogBench::skipByMap(double t) {
 }
 
 void AnalogBench::restart(double t) {
+  // Nothing changed but the time, past what a run on costs: a slow filter's settle runs on
+  // from where the record ends, not from a DC point ten of its time constants back.
+  const bool carry = !slow_ && net && stepper_ && stepper_->on() && !dirty && count > 0 && same(cfg(), cfgSeen) &&
+                     same(genSig(), sig) && t > recEnd() && stepFor(periodT()) == dt;
+  const double carryFrom = recEnd();
+  if (carry) stepper_->sync();
   linMap_.clear();
   linPer_ = 0;
   slow_.reset();
@@ -1454,8 +1518,12 @@ void AnalogBench::restart(double t) {
   rec_.clear();
   pieceSteppers_.clear();
   stepper_.reset();
-  net.reset();
-  net = build();
+  double planFrom = 0, planH = 0, planN = 0;
+  const bool carried = carry && t0 > carryFrom && slowPlan(carryFrom, planFrom, planH, planN);
+  if (!carried) {
+    net.reset();
+    net = build();
+  }
   subSetup();
   probeFns.clear();
   lastRing_.forget();
@@ -1494,6 +1562,12 @@ void AnalogBench::restart(double t) {
     const double H = std::min(tauMin() * 10 * 2.6 * 72e6, 3600000.0);
     pinMean = cut && from - H < static_cast<double>(pa8->times.front()) ? 3.3 * highFrac(from, std::min(from + H, t))
                                                                           : 3.3 * highFrac(from - H, from);
+  }
+  if (carried) {
+    settling = false;
+    if (beginSlow(carryFrom) && !slowOn(t)) return;
+    finishRestart(t, false);
+    return;
   }
   const int64_t p0 = net->passes;
   if (!net->dc(from)) ++dcFailed;
@@ -1701,20 +1775,34 @@ bool AnalogBench::driftFromRun() {
   return true;
 }
 
-bool AnalogBench::beginSlow() {
+bool AnalogBench::slowPlan(double carryFrom, double &from, double &h, double &n) const {
   const GenChannel &c = gen.channels[0];
   if (plainStart || !fastSteps || group() != AnGroup::filter || !c.on || c.wave == GenWave::noise || !(t0 > 0) ||
       windowSettles(dt) || periodSettles())
     return false;
   // From Run's own DC point where the fade reaches back that far.
   const double span = std::min(t0, kSlowFade * slowestTau() * 72e6);
-  const double n = std::min(std::ceil(span / dt - 1e-9), slowMost(span));
-  const double h = span / n;
+  n = std::min(std::ceil(span / dt - 1e-9), slowMost(span));
+  h = span / n;
   // Steps that would not follow the wave itself would settle the circuit to another source.
   if (!(n >= 1) || h > periodT() / kSlowPerPeriod) return false;
+  from = t0 - span;
+  // Carried on from the record's end: no more steps than a fresh settle's, over the gap alone
+  // (as fine as the record's where they reach).
+  if (carryFrom < t0) {
+    from = carryFrom;
+    n = std::min(n, std::ceil((t0 - from) / dt - 1e-9));
+    h = (t0 - from) / n;
+  }
+  return true;
+}
+
+bool AnalogBench::beginSlow(double carryFrom) {
+  double from = 0, h = 0, n = 0;
+  if (!slowPlan(carryFrom, from, h, n)) return false;
   slow_ = Stepper::make(*net, 7.2e7 / h);
   if (!slow_) return false;
-  slowFrom_ = t0 - span;
+  slowFrom_ = from;
   slowH_ = h;
   slowN_ = n;
   slowI_ = 0;

@@ -339,6 +339,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
     int side;  // +1 the high rail, −1 the low one
   };
   TriggerStart triggerStart(double t, double from) const;
+  // The same where the wave is too fast for the output to finish a swing within a period.
+  TriggerStart fastTriggerStart(double t, double from) const;
   // The rail a run from Run leaves the trigger's balance for: the way the source first moves
   // from the mean its DC point holds (up where it never moves: the op-amp's offset is positive).
   int firstSide() const;
@@ -472,7 +474,11 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // fine steps.
   // beginSlow: whether it applies, its stepper made; slowOn: its steps on, as many as a paced
   // piece has samples to run (all of them unpaced), true once it is done.
-  bool beginSlow();
+  // carryFrom: the record's end, where a restart with nothing changed carries the net on from
+  // (its settle then runs over the gap alone); infinite for a fresh start.
+  bool beginSlow(double carryFrom = INFINITY);
+  // Where beginSlow starts, its step and how many: false where it does not apply.
+  bool slowPlan(double carryFrom, double &from, double &h, double &n) const;
   // A filter under a wave that repeats every whole number of steps, a ring's worth at most:
   // its restart settles the period itself (settlePeriodic), exactly and at a few periods' cost,
   // with no slow settle before it.

@@ -1162,4 +1162,30 @@ TEST(AnalogBench, ASlowFilterRunsOnFromItsSettledPeriod) {
   whole.advance(end);
   for (double x = whole.recEnd() - 4000 * whole.dt; x <= whole.recEnd(); x += 97 * whole.dt)
     EXPECT_NEAR(whole.voltsAt(203, x), run.voltsAt(203, x), 1e-6) << x;
+  // Periods too long to copy (the tank's 25 ns steps under 100 Hz, 400,000 of them): a ×1 frame's
+  // jump costs more than a restart, which carries the record on from its end rather than
+  // settling afresh in coarse steps from a DC point 0.2 s back (the sine 8e-8 V off the run,
+  // the square's ring 9e-6 V).
+  for (const auto &[wave, tol] : {std::pair{GenWave::sine, 1e-11}, std::pair{GenWave::square, 3e-6}}) {
+    SignalGen gt;
+    Scope st;
+    scopePresets().at("an_tank").apply(st, gt);
+    gt.channels[0].wave = wave;
+    gt.channels[0].freq = 100;
+    AnalogBench frames(gt), on(gt);
+    for (AnalogBench *b : {&frames, &on}) {
+      AnalogPreset::preset(*b, "an_tank");
+      b->scope = &st;
+      b->setFRi(9);
+      b->fCi = 3;
+      b->fLi = 0;
+    }
+    const int64_t last = 72000 * 304;
+    for (int64_t t = 72000 * 16; t <= last; t += 72000 * 16) frames.advance(t);
+    EXPECT_GT(frames.restarts, 1);
+    on.advance(0);
+    runOn(on, last);
+    for (double x = on.recEnd() - 4000 * on.dt; x <= on.recEnd(); x += 97 * on.dt)
+      EXPECT_NEAR(frames.voltsAt(203, x), on.voltsAt(203, x), tol) << x;
+  }
 }

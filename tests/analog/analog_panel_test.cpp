@@ -868,6 +868,16 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
          c.symmetry = 59;
        },
        72000 * 40},
+      // A trigger under a lopsided square too fast for a swing within a period: its long side,
+      // past a threshold with the noise, drives the output there over some periods, which the
+      // short side cannot undo (a restart held the rail its first motion picks).
+      {"an_schmitt", [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::square;
+         c.freq = 1591822;
+         c.amp = 2.21;
+         c.duty = 9;
+       },
+       72000 * 40},
   };
   auto lines = [](Rig &r) {
     std::vector<std::string> out;
