@@ -214,8 +214,8 @@ std::optional<std::vector<std::string>> offeredPaths(Stand stand, const std::str
 
 // The amplifier's, the pair's and the switch's examples (EDGE_STAND: trAmp, twoTr or trSwitch;
 // all three without it), each knob at both ends one at a time; the generator's rate, level,
-// waves and modes at theirs too (the switch: PA8's PWM at its fastest and slowest, duties of
-// one tick and all but one). EDGE_ONLY=id, EDGE_MS (500), EDGE_SHOW as above.
+// waves and modes at theirs too (the switch and the pair's high side: PA8's PWM at its fastest
+// and slowest, duties of one tick and all but one). EDGE_ONLY=id, EDGE_MS (500), EDGE_SHOW as above.
 TEST(TrStands, DISABLED_CatalogueKnobEdgesAreTheSameInEveryFraming) {
   const int64_t endMs = std::getenv("EDGE_MS") ? std::atoll(std::getenv("EDGE_MS")) : 500;
   const char *only = std::getenv("EDGE_ONLY");
@@ -237,11 +237,11 @@ TEST(TrStands, DISABLED_CatalogueKnobEdgesAreTheSameInEveryFraming) {
       for (const auto &[path, groups] : knobs)
         if (std::find(offered.begin(), offered.end(), path) != offered.end())
           for (const Sets &g : groups) tries.emplace_back("", g, "");
-      if (stand == Stand::trSwitch) {
-        // Only where the example drives PA8 from a timer.
-        if (ex.code(false).find("TIM1") != std::string::npos)
-          for (const auto &[name, code] : pwms) tries.emplace_back("pwm " + name, Sets{}, code);
-      } else {
+      // Where the example drives PA8 from a timer, and the pair's high-side switch, which follows PA8.
+      if ((stand == Stand::trSwitch && ex.code(false).find("TIM1") != std::string::npos) ||
+          std::find(offered.begin(), offered.end(), "two.npnDriver") != offered.end())
+        for (const auto &[name, code] : pwms) tries.emplace_back("pwm " + name, Sets{}, code);
+      if (stand != Stand::trSwitch) {
         for (const auto &[path, groups] : generatorEnds())
           for (const Sets &g : groups) tries.emplace_back("", g, "");
       }
