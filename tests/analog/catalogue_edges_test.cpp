@@ -273,9 +273,9 @@ std::string valueOf(SandboxSession &s, const std::string &path) {
 }
 
 // The example run from Run on `before`, turned to `after` at `editMs` as a user turns it (the
-// Freq knob through its keys, which move the wave's phase, except in framing 0), then on to
-// the end: 0 in the tool's 16 ms frames; 1 the window's timed frames at ×1; 2 at ×10 before
-// the edit and ×1 after it; 3 at ×1 before and ×10 after, Stop and Run at the edit.
+// Freq knob through its keys, which move the wave's phase, except in framing 1), then on to
+// the end: 1 in the tool's 16 ms frames; 2 the window's timed frames at ×1; 3 at ×10 before
+// the edit and ×1 after it; 4 at ×1 before and ×10 after, Stop and Run at the edit.
 std::vector<std::string> editedLines(Stand stand, const std::string &id, const Sets &before, const Sets &after,
                                      int64_t editMs, int64_t endMs, int framing) {
   frame::Options o;
@@ -291,28 +291,28 @@ std::vector<std::string> editedLines(Stand stand, const std::string &id, const S
   const int64_t ms = 72000, edit = editMs * ms, end = endMs * ms;
   int64_t clock = 0;
   auto frames = [&](int64_t to, int speed) {
-    if (framing == 0) return runFramed(*s, to, 16 * ms, 7200);
+    if (framing == 1) return runFramed(*s, to, 16 * ms, 7200);
     s->setSpeed(speed == 1 ? 3 : 6);
     const int64_t frameTicks = speed * 16'667 * 72;
     while (to - s->board->time >= frameTicks) s->onTick(clock += 16'667);
   };
-  if (framing != 0) {
+  if (framing != 1) {
     s->frameClock = [] { return int64_t{0}; };
     s->start();
   }
-  frames(edit, framing == 2 ? 10 : 1);
-  if (framing == 3) s->run();  // Stop
+  frames(edit, framing == 3 ? 10 : 1);
+  if (framing == 4) s->run();  // Stop
   for (const auto &[k, v] : after) {
-    if (framing != 0 && k == "gen1.freq") {
+    if (framing != 1 && k == "gen1.freq" && !std::getenv("EDIT_SETFREQ")) {
       s->gen.channels[0].retune(std::stod(v));
       s->benchChanged();
     } else if (auto e = frame::set(*s, k, v)) {
       return {"refused: " + *e};
     }
   }
-  if (framing == 3) s->run();  // Run
-  frames(end, framing == 3 ? 10 : 1);
-  if (framing != 0) {
+  if (framing == 4) s->run();  // Run
+  frames(end, framing == 4 ? 10 : 1);
+  if (framing != 1) {
     s->running = false;
     s->frameClock = nullptr;
   }
@@ -328,7 +328,9 @@ std::vector<std::string> editedLines(Stand stand, const std::string &id, const S
 // Random settings turned mid-run to other random settings, against those settings asked whole
 // (the tool from Run): the knobs' ends of the tables above, a random rate and level of channel 1
 // now and then. EDIT_STAND (trAmp or twoTr; both without), EDIT_SEED (1), EDIT_N (40), EDIT_MS
-// (the end; random 300–2500 ms without), EDIT_ONLY=id, EDIT_SHOW.
+// (the end; random 300–2500 ms without), EDIT_ONLY=id, EDGE_SHOW; EDIT_SETS="id editMs endMs
+// k=v ... -- k=v ..." one edit by hand; EDIT_SETFREQ sets the rate as the tool does, the
+// phase left where it was, in every framing.
 TEST(TrStands, DISABLED_EditsMidRunEndAsTheSettingsAskedWhole) {
   const int n = std::getenv("EDIT_N") ? std::atoi(std::getenv("EDIT_N")) : 40;
   std::mt19937 rng(std::getenv("EDIT_SEED") ? static_cast<unsigned>(std::atoi(std::getenv("EDIT_SEED"))) : 1u);
@@ -344,7 +346,7 @@ TEST(TrStands, DISABLED_EditsMidRunEndAsTheSettingsAskedWhole) {
   ASSERT_FALSE(examples.empty());
   int cases = 0, differ = 0;
   for (int i = 0; i < n; ++i) {
-    const auto &[stand, id] = examples[pick(examples.size())];
+    auto [stand, id] = examples[pick(examples.size())];
     const auto paths = offeredPaths(stand, id);
     ASSERT_TRUE(paths) << id;
     // The groups this example offers, its own knobs' and the generator's.
@@ -366,8 +368,21 @@ TEST(TrStands, DISABLED_EditsMidRunEndAsTheSettingsAskedWhole) {
       if (pick(3) == 0) out.emplace_back("gen1.amp", base::shortest(std::round(uni(0.05, 12) * 100) / 100));
       return out;
     };
-    const Sets before = draw(2);
-    Sets after = draw(3);
+    Sets before = draw(2), after = draw(3);
+    int64_t endMs = std::getenv("EDIT_MS") ? std::atoll(std::getenv("EDIT_MS")) : 300 + static_cast<int64_t>(pick(2201));
+    int64_t editMs = endMs / 5 + static_cast<int64_t>(pick(static_cast<size_t>(endMs * 3 / 5)));
+    if (const char *one = std::getenv("EDIT_SETS")) {
+      // "id edit end k=v ... -- k=v ...": one edit by hand.
+      std::istringstream in(one);
+      in >> id >> editMs >> endMs;
+      stand = findExample(id)->stand;
+      before.clear();
+      after.clear();
+      Sets *to = &before;
+      for (std::string kv; in >> kv;)
+        if (kv == "--") to = &after;
+        else to->emplace_back(kv.substr(0, kv.find('=')), kv.substr(kv.find('=') + 1));
+    }
     // What `before` set and `after` does not goes back to the example's own value, first.
     {
       frame::Options o;
@@ -383,9 +398,6 @@ TEST(TrStands, DISABLED_EditsMidRunEndAsTheSettingsAskedWhole) {
           back.emplace_back(k, valueOf(*fresh, k));
       after.insert(after.begin(), back.begin(), back.end());
     }
-    const int64_t endMs = std::getenv("EDIT_MS") ? std::atoll(std::getenv("EDIT_MS"))
-                                                  : 300 + static_cast<int64_t>(pick(2201));
-    const int64_t editMs = endMs / 5 + static_cast<int64_t>(pick(static_cast<size_t>(endMs * 3 / 5)));
     std::ostringstream what;
     what << id << " from";
     for (const auto &[k, v] : before) what << " " << k << "=" << v;
@@ -393,8 +405,10 @@ TEST(TrStands, DISABLED_EditsMidRunEndAsTheSettingsAskedWhole) {
     for (const auto &[k, v] : after) what << " " << k << "=" << v;
     what << " end " << endMs;
     std::vector<std::vector<std::string>> seen{edgeLines(id, after, endMs, 0, stand)};
-    for (int framing = 0; framing < 4; ++framing)
+    for (int framing = 1; framing <= 4; ++framing)
       seen.push_back(editedLines(stand, id, before, after, editMs, endMs, framing));
+    // 5: the settings whole in the window's frames at ×1, which tells an edit's fault from a framing's.
+    seen.push_back(edgeLines(id, after, endMs, 1, stand));
     tally(cases, differ, what.str(), seen);
   }
   std::cout << differ << " of " << cases << " edits differ from their settings asked whole\n";
