@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -412,5 +413,59 @@ TEST(TrStands, DISABLED_EditsMidRunEndAsTheSettingsAskedWhole) {
     tally(cases, differ, what.str(), seen);
   }
   std::cout << differ << " of " << cases << " edits differ from their settings asked whole\n";
+  EXPECT_EQ(differ, 0);
+}
+
+// The Freq keys move channel 1's phase, so the same settings reached by other keys run a wave
+// of another phase: random settings of the amplifier's and the pair's examples (the knobs' ends
+// above, random rates, levels and shapes) asked whole at four phases, every panel line compared.
+// Its report's "framing k" is the k-th phase. PHASE_STAND (trAmp or twoTr; both without), PHASE_SEED
+// (1), PHASE_N (40), EDGE_SHOW.
+TEST(TrStands, DISABLED_PanelLinesAreTheSameAtEveryPhase) {
+  const int n = std::getenv("PHASE_N") ? std::atoi(std::getenv("PHASE_N")) : 40;
+  std::mt19937 rng(std::getenv("PHASE_SEED") ? static_cast<unsigned>(std::atoi(std::getenv("PHASE_SEED"))) : 1u);
+  auto pick = [&rng](size_t k) { return std::uniform_int_distribution<size_t>(0, k - 1)(rng); };
+  auto uni = [&rng](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+  const char *standOnly = std::getenv("PHASE_STAND");
+  std::vector<std::pair<Stand, std::string>> examples;
+  for (const Stand stand : {Stand::trAmp, Stand::twoTr})
+    if (!standOnly || std::string(standName(stand)) == standOnly)
+      for (const SandboxExample &ex : examplesFor(stand)) examples.emplace_back(stand, ex.id);
+  int cases = 0, differ = 0;
+  for (int i = 0; i < n; ++i) {
+    const auto &[stand, id] = examples[pick(examples.size())];
+    const auto paths = offeredPaths(stand, id);
+    ASSERT_TRUE(paths) << id;
+    Sets sets;
+    for (const auto &[s, knobs] : standEnds())
+      if (s == stand)
+        for (const auto &[path, gs] : knobs)
+          if (std::find(paths->begin(), paths->end(), path) != paths->end() && pick(3) == 0) {
+            const Sets &g = gs[pick(gs.size())];
+            sets.insert(sets.end(), g.begin(), g.end());
+          }
+    const char *waves[] = {"sine", "square", "ramp", "pulse"};
+    const std::string wave = waves[pick(4)];
+    const double f = std::round(std::pow(10.0, uni(0, 5.6)) * 10) / 10;
+    sets.emplace_back("gen1.wave", wave);
+    sets.emplace_back("gen1.freq", base::shortest(f));
+    sets.emplace_back("gen1.amp", base::shortest(std::round(uni(0.05, 12) * 100) / 100));
+    if (wave == "square") sets.emplace_back("gen1.duty", base::shortest(std::array<double, 5>{0, 1, 50, 99, 100}[pick(5)]));
+    if (wave == "ramp") sets.emplace_back("gen1.symmetry", base::shortest(std::array<double, 4>{0, 18, 50, 100}[pick(4)]));
+    if (wave == "pulse") sets.emplace_back("gen1.width", base::shortest(std::round(uni(0.001, 0.999) / f * 1e9) / 1e9));
+    const int64_t endMs = 300 + static_cast<int64_t>(pick(2201));
+    std::ostringstream what;
+    what << id;
+    for (const auto &[k, v] : sets) what << " " << k << "=" << v;
+    what << " end " << endMs;
+    std::vector<std::vector<std::string>> seen;
+    for (const char *phase : {"0", "137.5", "275", "-61"}) {
+      Sets at = sets;
+      at.emplace_back("gen1.phase", phase);
+      seen.push_back(edgeLines(id, at, endMs, 0, stand));
+    }
+    tally(cases, differ, what.str(), seen);
+  }
+  std::cout << differ << " of " << cases << " settings differ with the phase\n";
   EXPECT_EQ(differ, 0);
 }
