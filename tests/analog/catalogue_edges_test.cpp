@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <optional>
+#include <random>
 #include <sstream>
 #include <tuple>
 
 #include "framing_diff.h"
+#include "base/numtext.h"
 #include "sandbox/examples/examples.h"
 #include "sandbox/session/stand_frame.h"
 
@@ -138,22 +143,20 @@ std::string pa8Pwm(int psc, int arr, int ccr) {
 
 }  // namespace
 
-// The amplifier's, the pair's and the switch's examples (EDGE_STAND: trAmp, twoTr or trSwitch;
-// all three without it), each knob at both ends one at a time; the generator's rate, level,
-// waves and modes at theirs too (the switch: PA8's PWM at its fastest and slowest, duties of
-// one tick and all but one). EDGE_ONLY=id, EDGE_MS (500), EDGE_SHOW as above.
-TEST(TrStands, DISABLED_CatalogueKnobEdgesAreTheSameInEveryFraming) {
-  const int64_t endMs = std::getenv("EDGE_MS") ? std::atoll(std::getenv("EDGE_MS")) : 500;
-  const char *only = std::getenv("EDGE_ONLY");
-  const char *standOnly = std::getenv("EDGE_STAND");
-  using Ends = std::vector<std::pair<std::string, std::vector<Sets>>>;
-  // Each entry: a knob's path and the setting groups tried with it.
-  auto ends = [](const std::string &path, std::vector<std::string> vs) {
-    std::vector<Sets> out;
-    for (std::string &v : vs) out.push_back({{path, std::move(v)}});
-    return std::pair<std::string, std::vector<Sets>>{path, std::move(out)};
-  };
-  const Ends generator = {
+namespace {
+
+// Each entry: a knob's path and the setting groups tried with it.
+using Ends = std::vector<std::pair<std::string, std::vector<Sets>>>;
+
+std::pair<std::string, std::vector<Sets>> ends(const std::string &path, std::vector<std::string> vs) {
+  std::vector<Sets> out;
+  for (std::string &v : vs) out.push_back({{path, std::move(v)}});
+  return {path, std::move(out)};
+}
+
+// Channel 1's rate, level, waves and modes at their ends.
+const Ends &generatorEnds() {
+  static const Ends e = {
       ends("gen1.freq", {"1", "1000000", "10000000"}),
       ends("gen1.amp", {"0", "0.01", "20", "100"}),
       ends("gen1.offset", {"-100", "100"}),
@@ -170,7 +173,12 @@ TEST(TrStands, DISABLED_CatalogueKnobEdgesAreTheSameInEveryFraming) {
         {{"gen1.mode", "mod"}, {"gen1.modType", "fm"}, {"gen1.fmDev", "10000000"}, {"gen1.modFreq", "0.01"}},
         {{"gen1.mode", "mod"}, {"gen1.modType", "pwm"}, {"gen1.wave", "square"}, {"gen1.pwmDev", "49.99"}}}},
   };
-  const std::vector<std::pair<Stand, Ends>> stands = {
+  return e;
+}
+
+// Each stand's own knobs at both ends.
+const std::vector<std::pair<Stand, Ends>> &standEnds() {
+  static const std::vector<std::pair<Stand, Ends>> e = {
       {Stand::trAmp,
        {ends("amp.vcc", {"5", "12"}), ends("amp.bypass", {"false", "true"}), ends("amp.heavyLoad", {"false", "true"}),
         ends("amp.att", {"1", "0.01"}), ends("amp.bias", {"0", "1"})}},
@@ -186,37 +194,56 @@ TEST(TrStands, DISABLED_CatalogueKnobEdgesAreTheSameInEveryFraming) {
         ends("trBench.clamp", {"none", "zener"}), ends("trBench.npnDriver", {"false", "true"}),
         ends("trBench.rPull", {"1000", "100000"})}},
   };
+  return e;
+}
+
+// The paths an example's panel offers; none without a session.
+std::optional<std::vector<std::string>> offeredPaths(Stand stand, const std::string &id) {
+  frame::Options o;
+  o.stand = stand;
+  o.example = id;
+  std::string err;
+  auto s = frame::prepare(o, err);
+  if (!s) return std::nullopt;
+  std::vector<std::string> offered;
+  for (const PanelItem &p : frame::panel(*s, false))
+    if (!p.path.empty()) offered.push_back(p.path);
+  return offered;
+}
+
+}  // namespace
+
+// The amplifier's, the pair's and the switch's examples (EDGE_STAND: trAmp, twoTr or trSwitch;
+// all three without it), each knob at both ends one at a time; the generator's rate, level,
+// waves and modes at theirs too (the switch and the pair's high side: PA8's PWM at its fastest
+// and slowest, duties of one tick and all but one). EDGE_ONLY=id, EDGE_MS (500), EDGE_SHOW as above.
+TEST(TrStands, DISABLED_CatalogueKnobEdgesAreTheSameInEveryFraming) {
+  const int64_t endMs = std::getenv("EDGE_MS") ? std::atoll(std::getenv("EDGE_MS")) : 500;
+  const char *only = std::getenv("EDGE_ONLY");
+  const char *standOnly = std::getenv("EDGE_STAND");
   // The switch's PWMs: 6 MHz at half, one tick of 6 MHz, all but one tick of 10 kHz, 10 Hz.
   const std::vector<std::pair<std::string, std::string>> pwms = {{"6MHz/50%", pa8Pwm(0, 11, 6)},
                                                                  {"6MHz/1tick", pa8Pwm(0, 11, 1)},
                                                                  {"10kHz/7199", pa8Pwm(0, 7199, 7199)},
                                                                  {"10Hz/50%", pa8Pwm(719, 9999, 5000)}};
   int cases = 0, differ = 0;
-  for (const auto &[stand, knobs] : stands) {
+  for (const auto &[stand, knobs] : standEnds()) {
     if (standOnly && std::string(standName(stand)) != standOnly) continue;
     for (const SandboxExample &ex : examplesFor(stand)) {
       if (only && ex.id != only) continue;
-      std::vector<std::string> offered;
-      {
-        frame::Options o;
-        o.stand = stand;
-        o.example = ex.id;
-        std::string err;
-        auto s = frame::prepare(o, err);
-        if (!s) continue;
-        for (const PanelItem &p : frame::panel(*s, false))
-          if (!p.path.empty()) offered.push_back(p.path);
-      }
+      const auto paths = offeredPaths(stand, ex.id);
+      if (!paths) continue;
+      const std::vector<std::string> &offered = *paths;
       std::vector<std::tuple<std::string, Sets, std::string>> tries;  // what, sets, code
       for (const auto &[path, groups] : knobs)
         if (std::find(offered.begin(), offered.end(), path) != offered.end())
           for (const Sets &g : groups) tries.emplace_back("", g, "");
-      if (stand == Stand::trSwitch) {
-        // Only where the example drives PA8 from a timer.
-        if (ex.code(false).find("TIM1") != std::string::npos)
-          for (const auto &[name, code] : pwms) tries.emplace_back("pwm " + name, Sets{}, code);
-      } else {
-        for (const auto &[path, groups] : generator)
+      // Where the example drives PA8 from a timer, and the pair's high-side switch, which follows PA8.
+      if ((stand == Stand::trSwitch && ex.code(false).find("TIM1") != std::string::npos) ||
+          std::find(offered.begin(), offered.end(), "two.npnDriver") != offered.end())
+        for (const auto &[name, code] : pwms) tries.emplace_back("pwm " + name, Sets{}, code);
+      if (stand != Stand::trSwitch) {
+        for (const auto &[path, groups] : generatorEnds())
           for (const Sets &g : groups) tries.emplace_back("", g, "");
       }
       for (const auto &[label, sets, code] : tries) {
@@ -231,5 +258,214 @@ TEST(TrStands, DISABLED_CatalogueKnobEdgesAreTheSameInEveryFraming) {
     }
   }
   std::cout << differ << " of " << cases << " settings differ between framings\n";
+  EXPECT_EQ(differ, 0);
+}
+
+namespace {
+
+// A setting's present value by its path ("" for none).
+std::string valueOf(SandboxSession &s, const std::string &path) {
+  const size_t dot = path.find('.');
+  for (const frame::SettingOwner &o : frame::owners())
+    if (o.prefix == path.substr(0, dot))
+      for (frame::Field &f : o.fields(s))
+        if (f.name == path.substr(dot + 1)) return f.get();
+  return "";
+}
+
+// The example run from Run on `before`, turned to `after` at `editMs` as a user turns it (the
+// Freq knob through its keys, which move the wave's phase, except in framing 1), then on to
+// the end: 1 in the tool's 16 ms frames; 2 the window's timed frames at ×1; 3 at ×10 before
+// the edit and ×1 after it; 4 at ×1 before and ×10 after, Stop and Run at the edit.
+std::vector<std::string> editedLines(Stand stand, const std::string &id, const Sets &before, const Sets &after,
+                                     int64_t editMs, int64_t endMs, int framing) {
+  frame::Options o;
+  o.stand = stand;
+  o.example = id;
+  o.sets = before;
+  std::string err;
+  auto s = frame::prepare(o, err);
+  if (!s) return {"no session: " + err};
+  s->edit(findExample(id)->code(false));
+  if (!s->buildProgram()) return {"no build"};
+  frame::benchFrame(*s);
+  const int64_t ms = 72000, edit = editMs * ms, end = endMs * ms;
+  int64_t clock = 0;
+  auto frames = [&](int64_t to, int speed) {
+    if (framing == 1) return runFramed(*s, to, 16 * ms, 7200);
+    s->setSpeed(speed == 1 ? 3 : 6);
+    const int64_t frameTicks = speed * 16'667 * 72;
+    while (to - s->board->time >= frameTicks) s->onTick(clock += 16'667);
+  };
+  if (framing != 1) {
+    s->frameClock = [] { return int64_t{0}; };
+    s->start();
+  }
+  frames(edit, framing == 3 ? 10 : 1);
+  if (framing == 4) s->run();  // Stop
+  for (const auto &[k, v] : after) {
+    if (framing != 1 && k == "gen1.freq" && !std::getenv("EDIT_SETFREQ")) {
+      s->gen.channels[0].retune(std::stod(v));
+      s->benchChanged();
+    } else if (auto e = frame::set(*s, k, v)) {
+      return {"refused: " + *e};
+    }
+  }
+  if (framing == 4) s->run();  // Run
+  frames(end, framing == 4 ? 10 : 1);
+  if (framing != 1) {
+    s->running = false;
+    s->frameClock = nullptr;
+  }
+  runFramed(*s, end, end, 7200);
+  std::vector<std::string> out;
+  for (const PanelItem &p : frame::panel(*s, false))
+    if (p.path.empty() && p.kind != PanelKind::muted) out.push_back(p.label + "\t" + p.value + "\t" + p.note);
+  return out;
+}
+
+}  // namespace
+
+// Random settings turned mid-run to other random settings, against those settings asked whole
+// (the tool from Run): the knobs' ends of the tables above, a random rate and level of channel 1
+// now and then. EDIT_STAND (trAmp or twoTr; both without), EDIT_SEED (1), EDIT_N (40), EDIT_MS
+// (the end; random 300–2500 ms without), EDIT_ONLY=id, EDGE_SHOW; EDIT_SETS="id editMs endMs
+// k=v ... -- k=v ..." one edit by hand; EDIT_SETFREQ sets the rate as the tool does, the
+// phase left where it was, in every framing.
+TEST(TrStands, DISABLED_EditsMidRunEndAsTheSettingsAskedWhole) {
+  const int n = std::getenv("EDIT_N") ? std::atoi(std::getenv("EDIT_N")) : 40;
+  std::mt19937 rng(std::getenv("EDIT_SEED") ? static_cast<unsigned>(std::atoi(std::getenv("EDIT_SEED"))) : 1u);
+  auto pick = [&rng](size_t k) { return std::uniform_int_distribution<size_t>(0, k - 1)(rng); };
+  auto uni = [&rng](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+  const char *only = std::getenv("EDIT_ONLY");
+  const char *standOnly = std::getenv("EDIT_STAND");
+  std::vector<std::pair<Stand, std::string>> examples;
+  for (const auto &[stand, knobs] : standEnds())
+    if (stand != Stand::trSwitch && (!standOnly || std::string(standName(stand)) == standOnly))
+      for (const SandboxExample &ex : examplesFor(stand))
+        if (!only || ex.id == only) examples.emplace_back(stand, ex.id);
+  ASSERT_FALSE(examples.empty());
+  int cases = 0, differ = 0;
+  for (int i = 0; i < n; ++i) {
+    auto [stand, id] = examples[pick(examples.size())];
+    const auto paths = offeredPaths(stand, id);
+    ASSERT_TRUE(paths) << id;
+    // The groups this example offers, its own knobs' and the generator's.
+    std::vector<const Sets *> groups;
+    for (const auto &[s, knobs] : standEnds())
+      if (s == stand)
+        for (const auto &[path, gs] : knobs)
+          if (std::find(paths->begin(), paths->end(), path) != paths->end())
+            for (const Sets &g : gs) groups.push_back(&g);
+    for (const auto &[path, gs] : generatorEnds())
+      for (const Sets &g : gs) groups.push_back(&g);
+    auto draw = [&](size_t most) {
+      Sets out;
+      for (size_t k = pick(most + 1); k > 0; --k) {
+        const Sets &g = *groups[pick(groups.size())];
+        out.insert(out.end(), g.begin(), g.end());
+      }
+      if (pick(2) == 0) out.emplace_back("gen1.freq", base::shortest(std::round(std::pow(10.0, uni(0, 5.5)) * 10) / 10));
+      if (pick(3) == 0) out.emplace_back("gen1.amp", base::shortest(std::round(uni(0.05, 12) * 100) / 100));
+      return out;
+    };
+    Sets before = draw(2), after = draw(3);
+    int64_t endMs = std::getenv("EDIT_MS") ? std::atoll(std::getenv("EDIT_MS")) : 300 + static_cast<int64_t>(pick(2201));
+    int64_t editMs = endMs / 5 + static_cast<int64_t>(pick(static_cast<size_t>(endMs * 3 / 5)));
+    if (const char *one = std::getenv("EDIT_SETS")) {
+      // "id edit end k=v ... -- k=v ...": one edit by hand.
+      std::istringstream in(one);
+      in >> id >> editMs >> endMs;
+      stand = findExample(id)->stand;
+      before.clear();
+      after.clear();
+      Sets *to = &before;
+      for (std::string kv; in >> kv;)
+        if (kv == "--") to = &after;
+        else to->emplace_back(kv.substr(0, kv.find('=')), kv.substr(kv.find('=') + 1));
+    }
+    // What `before` set and `after` does not goes back to the example's own value, first.
+    {
+      frame::Options o;
+      o.stand = stand;
+      o.example = id;
+      std::string err;
+      auto fresh = frame::prepare(o, err);
+      ASSERT_TRUE(fresh) << err;
+      Sets back;
+      for (const auto &[k, v] : before)
+        if (std::none_of(after.begin(), after.end(), [&k](const auto &kv) { return kv.first == k; }) &&
+            std::none_of(back.begin(), back.end(), [&k](const auto &kv) { return kv.first == k; }))
+          back.emplace_back(k, valueOf(*fresh, k));
+      after.insert(after.begin(), back.begin(), back.end());
+    }
+    std::ostringstream what;
+    what << id << " from";
+    for (const auto &[k, v] : before) what << " " << k << "=" << v;
+    what << " at " << editMs << " ms to";
+    for (const auto &[k, v] : after) what << " " << k << "=" << v;
+    what << " end " << endMs;
+    std::vector<std::vector<std::string>> seen{edgeLines(id, after, endMs, 0, stand)};
+    for (int framing = 1; framing <= 4; ++framing)
+      seen.push_back(editedLines(stand, id, before, after, editMs, endMs, framing));
+    // 5: the settings whole in the window's frames at ×1, which tells an edit's fault from a framing's.
+    seen.push_back(edgeLines(id, after, endMs, 1, stand));
+    tally(cases, differ, what.str(), seen);
+  }
+  std::cout << differ << " of " << cases << " edits differ from their settings asked whole\n";
+  EXPECT_EQ(differ, 0);
+}
+
+// The Freq keys move channel 1's phase, so the same settings reached by other keys run a wave
+// of another phase: random settings of the amplifier's and the pair's examples (the knobs' ends
+// above, random rates, levels and shapes) asked whole at four phases, every panel line compared.
+// Its report's "framing k" is the k-th phase. PHASE_STAND (trAmp or twoTr; both without), PHASE_SEED
+// (1), PHASE_N (40), EDGE_SHOW.
+TEST(TrStands, DISABLED_PanelLinesAreTheSameAtEveryPhase) {
+  const int n = std::getenv("PHASE_N") ? std::atoi(std::getenv("PHASE_N")) : 40;
+  std::mt19937 rng(std::getenv("PHASE_SEED") ? static_cast<unsigned>(std::atoi(std::getenv("PHASE_SEED"))) : 1u);
+  auto pick = [&rng](size_t k) { return std::uniform_int_distribution<size_t>(0, k - 1)(rng); };
+  auto uni = [&rng](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+  const char *standOnly = std::getenv("PHASE_STAND");
+  std::vector<std::pair<Stand, std::string>> examples;
+  for (const Stand stand : {Stand::trAmp, Stand::twoTr})
+    if (!standOnly || std::string(standName(stand)) == standOnly)
+      for (const SandboxExample &ex : examplesFor(stand)) examples.emplace_back(stand, ex.id);
+  int cases = 0, differ = 0;
+  for (int i = 0; i < n; ++i) {
+    const auto &[stand, id] = examples[pick(examples.size())];
+    const auto paths = offeredPaths(stand, id);
+    ASSERT_TRUE(paths) << id;
+    Sets sets;
+    for (const auto &[s, knobs] : standEnds())
+      if (s == stand)
+        for (const auto &[path, gs] : knobs)
+          if (std::find(paths->begin(), paths->end(), path) != paths->end() && pick(3) == 0) {
+            const Sets &g = gs[pick(gs.size())];
+            sets.insert(sets.end(), g.begin(), g.end());
+          }
+    const char *waves[] = {"sine", "square", "ramp", "pulse"};
+    const std::string wave = waves[pick(4)];
+    const double f = std::round(std::pow(10.0, uni(0, 5.6)) * 10) / 10;
+    sets.emplace_back("gen1.wave", wave);
+    sets.emplace_back("gen1.freq", base::shortest(f));
+    sets.emplace_back("gen1.amp", base::shortest(std::round(uni(0.05, 12) * 100) / 100));
+    if (wave == "square") sets.emplace_back("gen1.duty", base::shortest(std::array<double, 5>{0, 1, 50, 99, 100}[pick(5)]));
+    if (wave == "ramp") sets.emplace_back("gen1.symmetry", base::shortest(std::array<double, 4>{0, 18, 50, 100}[pick(4)]));
+    if (wave == "pulse") sets.emplace_back("gen1.width", base::shortest(std::round(uni(0.001, 0.999) / f * 1e9) / 1e9));
+    const int64_t endMs = 300 + static_cast<int64_t>(pick(2201));
+    std::ostringstream what;
+    what << id;
+    for (const auto &[k, v] : sets) what << " " << k << "=" << v;
+    what << " end " << endMs;
+    std::vector<std::vector<std::string>> seen;
+    for (const char *phase : {"0", "137.5", "275", "-61"}) {
+      Sets at = sets;
+      at.emplace_back("gen1.phase", phase);
+      seen.push_back(edgeLines(id, at, endMs, 0, stand));
+    }
+    tally(cases, differ, what.str(), seen);
+  }
+  std::cout << differ << " of " << cases << " settings differ with the phase\n";
   EXPECT_EQ(differ, 0);
 }
