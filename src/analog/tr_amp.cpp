@@ -906,6 +906,14 @@ SteppedWork TrAmp::carryStart(bool &done) {
     budget -= per;
     --m;
   }
+  // Still far from the orbit where the budget ends: the period map is no line over that
+  // deviation (a clipped stage pumps its capacitors), so what is left is stepped as well
+  // while it is no more than the budget again.
+  if (m > 0 && m * per <= kCarryMost && far()) {
+    for (SteppedWork w = settleRun(run, 0, k, k + m * per); w; w.resume()) co_yield 0;
+    k += m * per;
+    m = 0;
+  }
   if (m > 0) {
     // J^m (x − x*), the deviation left at T.
     std::vector<double> P(n * n, 0.0), B = J, dev(n, 0.0);
