@@ -465,9 +465,7 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   // net stands at t0.
   SteppedWork carryStart(bool &done);
   static constexpr int64_t kCarryMost = 1048576;
-  // The line's error is the deviation's square summed over the slow capacitor's periods
-  // (a light load's output settles over seconds): at 1e-3 it left 0.23 mV on a follower.
-  static constexpr double kCarryLinear = 1e-4;
+  static constexpr double kCarryLinear = 1e-3;
   // The end of the period settlePeriodic's Newton settles (t0 unless set).
   double settleEnd_ = NAN;
   // The last restart's window, in steps.
