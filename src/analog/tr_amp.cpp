@@ -214,6 +214,7 @@ std::unique_ptr<TrNet> TrAmp::build() {
   const double r2v = r2().value_or(0);
   bjt_ = nullptr;
   mos_ = nullptr;
+  loopB_ = {-1, -1};
   switch (mode) {
     case TrAmpMode::ce:
       N.cap("in", "b", 10e-6);
@@ -269,6 +270,8 @@ std::unique_ptr<TrNet> TrAmp::build() {
       N.res("in", "b1", 1e3);
       N.res("vcc", "c1", 4.7e3);
       bjt_ = &N.bjt("c1", "b1", "e");
+      loopB_ = {N.node("b1"), N.node("b2")};
+      loopE_ = N.node("e");
       N.res("c1", "b2", 10e3);
       N.res("b2", "gnd", 10e3);
       N.res("vcc", "out", 4.7e3);
@@ -907,6 +910,14 @@ SteppedWork TrAmp::carryStart(bool &done) {
     k += per;
     budget -= per;
     --m;
+  }
+  // Still far from the orbit where the budget ends: the period map is no line over that
+  // deviation (a clipped stage pumps its capacitors), so what is left is stepped as well
+  // while it is no more than the budget again.
+  if (m > 0 && m * per <= kCarryMost && far()) {
+    for (SteppedWork w = settleRun(run, 0, k, k + m * per); w; w.resume()) co_yield 0;
+    k += m * per;
+    m = 0;
   }
   if (m > 0) {
     // J^m (x − x*), the deviation left at T.
@@ -1875,18 +1886,37 @@ void TrAmp::stepTo(double tc) {
   havePrev_ = havePrev_ >= 1 ? 2 : 1;
   // The trigger steps from the last solution, as the whole system's Newton would; under
   // noise from it moved by the table's change, where that leaves its output where it is.
-  if (copy_.per() == 0 && jumps_.n > 0) {
+  if (copy_.per() == 0 && jumps_.n > 0 && !switching(prevV_.data())) {
     const double now = srcAt(tc);
     const auto out = static_cast<size_t>(probeNode[kProbeOut]);
     jumpStart(prevV_[static_cast<size_t>(srcNode())], now);
     if (!(std::fabs(N.v[out] - prevV_[out]) < kJumpOut)) N.v = prevV_;
-    if (N.tryStepReduced(tc - dt, tc)) {
+    if (reducedUnlessSwitching(tc)) {
       jumpLearn(now);
       return;
     }
     N.v = prevV_;
   }
-  if (!(copy_.per() == 0 && N.tryStepReduced(tc - dt, tc))) N.step(tc - dt, tc);
+  if (!(copy_.per() == 0 && !switching(N.v.data()) && reducedUnlessSwitching(tc))) N.step(tc - dt, tc);
+}
+
+bool TrAmp::switching(const double *v) const {
+  if (mode != TrAmpMode::schmitt || loopB_[0] < 0) return false;
+  for (const int b : loopB_)
+    if (!(v[static_cast<size_t>(b)] - v[static_cast<size_t>(loopE_)] > kLoopVbe)) return false;
+  return true;
+}
+
+bool TrAmp::reducedUnlessSwitching(double tc) {
+  TrNet &N = *net;
+  if (mode != TrAmpMode::schmitt) return N.tryStepReduced(tc - dt, tc);
+  // The step is undone where it ends with the loop closed: the capacitors' histories too.
+  switchSave_.clear();
+  saveState(switchSave_);
+  if (!N.tryStepReduced(tc - dt, tc)) return false;
+  if (!switching(N.v.data())) return true;
+  loadState(switchSave_.data());
+  return false;
 }
 
 void TrAmp::record(int64_t k, const double *v) {

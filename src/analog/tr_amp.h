@@ -493,6 +493,17 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   // solutions (the line through two, early on) where that is safe; from the last
   // solution where that start does not converge within a few passes.
   void stepTo(double tc);
+  // Whether both of the trigger's transistors conduct at v: the loop's gain may then pass 1,
+  // and a step's equations have more than one root near. There the whole system's Newton
+  // from the last solution takes the step, as every step solved does: the passes over the
+  // junctions alone may land on another root (the output 0.6 V apart at the switch).
+  bool switching(const double *v) const;
+  static constexpr double kLoopVbe = 0.5;
+  std::array<int, 2> loopB_{-1, -1};
+  int loopE_ = -1;
+  // tryStepReduced, undone (false) where it ends with the trigger's loop closed.
+  bool reducedUnlessSwitching(double tc);
+  std::vector<double> switchSave_;
   void record(int64_t k) { record(k, net->v.data()); }
   void record(int64_t k, const double *v);
   // Where steps start from the periods before and the kept factors serve, the next samples

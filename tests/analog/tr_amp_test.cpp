@@ -1452,13 +1452,27 @@ TEST(TrAmpSolver, SchmittSwitchesAsEveryStepSolvedDoes) {
   struct Case {
     double freq, vpp;
     int64_t endMs;
-  } cases[] = {{50, 2, 600}, {1000, 4, 600}, {2000, 4, 600}};
+    GenMode gm = GenMode::cont;
+    ModType mt = ModType::am;
+  } cases[] = {{50, 2, 600},
+               {1000, 4, 600},
+               {2000, 4, 600},
+               // Sources that never repeat at the step: each step solved on its own, where the
+               // passes over the junctions alone landed on another root at the switch (the
+               // output 0.8 V against 0.2 V, once every few carrier periods).
+               {2000, 3, 60, GenMode::mod, ModType::am},
+               {2000, 2, 30, GenMode::burst}};
   for (const Case &k : cases) {
+    SCOPED_TRACE(static_cast<int>(k.gm));
     SignalGen g, g2;
     TrAmp a(g), b(g2);
     for (TrAmp *x : {&a, &b}) {
       TrAmpPreset::preset(*x, std::string("tr_schmitt"));
       sine(x->gen, k.freq, k.vpp, 1.2);
+      GenChannel &c = x->gen.channels[0];
+      c.mode = k.gm;
+      c.modType = k.mt;
+      c.modFreq = 10;
     }
     b.plainSteps = true;
     const int64_t end = 72000 * k.endMs;
@@ -1468,9 +1482,13 @@ TEST(TrAmpSolver, SchmittSwitchesAsEveryStepSolvedDoes) {
     }
     a.advance(end);
     b.advance(end);
-    EXPECT_GT(a.copied, a.steps / 2) << k.freq;
+    if (k.gm == GenMode::cont) {
+      EXPECT_GT(a.copied, a.steps / 2) << k.freq;
+    }
+    // Every sample the record holds.
+    const double from = a.sampleAt(std::max<int64_t>(0, a.count - a.ringLen() + 1));
     double worst = 0;
-    for (double x = static_cast<double>(end) - 3 * 72e6 / k.freq; x <= static_cast<double>(end); x += a.dt)
+    for (double x = from; x <= static_cast<double>(end); x += a.dt)
       for (const TrProbe &p : a.nodes()) worst = std::max(worst, std::fabs(a.voltsAt(p.id, x) - b.voltsAt(p.id, x)));
     EXPECT_LT(worst, 1e-6) << k.freq;
     const TrReadout ra = a.analyze(), rb = b.analyze();

@@ -875,6 +875,17 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
       // Past a million steps (1.1 s at 5 kHz), the run from Run not settled yet: the burst's
       // period map carries the start on from the steps taken (0.1 V off from its orbit).
       {"tr_ce_q", [](TrAmp &, GenChannel &c) { c.mode = GenMode::burst; c.freq = 5000; c.amp = 4; }, true, 1100},
+      // Past a million steps at 10 kHz, still far from its orbit: the steps left are taken
+      // (the period map's line over that deviation left the traces 2.7 mV off).
+      {"tr_mos",
+       [](TrAmp &, GenChannel &c) {
+         c.mode = GenMode::mod;
+         c.modType = ModType::pwm;
+         c.wave = GenWave::pulse;
+         c.freq = 10000;
+         c.amp = 2;
+       },
+       true, 600},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.id);
