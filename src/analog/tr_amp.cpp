@@ -1997,7 +1997,12 @@ double repeatT(const GenChannel &c) {
 bool beyondStep(const GenChannel &c, double step) {
   if (!c.on || c.wave == GenWave::noise) return false;
   if (c.periodT() < kBandSteps * step) return true;
-  return c.wave == GenWave::pulse && c.width * 7.2e7 < kPulseSteps * step;  // width in s, 72e6 ticks a second
+  if (c.wave == GenWave::pulse && c.width * 7.2e7 < kPulseSteps * step) return true;  // width in s, 72e6 ticks a second
+  // A square's or a pulse's shorter level, high or low, spans the steps a pulse must: one that
+  // falls between the samples leaves the record without the wave, which is no missing signal.
+  if (c.wave != GenWave::square && c.wave != GenWave::pulse) return false;
+  const double high = std::clamp(c.wave == GenWave::square ? c.duty / 100 : c.width * c.freq, 0.0001, 0.9999);
+  return std::min(high, 1 - high) * c.periodT() < kPulseSteps * step;
 }
 
 bool TrAmp::aboveBandwidth() const { return beyondStep(gen.channels[0], nominalStep()); }

@@ -54,7 +54,8 @@ struct TrReadout {
   // Schmitt trigger's switching time before it (kThSwitch, or a step where that is longer).
   double thJump = 0;
   // The generator's period spans fewer than kBandSteps of the record's steps, or its pulse
-  // fewer than kPulseSteps: the record cannot show the waveform, and no figure is given.
+  // (or a square's shorter level) fewer than kPulseSteps: the record cannot show the
+  // waveform, and no figure is given.
   bool aboveBandwidth = false;
   // The record's steps a period; THD and the harmonics are left out below kHarmSteps
   // (harmCut), and above it taken back by what reading between the steps takes off them.
@@ -79,7 +80,8 @@ inline constexpr double kThJump = 0.05;
 inline constexpr double kNoiseStep = 36;
 inline constexpr double kPulseSteps = 2;
 // Whether channel c, on, is too fast for a record stepping step ticks: its period under
-// kBandSteps steps, or its pulse under kPulseSteps. Never for noise, which has no period.
+// kBandSteps steps, or its pulse, or a square's or pulse's shorter level, under kPulseSteps.
+// Never for noise, which has no period.
 bool beyondStep(const GenChannel &c, double step);
 // How often channel c's output repeats, in ticks: its period running on, the fewest
 // modulation periods (up to kModPeriods) in which the carrier makes whole cycles; 0 where

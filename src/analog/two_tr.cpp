@@ -185,15 +185,7 @@ double TwoTr::fineStep() const {
 }
 
 bool TwoTr::aboveBandwidth() const {
-  if (mode != TwoTrMode::diffPair) return false;
-  const GenChannel &c = gen.channels[0];
-  const double step = nominalStep();
-  if (beyondStep(c, step)) return true;
-  // A square's or a pulse's shorter level, high or low, spans the steps a pulse must: one that
-  // falls between the samples leaves the record without the wave, which is no missing signal.
-  if (!c.on || (c.wave != GenWave::square && c.wave != GenWave::pulse)) return false;
-  const double high = std::clamp(c.wave == GenWave::square ? c.duty / 100 : c.width * c.freq, 0.0001, 0.9999);
-  return std::min(high, 1 - high) * c.periodT() < kPulseSteps * step;
+  return mode == TwoTrMode::diffPair && beyondStep(gen.channels[0], nominalStep());
 }
 
 double TwoTr::gridAnchor() const {

@@ -673,16 +673,25 @@ TEST(TrAmpReadout, AboveTheBandwidth) {
     GenWave wave;
     double freq, width;
     bool above;
+    double duty = 50;
   } cases[] = {
       {TrAmpMode::ce, GenWave::sine, 100e3, 0, false},    {TrAmpMode::ce, GenWave::sine, 260e3, 0, true},
       {TrAmpMode::ce, GenWave::sine, 500e3, 0, true},     {TrAmpMode::ce, GenWave::sine, 3.3e6, 0, true},
       {TrAmpMode::ce, GenWave::pulse, 10e3, 2e-6, false}, {TrAmpMode::ce, GenWave::pulse, 10e3, 0.9e-6, true},
       {TrAmpMode::schmitt, GenWave::sine, 500e3, 0, true}, {TrAmpMode::follower, GenWave::sine, 1e3, 0, false},
+      // A square's shorter level under two steps falls between the samples, as a pulse's:
+      // at 100 % its dip is a third of a tick, and what gain the record showed hung on the phase.
+      {TrAmpMode::classB, GenWave::square, 22609.2, 0, true, 100},
+      {TrAmpMode::ce, GenWave::square, 1e3, 0, true, 0.5},
+      {TrAmpMode::ce, GenWave::square, 1e3, 0, false, 2},
+      {TrAmpMode::ce, GenWave::square, 1e3, 0, true, 99.5},
+      {TrAmpMode::ce, GenWave::pulse, 1e3, 0.995e-3, true},
   };
   for (const Case &k : cases) {
     SignalGen g;
     sine(g, k.freq, 0.6, 0);
     g.channels[0].wave = k.wave;
+    g.channels[0].duty = k.duty;
     if (k.width > 0) g.channels[0].width = k.width;
     TrAmp a(g);
     a.setMode(k.mode);
