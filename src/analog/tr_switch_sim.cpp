@@ -752,6 +752,8 @@ void TrSwitchSim::shelve(double now) {
   shelf_->bulkPeriods = bulkPeriods;
   shelf_->figuresLater = figuresLater;
   shelf_->tolerance = tolerance;
+  shelf_->unknownTolerance = unknownTolerance;
+  shelf_->leastScale = leastScale;
   swapRun(*shelf_);
   shelvedAt_ = now;
 }

@@ -24,17 +24,22 @@ namespace {
 
 using Sets = std::vector<std::pair<std::string, std::string>>;
 
+// A session on `id`'s example with `sets` turned, as the tool prepares one.
+std::unique_ptr<SandboxSession> opened(Stand stand, const std::string &id, const Sets &sets, std::string &err) {
+  frame::Options o;
+  o.stand = stand;
+  o.example = id;
+  o.sets = sets;
+  return frame::prepare(o, err);
+}
+
 // 0 the headless tool (16 ms frames), 1 the window's timed frames at ×1, 2 at ×10, 3 one call,
 // 4 the run asked every millisecond (on without a restart).
 // `code` (empty: the example's own) is the program run.
 std::vector<std::string> edgeLines(const std::string &id, const Sets &sets, int64_t endMs, int framing,
                                    Stand stand = Stand::analog, std::string code = {}) {
-  frame::Options o;
-  o.stand = stand;
-  o.example = id;
-  o.sets = sets;
   std::string err;
-  auto s = frame::prepare(o, err);
+  auto s = opened(stand, id, sets, err);
   if (!s) return {"no session: " + err};
   if (code.empty()) code = findExample(id)->code(false);
   const int64_t ms = 72000, end = endMs * ms;
@@ -64,10 +69,7 @@ std::vector<std::string> edgeLines(const std::string &id, const Sets &sets, int6
       case 4: runTo(end, ms); break;
     }
   }
-  std::vector<std::string> out;
-  for (const PanelItem &p : frame::panel(*s, false))
-    if (p.path.empty() && p.kind != PanelKind::muted) out.push_back(p.label + "\t" + p.value + "\t" + p.note);
-  return out;
+  return shownLines(*s);
 }
 
 
@@ -103,11 +105,8 @@ TEST(AnalogPanel, DISABLED_CatalogueKnobEdgesAreTheSameInEveryFraming) {
     // The knobs the example's panel offers.
     std::vector<std::string> offered = {"gen1.freq", "gen1.amp"};
     {
-      frame::Options o;
-      o.stand = Stand::analog;
-      o.example = ex.id;
       std::string err;
-      auto s = frame::prepare(o, err);
+      auto s = opened(Stand::analog, ex.id, {}, err);
       if (!s) continue;
       for (const PanelItem &p : frame::panel(*s, false))
         if (p.path.rfind("analog.", 0) == 0) offered.push_back(p.path);
@@ -199,11 +198,8 @@ const std::vector<std::pair<Stand, Ends>> &standEnds() {
 
 // The paths an example's panel offers; none without a session.
 std::optional<std::vector<std::string>> offeredPaths(Stand stand, const std::string &id) {
-  frame::Options o;
-  o.stand = stand;
-  o.example = id;
   std::string err;
-  auto s = frame::prepare(o, err);
+  auto s = opened(stand, id, {}, err);
   if (!s) return std::nullopt;
   std::vector<std::string> offered;
   for (const PanelItem &p : frame::panel(*s, false))
@@ -279,12 +275,8 @@ std::string valueOf(SandboxSession &s, const std::string &path) {
 // the edit and ×1 after it; 4 at ×1 before and ×10 after, Stop and Run at the edit.
 std::vector<std::string> editedLines(Stand stand, const std::string &id, const Sets &before, const Sets &after,
                                      int64_t editMs, int64_t endMs, int framing) {
-  frame::Options o;
-  o.stand = stand;
-  o.example = id;
-  o.sets = before;
   std::string err;
-  auto s = frame::prepare(o, err);
+  auto s = opened(stand, id, before, err);
   if (!s) return {"no session: " + err};
   s->edit(findExample(id)->code(false));
   if (!s->buildProgram()) return {"no build"};
@@ -318,10 +310,7 @@ std::vector<std::string> editedLines(Stand stand, const std::string &id, const S
     s->frameClock = nullptr;
   }
   runFramed(*s, end, end, 7200);
-  std::vector<std::string> out;
-  for (const PanelItem &p : frame::panel(*s, false))
-    if (p.path.empty() && p.kind != PanelKind::muted) out.push_back(p.label + "\t" + p.value + "\t" + p.note);
-  return out;
+  return shownLines(*s);
 }
 
 }  // namespace
@@ -386,11 +375,8 @@ TEST(TrStands, DISABLED_EditsMidRunEndAsTheSettingsAskedWhole) {
     }
     // What `before` set and `after` does not goes back to the example's own value, first.
     {
-      frame::Options o;
-      o.stand = stand;
-      o.example = id;
       std::string err;
-      auto fresh = frame::prepare(o, err);
+      auto fresh = opened(stand, id, {}, err);
       ASSERT_TRUE(fresh) << err;
       Sets back;
       for (const auto &[k, v] : before)

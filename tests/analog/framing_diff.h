@@ -20,6 +20,14 @@ inline void runFramed(sandbox::SandboxSession &s, int64_t to, int64_t cadence, i
   }
 }
 
+// The panel's own lines (no knobs, none muted), as the framing audits compare them.
+inline std::vector<std::string> shownLines(sandbox::SandboxSession &s) {
+  std::vector<std::string> out;
+  for (const sandbox::PanelItem &p : sandbox::frame::panel(s, false))
+    if (p.path.empty() && p.kind != sandbox::PanelKind::muted) out.push_back(p.label + "\t" + p.value + "\t" + p.note);
+  return out;
+}
+
 // The random sweeps' report: every line a framing shows that framing 0 (named `ref`) does not.
 // Returns whether all framings agree, given `same` for what was found before.
 inline bool reportFramings(int i, const std::string &what, const std::vector<std::vector<std::string>> &seen,

@@ -1079,10 +1079,7 @@ std::vector<std::string> twoFramedLines(const std::string &id, const std::vector
       }
     }
   }
-  std::vector<std::string> out;
-  for (const PanelItem &p : frame::panel(*s, false))
-    if (p.path.empty() && p.kind != PanelKind::muted) out.push_back(p.label + "\t" + p.value + "\t" + p.note);
-  return out;
+  return shownLines(*s);
 }
 
 }  // namespace
