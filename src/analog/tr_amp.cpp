@@ -1419,12 +1419,20 @@ SteppedWork TrAmp::settleRun(SettleRun &r, double from, int64_t k0, int64_t k1) 
 size_t TrAmp::stateWidth() const { return net->v.size() + 3 * net->dyns.size(); }
 
 void TrAmp::saveState(std::vector<double> &out) const {
-  out.insert(out.end(), net->v.begin(), net->v.end());
+  const size_t at = out.size();
+  out.resize(at + stateWidth());
+  saveState(out.data() + at);
+}
+
+void TrAmp::saveState(double *out) const {
+  std::copy(net->v.begin(), net->v.end(), out);
+  out += net->v.size();
   for (tr_amp::Dyn *d : net->dyns) {
     const auto *cap = static_cast<const tr_amp::Cap *>(d);
-    out.push_back(cap->vPrev);
-    out.push_back(cap->vPrev2);
-    out.push_back(cap->vHist);
+    out[0] = cap->vPrev;
+    out[1] = cap->vPrev2;
+    out[2] = cap->vHist;
+    out += 3;
   }
 }
 
@@ -1911,8 +1919,9 @@ bool TrAmp::reducedUnlessSwitching(double tc) {
   TrNet &N = *net;
   if (mode != TrAmpMode::schmitt) return N.tryStepReduced(tc - dt, tc);
   // The step is undone where it ends with the loop closed: the capacitors' histories too.
-  switchSave_.clear();
-  saveState(switchSave_);
+  // Kept at the state's width: the trigger saves it before every step under noise.
+  switchSave_.resize(stateWidth());
+  saveState(switchSave_.data());
   if (!N.tryStepReduced(tc - dt, tc)) return false;
   if (!switching(N.v.data())) return true;
   loadState(switchSave_.data());

@@ -484,6 +484,7 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   SteppedWork settleRun(SettleRun &r, double from, int64_t k0, int64_t k1);
   size_t stateWidth() const;
   void saveState(std::vector<double> &out) const;
+  void saveState(double *out) const;  // stateWidth() values
   void loadState(const double *in);
   static constexpr int kSettleIters = 8;
   static constexpr double kSettleMiss = 1e-9;
