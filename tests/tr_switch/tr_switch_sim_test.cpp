@@ -486,19 +486,21 @@ TEST(TrSwitchSim, FastPwmCoilCurrentsAsAFinerRunHasThem) {
   }
 }
 
-// A bare relay under a fast PWM that barely opens the switch: the start kicks the coil and the
+// A relay under a fast PWM that barely opens the switch: the start kicks the coil and the
 // drain's capacitance into a 14.5 kHz ring that the coil's resistance damps within about 15 ms.
-// The panel's steps fed it, and it rang up to 24 V for good, the mean current a third high
-// (the circuit, at 3 % of the tolerance, settles at 12.5 V and the means given here).
+// The panel's steps fed it, and it rang up to 24 V for good, the mean current a third high or
+// more (the circuit, at 3 % of the tolerance, settles at 12.5 V and the means given here). A
+// zener clamp never reaches its knee on such a ring.
 TEST(TrSwitchSim, ACoilsRingUnderAFastPwmDiesAway) {
   struct Case {
+    TrClamp clamp;
     double period, high, iMean;
-  } cases[] = {{61, 7, 225e-6}, {120, 7, 96e-6}};
+  } cases[] = {{TrClamp::none, 61, 7, 225e-6}, {TrClamp::none, 120, 7, 96e-6}, {TrClamp::zener, 61, 7, 225e-6}};
   constexpr double kUntilMs = 16;
   for (const Case &k : cases) {
-    SCOPED_TRACE(testing::Message() << "period " << k.period << " high " << k.high);
-    TrBench b = benchOf(TrMode::relay, [](TrBench &x) {
-      x.clamp = TrClamp::none;
+    SCOPED_TRACE(testing::Message() << "clamp " << int(k.clamp) << " period " << k.period << " high " << k.high);
+    TrBench b = benchOf(TrMode::relay, [&](TrBench &x) {
+      x.clamp = k.clamp;
       x.rg = 100;
     });
     TrSwitchSim sim(b);
