@@ -1572,6 +1572,14 @@ bool TrSwitchSim::run(double x, bool open) {
   const double pin = pinHigh ? 3.3 : 0.0;
   std::vector<double> &saved = scratch_;
   const bool coil = cir.iUnknown >= 0;
+  // With a coil the switch's node rings with it, and a tolerance that grows with the node's
+  // level lets the steps at an edge grow while the drain is high: the gate's rise lags more
+  // and each pulse draws less charge just then, which feeds the ring (a bare relay at
+  // 1.18 MHz, 11 %, rang at 14.5 kHz up to 24 V for good where the circuit damps it in
+  // 15 ms). The node keeps the tolerance's absolute part alone, whatever its level; the
+  // supply's level instead (0.1 V) fed no ring but read the switch's power a few percent
+  // off where the drain sits low, and stretched the avalanche.
+  constexpr double swTol = 0.04;
   while (t < x - 1e-9) {
     if (replay_) {
       held_ = false;
@@ -1630,7 +1638,7 @@ bool TrSwitchSim::run(double x, bool open) {
         // A node is also held to a share of its own move, so that a slow edge or a tail moving
         // less than the voltage tolerance still takes steps well within its time constant.
         const double tol = cir.isNode[size_t(k)]
-                               ? (coil              ? 0.005 * std::fabs(xk) + 0.04
+                               ? (coil              ? (k == cir.nSw ? swTol : 0.005 * std::fabs(xk) + 0.04)
                                   : h < kMoveStep ? kNodeTight * (0.005 * std::fabs(xk) + 0.04)
                                                   : std::min(0.005 * std::fabs(xk) + 0.04,
                                                              std::max(kMoveShare * std::fabs(xk - xs), kMoveFloor)))

@@ -486,6 +486,36 @@ TEST(TrSwitchSim, FastPwmCoilCurrentsAsAFinerRunHasThem) {
   }
 }
 
+// A relay under a fast PWM that barely opens the switch: the start kicks the coil and the
+// drain's capacitance into a 14.5 kHz ring that the coil's resistance damps within about 15 ms.
+// The panel's steps fed it, and it rang up to 24 V for good, the mean current a third high or
+// more (the circuit, at 3 % of the tolerance, settles at 12.5 V and the means given here). A
+// zener clamp never reaches its knee on such a ring.
+TEST(TrSwitchSim, ACoilsRingUnderAFastPwmDiesAway) {
+  struct Case {
+    TrClamp clamp;
+    double period, high, iMean;
+  } cases[] = {{TrClamp::none, 61, 7, 225e-6}, {TrClamp::none, 120, 7, 96e-6}, {TrClamp::zener, 61, 7, 225e-6}};
+  constexpr double kUntilMs = 16;
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << "clamp " << int(k.clamp) << " period " << k.period << " high " << k.high);
+    TrBench b = benchOf(TrMode::relay, [&](TrBench &x) {
+      x.clamp = k.clamp;
+      x.rg = 100;
+    });
+    TrSwitchSim sim(b);
+    followPwm(sim, k.period, k.high, kUntilMs);
+    EXPECT_LT(maxOf(samples(sim, 1, (kUntilMs - 2) * kMs, kUntilMs * kMs)), 13.5);
+    double charge = 0, time = 0;
+    for (int64_t m = int64_t(kUntilMs) - 3; m < int64_t(kUntilMs); ++m) {
+      const Bucket &bk = sim.bucketsNow()[size_t(m % TrSwitchSim::kBuckets)];
+      charge += bk.charge;
+      time += bk.time;
+    }
+    EXPECT_NEAR(charge / time, k.iMean, 0.15 * k.iMean);
+  }
+}
+
 // The notes quote what the model gives, in both languages: the open-drain edges, the bare
 // relay's avalanche, the saturated NPN's power.
 TEST(TrSwitchSim, NotesQuoteTheModelsFigures) {
@@ -761,13 +791,14 @@ TEST(TrSwitchSim, FastPwmOnACoilSettlesIntoPeriodsAtOnce) {
     double halfTicks, speed;  // the motor's settled speed, from which it starts
     // The share of steps solved once settled. At 300 and 750 kHz a freshly solved pair's own
     // drift settles the current a few tolerances off the record, and pairs are solved more
-    // often; the mean current is also held to every step solved there.
+    // often; the mean current is also held to every step solved there. At 300 kHz the drain's
+    // finer steps while it rings after the current runs out leave a few more solved.
     double solvedShare = 0.002;
     bool solve = false;
   } cases[] = {{"tr_motor_10k", 72, 3.15, 0.004},
                {"tr_motor_10k", 18, 1.125, 0.003},
                {"tr_relay_diode", 36, 0},
-               {"tr_motor_10k", 120, 18.69, 0.006, true},
+               {"tr_motor_10k", 120, 18.69, 0.007, true},
                {"tr_motor_10k", 48, 1.917, 0.003, true}};
   auto follow = [](TrSwitchSim &sim, double half, double fromMs, double untilMs) {
     for (double t = fromMs * kMs; t < untilMs * kMs;) {
@@ -1243,13 +1274,13 @@ TEST(TrSwitchSim, SolvingCheaperLeavesEveryStepTheSameToTheBit) {
     uint64_t solved, fast;
     double speed = 0, current = 0;  // a motor's start, near where it settles (0: from rest)
   } cases[] = {
-      {"tr_motor_10k", 360, 180, 4, 0xb8bbcf259f72d9c2ull, 0x364802d74ea39288ull, 104.5, 1.003},
-      {"tr_motor_10k", 7200, 3600, 20, 0xa6b1b59ec15f770eull, 0x95534a253d0b2a20ull, 99, 1.0},
-      {"tr_motor_10k", 7200, 3600, 12, 0x557543acb5b7dedbull, 0x557543acb5b7dedbull},
-      {"tr_motor_10k", 360, 180, 2, 0x0e848453c83327b6ull, 0x0e848453c83327b6ull},
-      {"tr_motor_1k", 72000, 70000, 8, 0x22a0d3a6922de756ull, 0x22a0d3a6922de756ull},
-      {"tr_relay_diode", 14400, 7200, 6, 0xfa4b40f45fe2a931ull, 0xe543d98b360c6548ull},
-      {"tr_relay_bare", 1440, 700, 3, 0x206e1b36b1e56714ull, 0xf2ae115185996d77ull},
+      {"tr_motor_10k", 360, 180, 4, 0xe25592e8fb175b95ull, 0xf947d63705d0ed1full, 104.5, 1.003},
+      {"tr_motor_10k", 7200, 3600, 20, 0x77a7e9a002bb8d02ull, 0x698df3467915fd4eull, 99, 1.0},
+      {"tr_motor_10k", 7200, 3600, 12, 0x7da442745fec4b16ull, 0x7da442745fec4b16ull},
+      {"tr_motor_10k", 360, 180, 2, 0xab0559d50b19a208ull, 0xab0559d50b19a208ull},
+      {"tr_motor_1k", 72000, 70000, 8, 0x695295a257804eb2ull, 0x695295a257804eb2ull},
+      {"tr_relay_diode", 14400, 7200, 6, 0x4c2caf98ac01e338ull, 0xe329d0d450018ebeull},
+      {"tr_relay_bare", 1440, 700, 3, 0xe75699753928380cull, 0xca99b9df3d920bf4ull},
       {"tr_npn_sat", 36000, 18000, 3, 0xceee24d84a77fa43ull, 0x9e8673c223cdeb22ull},
       {"tr_mos_std", 7200, 3000, 3, 0x8e7a229573650259ull, 0x533217783ec3353dull},
       {"tr_high_npn", 7200, 3600, 3, 0xceb85f746f40446cull, 0xc88e4cf62cc6cfd0ull},
