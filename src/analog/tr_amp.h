@@ -454,9 +454,9 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   GenChannel settleGen_;
   // Whether an advance runs the record on (or its settling) rather than starting afresh.
   bool runsOn() const;
-  // The run from Run's state at sample k of its grid (tick k·dt): the net's whole solution,
+  // The run from Run's state at sample k of its grid (tick gridA + k·dt): the net's whole solution,
   // on the settings it was taken on. A restart carries its start from the latest one before
-  // its window (or from the DC point at tick 0), as the run from Run steps through the gap.
+  // its window (or from the DC point at the grid's start), as the run from Run steps through the gap.
   struct StartMark : RecKey {
     int64_t k = -1;
     std::vector<double> v;

@@ -593,7 +593,9 @@ TEST(TrAmpReadout, SchmittThresholdsWhateverThePhase) {
   struct Case {
     double vcc, up, down;
   } cases[] = {{5, 1.10, 0.86}, {9, 1.565, 1.124}, {12, 1.91, 1.31}};
-  // At 1 kHz the output's own edge (about 5 µs) moves the pair a little: there every
+  // At 50 Hz the input moves up to 15 mV a step: read where the output crosses its middle
+  // (not at the first point past it), the pair is within 4 mV of the circuit's at every
+  // phase. At 1 kHz the output's own edge (about 5 µs) moves the pair a little: there every
   // phase reads what phase 0 does.
   for (const Case &k : cases)
     for (double freq : {50.0, 1000.0}) {
@@ -610,8 +612,8 @@ TEST(TrAmpReadout, SchmittThresholdsWhateverThePhase) {
         ASSERT_TRUE(r.thUp && r.thDown) << k.vcc << " " << freq << " " << phase;
         if (!first) first = r;
         const double up = freq < 100 ? k.up : *first->thUp, down = freq < 100 ? k.down : *first->thDown;
-        EXPECT_NEAR(*r.thUp, up, freq < 100 ? 0.02 : 0.005) << k.vcc << " " << freq << " " << phase;
-        EXPECT_NEAR(*r.thDown, down, freq < 100 ? 0.02 : 0.005) << k.vcc << " " << freq << " " << phase;
+        EXPECT_NEAR(*r.thUp, up, freq < 100 ? 0.004 : 0.005) << k.vcc << " " << freq << " " << phase;
+        EXPECT_NEAR(*r.thDown, down, freq < 100 ? 0.004 : 0.005) << k.vcc << " " << freq << " " << phase;
       }
     }
   // No thresholds where the input moves past a quarter of their gap within the circuit's
