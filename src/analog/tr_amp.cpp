@@ -485,7 +485,7 @@ void TrAmp::restart(double t) {
   recSettings_ = {};
   static_cast<RecKey &>(recSettings_) = RecKey::of(*this);
   recSettings_.k = 0;
-  if (t0 > 0 && dcOk) settle_ = settlePeriodic();
+  if (gridK0 > 0 && dcOk) settle_ = settlePeriodic();
   if (!settle_) firstSample();
   run(std::min(t, reach));
 }

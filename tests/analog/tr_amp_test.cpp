@@ -165,6 +165,15 @@ TEST(TrAmpRun, RestartRules) {
   net = a.restarts;
   a.advance(80000 + 360 * 60001);  // too far ahead
   EXPECT_NE(a.restarts, net);
+  // Within the first window the record is the run from Run, from the DC point at the grid's
+  // start (half a step in), however long the wave's period: nothing settled before it.
+  SignalGen slow;
+  sine(slow, 1, 0.6, 0);
+  TrAmp s(slow);
+  s.advance(72000 * 16);
+  EXPECT_EQ(s.t0, s.gridA);
+  EXPECT_GT(s.gridA, 0);
+  EXPECT_EQ(s.settled, 0);
 }
 
 TEST(TrAmpRun, ReadingTheRecord) {
