@@ -447,10 +447,12 @@ void TrAmp::restart(double t) {
   // branch the run from Run may not be on).
   if (mode == TrAmpMode::schmitt && c.on && c.mode != GenMode::cont)
     w = std::max(w, static_cast<double>(kRingLen - 1) * dt + period);
-  // On the run's own grid from tick 0, so that a restart reads the source where a run from
-  // Run does.
-  t0 = std::max(0.0, std::floor((t - w) / dt + 1e-9) * dt);
-  gridK0 = std::llround(t0 / dt);
+  // On the run's own grid, so that a restart reads the source where a run from Run does; the
+  // grid is the wave's, so that the record and every figure read off it are the same whatever
+  // the wave's phase (the Freq keys move it).
+  gridA = held_ ? 0.0 : waveAnchor(c, dt);
+  gridK0 = static_cast<int64_t>(std::max(0.0, std::floor((t - w - gridA) / dt + 1e-9)));
+  t0 = sampleAt(0);
   windowSteps_ = (t - t0) / dt;
   count = 0;
 
@@ -483,7 +485,7 @@ void TrAmp::restart(double t) {
   recSettings_ = {};
   static_cast<RecKey &>(recSettings_) = RecKey::of(*this);
   recSettings_.k = 0;
-  if (t0 > 0 && dcOk) settle_ = settlePeriodic();
+  if (gridK0 > 0 && dcOk) settle_ = settlePeriodic();
   if (!settle_) firstSample();
   run(std::min(t, reach));
 }
@@ -665,7 +667,8 @@ SteppedWork TrAmp::settlePeriodic() {
   }
   const auto per = static_cast<int64_t>(std::round(perSteps));
   const double a = (std::isnan(settleEnd_) ? t0 : settleEnd_) - static_cast<double>(per) * dt;
-  if (a < 0) co_return;
+  // Not before the run from Run's start.
+  if (a < gridA - dt / 2) co_return;
   TrNet &N = *net;
   const std::vector<tr_amp::Cap *> caps = capsOf(N);
   const size_t n = caps.size();
@@ -791,8 +794,7 @@ void TrAmp::keepStartMark() {
   } else {
     return;
   }
-  const double k = t0 / dt + static_cast<double>(count - 1);
-  if (std::fabs(k - std::round(k)) > 1e-6) return;
+  const double k = static_cast<double>(gridK0 + count - 1);
   // On the settings the record ran on, which an edit may have changed since.
   StartMark m = recSettings_;
   m.k = std::llround(k);
@@ -811,11 +813,9 @@ SteppedWork TrAmp::carryStart(bool &done) {
   const std::vector<tr_amp::Cap *> caps = capsOf(N);
   const size_t n = caps.size();
   if (n == 0) co_return;
-  const double k0d = t0 / dt;
-  if (std::fabs(k0d - std::round(k0d)) > 1e-6) co_return;
-  const int64_t K0 = std::llround(k0d);
+  const int64_t K0 = gridK0;
   // The latest known state at or before t0: a mark on these settings, or the DC point at
-  // tick 0, where the run from Run starts.
+  // the grid's start, where the run from Run starts.
   int64_t kFrom = 0;
   std::vector<double> vFrom = N.v;
   for (const StartMark &m : startMarks_)
@@ -851,7 +851,7 @@ SteppedWork TrAmp::carryStart(bool &done) {
   if (K <= kCarryMost && (!periodic || per > kMostSettlePer || K <= static_cast<int64_t>(2 * n + 4) * per)) {
     settleLeft_ = K;
     load(vFrom);
-    for (SteppedWork w = settleRun(run, 0, kFrom, K0); w; w.resume()) co_yield 0;
+    for (SteppedWork w = settleRun(run, gridA, kFrom, K0); w; w.resume()) co_yield 0;
     passes += N.passes - passesBefore;
     stepsGivenUp += N.givenUp - upBefore;
     ++settled;
@@ -896,7 +896,7 @@ SteppedWork TrAmp::carryStart(bool &done) {
   load(vFrom);
   int64_t k = kFrom;
   int64_t budget = kCarryMost;
-  for (SteppedWork w = settleRun(run, 0, k, k + r); w; w.resume()) co_yield 0;
+  for (SteppedWork w = settleRun(run, gridA, k, k + r); w; w.resume()) co_yield 0;
   k += r;
   budget -= r;
   auto far = [&] {
@@ -906,7 +906,7 @@ SteppedWork TrAmp::carryStart(bool &done) {
     return most > kCarryLinear;
   };
   while (m > 0 && budget >= per && far()) {
-    for (SteppedWork w = settleRun(run, 0, k, k + per); w; w.resume()) co_yield 0;
+    for (SteppedWork w = settleRun(run, gridA, k, k + per); w; w.resume()) co_yield 0;
     k += per;
     budget -= per;
     --m;
@@ -915,7 +915,7 @@ SteppedWork TrAmp::carryStart(bool &done) {
   // deviation (a clipped stage pumps its capacitors), so what is left is stepped as well
   // while it is no more than the budget again.
   if (m > 0 && m * per <= kCarryMost && far()) {
-    for (SteppedWork w = settleRun(run, 0, k, k + m * per); w; w.resume()) co_yield 0;
+    for (SteppedWork w = settleRun(run, gridA, k, k + m * per); w; w.resume()) co_yield 0;
     k += m * per;
     m = 0;
   }
@@ -1280,13 +1280,15 @@ SteppedWork TrAmp::settleLong() {
   // whole steps a period the orbit is the same at the end as a period on.
   const bool whole = std::fabs(repeat / dt - static_cast<double>(per)) < 1e-9;
   double a = end - static_cast<double>(per) * dt;
-  if (a < 0 && whole) a = end;
-  if (a < 0) {
+  const bool beforeRun = a < gridA - dt / 2;
+  if (beforeRun && whole) a = end;
+  if (beforeRun && !whole) {
     // Less than a whole period since Run, on a period of no whole steps: the run from Run
-    // itself, from the bias point at tick 0 (the net is at the DC point of a mean input).
-    const auto k1 = static_cast<int64_t>(std::llround(end / dt));
+    // itself, from the bias point at the grid's start (the net is at the DC point of a mean
+    // input).
+    const auto k1 = static_cast<int64_t>(std::llround((end - gridA) / dt));
     settleLeft_ = k1;
-    for (SteppedWork w = settleRun(run, 0, 0, k1); w; w.resume()) co_yield 0;
+    for (SteppedWork w = settleRun(run, gridA, 0, k1); w; w.resume()) co_yield 0;
     passes += N.passes - passesBefore;
     stepsGivenUp += N.givenUp - upBefore;
     ++settled;
@@ -2014,6 +2016,15 @@ bool beyondStep(const GenChannel &c, double step) {
   return std::min(high, 1 - high) * c.periodT() < kPulseSteps * step;
 }
 
+double waveAnchor(const GenChannel &c, double step) {
+  if (!c.on || c.mode != GenMode::cont || c.wave == GenWave::noise) return 0;
+  // Half a step into the period: a sample never lands on the edge a square, a pulse or a saw
+  // has where its period begins, where rounding would pick the level it reads.
+  const double P = c.periodT(), ph = c.phase / 360 + c.phaseOffset, f = ph - std::floor(ph);
+  const double a = std::fmod((1 - f) * P + step / 2, step);
+  return a > 0 && a < step ? a : 0.0;
+}
+
 bool TrAmp::aboveBandwidth() const { return beyondStep(gen.channels[0], nominalStep()); }
 
 int64_t TrAmp::countAt(double t) const {
@@ -2074,8 +2085,14 @@ TrReadout TrAmp::analyze(double t) const {
       }
     return out;
   }();
+  // Read between the samples, the points lie at the same places in the wave's period (as the
+  // samples do) whatever its phase and wherever the record ends: counted from the last start
+  // of a period, those past the record's end taken m periods earlier.
+  const double cyc = b / P + c.phase / 360 + c.phaseOffset;
+  const double last = b - (cyc - std::floor(cyc)) * P;
   for (int i = 0; i < N; ++i) {
-    const double t = b - m * P + (i + 0.5) * P / 128;
+    double t = last - (m - 1) * P + (i + 0.5) * P / 128;
+    if (t > b) t -= m * P;
     const double vi = voltsAt(kProbeIn, t), vo = voltsAt(kProbeOut, t);
     const Turn &turn = turns[size_t(i)];
     for (int h = 1; h <= 8; ++h) {
@@ -2173,6 +2190,17 @@ struct ThresholdSearch {
     }
     jump = std::max(jump, hi - low);
   }
+  // The input where the output crossed mid between the points k − 1 and k: on the line between
+  // them, not at k, which lies up to a step past it (a threshold read a step's move of the
+  // input late, and as late as the samples fell).
+  double inCrossing(int k, double mid) const {
+    const double ta = at(k - 1), tb = at(k);
+    if (!out || count == 0) return inAt(tb);
+    const double oa = outAt(ta), ob = outAt(tb);
+    const double x = oa != ob ? (mid - oa) / (ob - oa) : 1.0;
+    const double w = x < 0 ? 0.0 : x <= 1 ? x : 1.0;  // NaN: at k, as where nothing is known
+    return inAt(ta + w * (tb - ta));
+  }
   TrReadout finish(double upSum, int ups, double downSum, int downs) const {
     TrReadout r;
     if (ups > 0) r.thUp = upSum / ups;
@@ -2204,11 +2232,11 @@ struct ThresholdSearch {
       state = s;
       if (jumped(t, first)) continue;
       if (s) {
-        upSum += inRead(t);
+        upSum += count > 0 ? inCrossing(k, mid) : 0.0;
         crossed(t);
         ++ups;
       } else {
-        downSum += inRead(t);
+        downSum += count > 0 ? inCrossing(k, mid) : 0.0;
         crossed(t);
         ++downs;
       }
@@ -2358,11 +2386,11 @@ struct ThresholdSearch {
       } else if (s != state) {
         state = s;
         if (s) {
-          upSum += inAt(t);
+          upSum += inCrossing(k, mid);
           crossed(t);
           ++ups;
         } else {
-          downSum += inAt(t);
+          downSum += inCrossing(k, mid);
           crossed(t);
           ++downs;
         }

@@ -83,6 +83,10 @@ inline constexpr double kPulseSteps = 2;
 // kBandSteps steps, or its pulse, or a square's or pulse's shorter level, under kPulseSteps.
 // Never for noise, which has no period.
 bool beyondStep(const GenChannel &c, double step);
+// Where a record stepping `step` ticks starts its grid within a step, for channel c running on
+// with a wave: half a step past the start of the wave's period, so that the samples fall at
+// the same places in the period whatever the wave's phase. 0 for noise, off or other modes.
+double waveAnchor(const GenChannel &c, double step);
 // How often channel c's output repeats, in ticks: its period running on, the fewest
 // modulation periods (up to kModPeriods) in which the carrier makes whole cycles; 0 where
 // it does not repeat (off, noise, bursts, sweeps).
@@ -191,6 +195,9 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   std::map<int, int> probeNode;
   double dt = 72;
   double t0 = 0;
+  // The grid's start within a step (waveAnchor, 0 where the source has no wave's period) and
+  // sample 0's step on it.
+  double gridA = 0;
   int64_t gridK0 = 0;
   int64_t count = 0;
   std::optional<TrQ> q;
@@ -261,9 +268,10 @@ class TrAmp : public ScopeNodes, public PacedRecord {
     if (settle_) return t0 - settleAhead() * dt;
     return sampleAt(count);
   }
-  // Sample k's time: on the grid from tick 0 (gridK0 steps to t0), so that a restart's samples
-  // fall on the very ticks of the run from Run, to the last bit.
-  double sampleAt(int64_t k) const { return static_cast<double>(gridK0 + k) * dt; }
+  // Sample k's time: on the grid from gridA (gridK0 steps to t0), so that a restart's samples
+  // fall on the very ticks of the run from Run, to the last bit, and at the same places in the
+  // wave's period whatever its phase.
+  double sampleAt(int64_t k) const { return gridA + static_cast<double>(gridK0 + k) * dt; }
   // Whether the restart's settling is still under way (only where the record is paced).
   bool settlePending() const { return static_cast<bool>(settle_); }
   double sampleT() const override { return dt; }
@@ -446,9 +454,9 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   GenChannel settleGen_;
   // Whether an advance runs the record on (or its settling) rather than starting afresh.
   bool runsOn() const;
-  // The run from Run's state at sample k of its grid (tick k·dt): the net's whole solution,
+  // The run from Run's state at sample k of its grid (tick gridA + k·dt): the net's whole solution,
   // on the settings it was taken on. A restart carries its start from the latest one before
-  // its window (or from the DC point at tick 0), as the run from Run steps through the gap.
+  // its window (or from the DC point at the grid's start), as the run from Run steps through the gap.
   struct StartMark : RecKey {
     int64_t k = -1;
     std::vector<double> v;

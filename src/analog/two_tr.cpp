@@ -190,13 +190,7 @@ bool TwoTr::aboveBandwidth() const {
 
 double TwoTr::gridAnchor() const {
   if (held_ || mode == TwoTrMode::astable || mode == TwoTrMode::highSide) return 0;
-  const GenChannel &c = gen.channels[0];
-  if (!c.on || c.mode != GenMode::cont || c.wave == GenWave::noise) return 0;
-  // Half a step into the period: a sample never lands on the edge a square, a pulse or a saw
-  // has where its period begins, where rounding would pick the level it reads.
-  const double P = c.periodT(), ph = c.phase / 360 + c.phaseOffset, f = ph - std::floor(ph);
-  const double a = std::fmod((1 - f) * P + dt / 2, dt);
-  return a > 0 && a < dt ? a : 0.0;
+  return waveAnchor(gen.channels[0], dt);
 }
 
 double TwoTr::periodT() const {

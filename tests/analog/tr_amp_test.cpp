@@ -27,6 +27,17 @@ void sine(SignalGen &g, double freq, double vpp, double offset) {
   c.offset = offset;
 }
 
+// The AM references below have no period of their own, and sample on the grid from tick 0;
+// a wave's grid starts half a step into its period. Both channels turned by half a step put
+// them on one grid.
+void onTickGrid(SignalGen &g, SignalGen &g2, TrAmpMode mode) {
+  const GenChannel &c = g.channels[0];
+  const double P = c.periodT(), step = std::clamp(P / (mode == TrAmpMode::schmitt ? 400 : 200), 36.0, 3600.0);
+  g.channels[0].phase = g2.channels[0].phase = 180 * step / P;
+  ASSERT_EQ(waveAnchor(g.channels[0], step), 0.0);
+  ASSERT_EQ(waveAnchor(g2.channels[0], step), 0.0);
+}
+
 }  // namespace
 
 TEST(TrAmpSettings, BiasDivider) {
@@ -86,12 +97,13 @@ TEST(TrAmpRun, StepAndWindow) {
     int tdiv;  // −1: no scope
     double dt;
     double window;
+    double anchor;  // the grid's start within a step: half a step into the wave's period
   } cases[] = {
-      {false, 1000, TrAmpMode::ce, -1, 360, 432000},
-      {false, 1000, TrAmpMode::schmitt, -1, 180, 432000},
-      {true, 1000, TrAmpMode::ce, 13, 360, 432000},
-      {true, 1e6, TrAmpMode::ce, -1, 36, 360000},
-      {true, 1, TrAmpMode::ce, -1, 3600, 117957600},
+      {false, 1000, TrAmpMode::ce, -1, 360, 432000, 0},
+      {false, 1000, TrAmpMode::schmitt, -1, 180, 432000, 0},
+      {true, 1000, TrAmpMode::ce, 13, 360, 432000, 180},
+      {true, 1e6, TrAmpMode::ce, -1, 36, 360000, 0},  // above the bandwidth: held at its mean
+      {true, 1, TrAmpMode::ce, -1, 3600, 117957600, 1800},
   };
   for (const Case &c : cases) {
     SignalGen g;
@@ -109,10 +121,11 @@ TEST(TrAmpRun, StepAndWindow) {
     // A restart only; running through a 32766-step window is not what is tested here.
     a.advance(t);
     EXPECT_EQ(a.dt, c.dt) << c.freq;
-    // The window's start on the run's grid from tick 0, at most a step before t − W.
+    // The window's start on the run's grid, the wave's, at most a step before t − W.
+    EXPECT_DOUBLE_EQ(a.gridA, c.anchor) << c.freq;
     EXPECT_GE(t - a.t0, c.window) << c.freq;
     EXPECT_LT(t - a.t0, c.window + c.dt) << c.freq;
-    EXPECT_DOUBLE_EQ(std::fmod(a.t0, c.dt), 0) << c.freq;
+    EXPECT_DOUBLE_EQ(std::fmod(a.t0 - a.gridA, c.dt), 0) << c.freq;
     EXPECT_EQ(a.count, static_cast<int64_t>(std::floor((t - a.t0) / c.dt + 1e-9)) + 1) << c.freq;
   }
 }
@@ -121,20 +134,20 @@ TEST(TrAmpRun, RestartRules) {
   SignalGen g;
   sine(g, 1000, 0.6, 0);
   TrAmp a(g);
-  a.advance(0);  // board time 0: the record starts at the DC point
-  EXPECT_EQ(a.t0, 0);
+  a.advance(0);  // board time 0: the record starts at the DC point, half a step into the period
+  EXPECT_EQ(a.t0, 180);
   EXPECT_EQ(a.count, 1);
   int64_t net = a.restarts;
   a.advance(72000);
   EXPECT_EQ(a.restarts, net);  // ran on
-  EXPECT_EQ(a.count, 201);
+  EXPECT_EQ(a.count, 200);
   a.advance(72000 - 720);  // two samples back: still the same record
   EXPECT_EQ(a.restarts, net);
-  a.advance(100);  // further back, but still held: read from the record
+  a.advance(200);  // further back, but still held: read from the record
   EXPECT_EQ(a.restarts, net);
   a.changed();
   a.advance(72000 * 20);  // a restart late in time: 14 ms to 20 ms are held
-  EXPECT_EQ(a.t0, 72000 * 14);
+  EXPECT_EQ(a.t0, 72000 * 14 - 180);
   net = a.restarts;
   a.advance(100);  // before the oldest sample (a board reset): fresh start
   EXPECT_NE(a.restarts, net);
@@ -152,6 +165,15 @@ TEST(TrAmpRun, RestartRules) {
   net = a.restarts;
   a.advance(80000 + 360 * 60001);  // too far ahead
   EXPECT_NE(a.restarts, net);
+  // Within the first window the record is the run from Run, from the DC point at the grid's
+  // start (half a step in), however long the wave's period: nothing settled before it.
+  SignalGen slow;
+  sine(slow, 1, 0.6, 0);
+  TrAmp s(slow);
+  s.advance(72000 * 16);
+  EXPECT_EQ(s.t0, s.gridA);
+  EXPECT_GT(s.gridA, 0);
+  EXPECT_EQ(s.settled, 0);
 }
 
 TEST(TrAmpRun, ReadingTheRecord) {
@@ -164,8 +186,8 @@ TEST(TrAmpRun, ReadingTheRecord) {
   const auto &ring = a.rings.at(202);
   EXPECT_EQ(a.voltsAt(202, -1e6), ring[0]);
   EXPECT_EQ(a.voltsAt(202, 1e9), ring[size_t(a.count - 1)]);
-  EXPECT_EQ(a.voltsAt(202, 360 * 7), ring[7]);
-  EXPECT_DOUBLE_EQ(a.voltsAt(202, 360 * 7.25), ring[7] + (ring[8] - ring[7]) * 0.25);
+  EXPECT_EQ(a.voltsAt(202, a.sampleAt(7)), ring[7]);
+  EXPECT_DOUBLE_EQ(a.voltsAt(202, a.sampleAt(7) + 90), ring[7] + (ring[8] - ring[7]) * 0.25);
   EXPECT_EQ(a.voltsAt(205, 100), 0.0);  // no such probe in this mode
   // Past the ring: reads before count − 32768 give the oldest held sample.
   a.advance(360 * 33000);
@@ -328,7 +350,11 @@ TrReadout thresholdsByEveryPoint(const TrAmp &amp, double a, double b) {
     const bool s = read(kProbeOut, t) >= mid;
     if (s == state) continue;
     state = s;
-    (s ? up : down) += read(kProbeIn, t);
+    // The input where the line between the two points crosses mid.
+    const double ta = a + (k - 1) * step, oa = read(kProbeOut, ta), ob = read(kProbeOut, t);
+    const double x = oa != ob ? (mid - oa) / (ob - oa) : 1.0;
+    const double w = x < 0 ? 0.0 : x <= 1 ? x : 1.0;
+    (s ? up : down) += read(kProbeIn, ta + w * (t - ta));
     ++(s ? ups : downs);
   }
   TrReadout r;
@@ -576,7 +602,9 @@ TEST(TrAmpReadout, SchmittThresholdsWhateverThePhase) {
   struct Case {
     double vcc, up, down;
   } cases[] = {{5, 1.10, 0.86}, {9, 1.565, 1.124}, {12, 1.91, 1.31}};
-  // At 1 kHz the output's own edge (about 5 µs) moves the pair a little: there every
+  // At 50 Hz the input moves up to 15 mV a step: read where the output crosses its middle
+  // (not at the first point past it), the pair is within 4 mV of the circuit's at every
+  // phase. At 1 kHz the output's own edge (about 5 µs) moves the pair a little: there every
   // phase reads what phase 0 does.
   for (const Case &k : cases)
     for (double freq : {50.0, 1000.0}) {
@@ -593,8 +621,8 @@ TEST(TrAmpReadout, SchmittThresholdsWhateverThePhase) {
         ASSERT_TRUE(r.thUp && r.thDown) << k.vcc << " " << freq << " " << phase;
         if (!first) first = r;
         const double up = freq < 100 ? k.up : *first->thUp, down = freq < 100 ? k.down : *first->thDown;
-        EXPECT_NEAR(*r.thUp, up, freq < 100 ? 0.02 : 0.005) << k.vcc << " " << freq << " " << phase;
-        EXPECT_NEAR(*r.thDown, down, freq < 100 ? 0.02 : 0.005) << k.vcc << " " << freq << " " << phase;
+        EXPECT_NEAR(*r.thUp, up, freq < 100 ? 0.004 : 0.005) << k.vcc << " " << freq << " " << phase;
+        EXPECT_NEAR(*r.thDown, down, freq < 100 ? 0.004 : 0.005) << k.vcc << " " << freq << " " << phase;
       }
     }
   // No thresholds where the input moves past a quarter of their gap within the circuit's
@@ -843,25 +871,24 @@ TEST(TrAmpSolver, PeriodicCopyMatchesSolving) {
     double tol;
   } cases[] = {{"tr_classab", 1000, 40, 0, 1e-9}, {"tr_classb", 1000, 20, 0, 1e-9}, {"tr_schmitt", 1000, 2, 1.2, 1e-9}};
   for (const Case &k : cases) {
-    SignalGen g;
+    SignalGen g, g2;
     sine(g, k.freq, k.vpp, k.offset);
-    TrAmp a(g);
-    TrAmpPreset::preset(a, std::string(k.id));
-    int64_t t = 0;
-    for (int i = 0; i < 20; ++i) a.advance(t += 16 * 72000);
-    EXPECT_GT(a.copied, a.steps / 2) << k.id;
-    EXPECT_EQ(a.restarts, 1) << k.id;
     // The same source as an AM signal of depth 0 whose carrier makes no whole number of
     // cycles in the modulation's period (not repeated by the bench's rule): every step
     // solved, from the same start.
-    SignalGen g2;
     sine(g2, k.freq, 2 * k.vpp, k.offset);
     g2.channels[0].mode = GenMode::mod;
     g2.channels[0].modType = ModType::am;
     g2.channels[0].amDepth = 0;
     g2.channels[0].modFreq = 7;
-    TrAmp b(g2);
+    TrAmp a(g), b(g2);
+    TrAmpPreset::preset(a, std::string(k.id));
     TrAmpPreset::preset(b, std::string(k.id));
+    onTickGrid(g, g2, a.mode);
+    int64_t t = 0;
+    for (int i = 0; i < 20; ++i) a.advance(t += 16 * 72000);
+    EXPECT_GT(a.copied, a.steps / 2) << k.id;
+    EXPECT_EQ(a.restarts, 1) << k.id;
     t = 0;
     for (int i = 0; i < 20; ++i) b.advance(t += 16 * 72000);
     EXPECT_EQ(b.copied, 0) << k.id;
@@ -908,6 +935,7 @@ TEST(TrAmpSolver, StepsFromThePeriodBeforeMatchSolving) {
     a.plainStart = b.plainStart = true;
     TrAmpPreset::preset(a, std::string(k.id));
     TrAmpPreset::preset(b, std::string(k.id));
+    onTickGrid(g, g2, a.mode);
     int64_t t = 0;
     double worst = 0;
     for (int f = 0; f < 6; ++f) {

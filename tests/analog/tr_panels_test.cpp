@@ -911,6 +911,59 @@ TEST(TrAmpPanel, FiguresAreTheSameInEveryFraming) {
 // keeps its last sweep, with the Q point of the new DC point; once the record is there it shows
 // what a call asked whole shows. Never a part of the window read as a measurement, nor "Needs
 // a sine" for a run that has one.
+// The Freq keys move channel 1's phase, so the same settings reached by other keys run the
+// same wave at another phase: a settled circuit shows the same lines at every one. The record's
+// samples and the readouts' points lie at the same places in the wave's period whatever the
+// phase (a saw's or a pulse's edge between the samples at other places gave other harmonics).
+TEST(TrAmpPanel, FiguresAreTheSameAtEveryPhase) {
+  struct Case {
+    const char *id;
+    std::function<void(TrAmp &, GenChannel &)> setup;
+    int64_t endMs;
+  } cases[] = {
+      {"tr_classab",
+       [](TrAmp &a, GenChannel &c) {
+         a.setAtt(1);
+         c.wave = GenWave::ramp, c.symmetry = 50, c.freq = 649.4, c.amp = 10.91;
+       },
+       60},
+      {"tr_classab",
+       [](TrAmp &a, GenChannel &c) {
+         a.setVcc(12), a.setHeavyLoad(true);
+         c.wave = GenWave::pulse, c.freq = 24696.2, c.amp = 0.99, c.width = 2.5702e-05;
+       },
+       30},
+      {"tr_classab", [](TrAmp &, GenChannel &c) { c.wave = GenWave::ramp, c.symmetry = 18, c.freq = 164491.4, c.amp = 5.07; },
+       30},
+      {"tr_classb", [](TrAmp &, GenChannel &c) { c.wave = GenWave::pulse, c.freq = 108.2, c.amp = 4.53, c.width = 0.002066182; },
+       100},
+      {"tr_follower",
+       [](TrAmp &a, GenChannel &c) {
+         a.setHeavyLoad(true);
+         c.wave = GenWave::ramp, c.symmetry = 100, c.freq = 1680.4, c.amp = 6;
+       },
+       150},
+  };
+  for (const Case &k : cases) {
+    std::vector<std::string> first;
+    for (double phase : {0.0, 137.5, 275.0, -61.0}) {
+      AmpRig r;
+      scopePresets().at(k.id).apply(r.scope, r.gen);
+      TrAmpPreset::preset(r.amp, k.id);
+      k.setup(r.amp, r.gen.channels[0]);
+      r.gen.channels[0].phase = phase;
+      r.amp.attach(r.board, r.scope);
+      r.board.time = 72000 * k.endMs;
+      r.amp.advance(r.board.time);
+      std::vector<std::string> lines;
+      for (const Row &row : r.panel().rows)
+        if (row.style == Style::line || row.style == Style::noteLine) lines.push_back(row.label + ": " + row.value + " " + row.note);
+      if (first.empty()) first = lines;
+      EXPECT_EQ(lines, first) << k.id << " at " << phase << "°";
+    }
+  }
+}
+
 TEST(TrAmpPanel, RunningUpKeepsTheFiguresShown) {
   auto lines = [](AmpRig &r) {
     std::vector<std::string> out;
