@@ -845,8 +845,10 @@ TEST(SandboxSession, ARestartInPiecesReadsAsTheRestartWhole) {
     const int64_t at = paced.board->time;
     std::vector<int64_t> asked;  // where the frames asked the circuit once the board moved on
     int held = 0;
+    int runUp = 0;  // frames that ran the window up, the last of them perhaps moving the board too
     while (held < 100) {
       const int64_t from = paced.frameClock();
+      runUp += rec->paced();
       frames(paced, 1, clockP);
       if (paced.board->time != at) {
         asked.push_back(paced.board->time);
@@ -857,7 +859,7 @@ TEST(SandboxSession, ARestartInPiecesReadsAsTheRestartWhole) {
       EXPECT_EQ(paced.status(SandboxL10n(Lang::en)).lagging, !realTime) << held;
       ++held;
     }
-    EXPECT_GE(held, 2);
+    EXPECT_GE(runUp, 2);
     // The frames after it at no cost run whole and bring the circuit up to the board, at real
     // time the board up to the frames' time as well: it owes nothing once made up.
     paced.frameClock = [] { return int64_t{0}; };

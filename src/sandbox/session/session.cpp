@@ -432,12 +432,15 @@ bool SandboxSession::runTimed(int64_t target) {
     return true;
   }
   // At real time a run-up that ends with too little of the frame's aim left for the board's
-  // own time holds it one frame more rather than overrun: the next frames make it up.
+  // own time runs the board only as far as the aim goes rather than overrun, and owes the rest
+  // as a held frame does: the next frames make it up. The record's first steps past the run-up
+  // cost most (what it has left to catch up), so they are better spent here than on top of the
+  // next frame's whole share.
   if (wasPaced && cpuClock && !fast && usPerSample_ > 0) {
     const double perTick = std::max(usPerTick_, 0.0) + usPerSample_ / rec->sampleT();
     if (double(frameClock() - from) + perTick * double(frameDue_) > double(aimed)) {
       heldUp_ = true;
-      return true;
+      allowed = std::min(allowed, aimed);
     }
   }
   // Making up owed time, the board runs its own time as any frame does, and as much more as
