@@ -1586,6 +1586,7 @@ void AnalogBench::finishRestart(double t, bool fromRun) {
   const GenChannel &c = gen.channels[0];
   const double T = periodT();
   const bool fromRun0 = t0 == 0;
+  unstablePer_ = 0;
   if (fastSteps) stepper_ = Stepper::make(*net, 7.2e7 / dt);
   // CH1 repeating every whole number of steps, with no noise on it: once the circuit
   // repeats a period, the record copies it.
@@ -1626,7 +1627,9 @@ void AnalogBench::finishRestart(double t, bool fromRun) {
     if (const int64_t L = quasiPeriod(perSteps); L > 0) settlePeriodic(L);
     quiet_ = false;
   }
-  copy_.reset(repeats ? static_cast<int64_t>(std::round(perSteps)) : 0, stepper_ ? stepper_->stateSize() : 0);
+  // Past a period that does not keep, the circuit may keep one over two.
+  const auto perCopy = static_cast<int64_t>(std::round(perSteps));
+  copy_.reset(repeats ? (unstablePer_ == perCopy ? 2 : 1) * perCopy : 0, stepper_ ? stepper_->stateSize() : 0);
   if (copy_.per() > 0) stepper_->saveState(copy_.at(0));
   record(0);
   count = 1;
@@ -1981,6 +1984,7 @@ bool AnalogBench::settlePeriodic(int64_t per) {
   std::vector<double> lastDx;
   double lambda = 1;
   bool plainTried = false;
+  bool haveJ = false;
   int periods = 0;
   int most = std::min(kSettlePeriods, static_cast<int>(kMostSettleSolved / static_cast<double>(per)));
   if (linear) most = std::max(most, 2 * static_cast<int>(n) + 3);
@@ -2025,6 +2029,7 @@ bool AnalogBench::settlePeriodic(int64_t per) {
       if (!period(xp, yp)) return false;
       for (size_t i = 0; i < n; ++i) J[i * n + j] = (yp[i] - y[i]) / d - (i == j ? 1.0 : 0.0);
     }
+    haveJ = true;
     for (size_t i = 0; i < n; ++i) dx[i] = -F[i];
     if (!solveSmall(J, dx, 1e-300)) break;
     lastDx = dx;
@@ -2093,7 +2098,12 @@ bool AnalogBench::settlePeriodic(int64_t per) {
   // Newton's steps throw past a rail to where it is flat) leaves the start at the DC point, as
   // Run's is: its best guess is no state of the circuit (V− tens of volts off), and copied on
   // it would hold the output at a rail the circuit leaves.
-  if (!(bestMiss < kSettleKept)) {
+  // A period that repeats where any departure from it grows period by period is no state the
+  // circuit keeps (a differentiator slewing under a lopsided square, whose swing alternates
+  // between two periods): Newton finds it all the same, and copied on it would be shown for good.
+  const bool unstable = haveJ && growsAway(J, n);
+  if (unstable) unstablePer_ = per;
+  if (!(bestMiss < kSettleKept) || unstable) {
     S.putState(start.data());
     S.sync();
     passes += net->passes - p0;
@@ -2107,6 +2117,28 @@ bool AnalogBench::settlePeriodic(int64_t per) {
   stepsGivenUp += net->givenUp - g0;
   ++settled;
   return true;
+}
+
+bool AnalogBench::growsAway(const std::vector<double> &J, size_t n) {
+  // The period's map's slope J + 1 taken 2^11 times: a stable period's departures fade (the
+  // op-amp's 16 ms pole over a 15 µs period keeps 0.16 of one), an unstable one's grow.
+  std::vector<double> M(J), P(n * n);
+  for (size_t i = 0; i < n; ++i) M[i * n + i] += 1;
+  for (int sq = 0; sq < 11; ++sq) {
+    double most = 0;
+    for (size_t i = 0; i < n; ++i)
+      for (size_t j = 0; j < n; ++j) {
+        double sum = 0;
+        for (size_t k = 0; k < n; ++k) sum += M[i * n + k] * M[k * n + j];
+        P[i * n + j] = sum;
+        most = std::max(most, std::fabs(sum));
+      }
+    M.swap(P);
+    if (!(most < 1e100)) return true;
+  }
+  double most = 0;
+  for (const double x : M) most = std::max(most, std::fabs(x));
+  return most > kGrowsAway;
 }
 
 void AnalogBench::run(double t, double asked) {

@@ -554,6 +554,11 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   static constexpr double kSettleMiss = 1e-12;
   // A settle that misses its period by more than this share is not taken.
   static constexpr double kSettleKept = 1e-5;
+  // Whether a period's map with slope J + 1 (n histories) moves away from its fixed point.
+  static bool growsAway(const std::vector<double> &J, size_t n);
+  static constexpr double kGrowsAway = 100;
+  // The period whose settle found a state the circuit leaves (0: none): copies span two.
+  int64_t unstablePer_ = 0;
   // Periods a drift's root is searched over at most.
   static constexpr int kMostDriftEvals = 64;
 

@@ -1530,6 +1530,19 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.amp = 0.05;
        },
        "OUT", false, {-1.074782, 0.3850416}},
+      // A differentiator slewing under a lopsided square swings lower every other period: the
+      // one-period wave that the settle found repeats but does not keep, and copied on it
+      // showed "-2.7 V … 1.3 V".
+      {"an_diff",
+       [](AnalogBench &b, GenChannel &c) {
+         b.ci = 0;
+         b.railToRail = false;
+         c.wave = GenWave::square;
+         c.duty = 65.5;
+         c.freq = 67400;
+         c.amp = 4.97;
+       },
+       "OUT", false, {-2.79512, 1.87546}},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.id);
