@@ -101,9 +101,11 @@ void tally(int &cases, int &differ, const std::string &what, const std::vector<s
 
 namespace {
 
-// TIM1's PWM on PA8 at 72 MHz / (psc + 1) / (arr + 1), high for ccr ticks of each period.
-std::string pa8Pwm(int psc, int arr, int ccr) {
+// TIM1's PWM on PA8 at 72 MHz / (psc + 1) / (arr + 1), high for ccr ticks of each period,
+// started after `wait` turns of an empty loop.
+std::string pa8Pwm(int psc, int arr, int ccr, int wait = 0) {
   return "#include \"stm32f10x.h\"\nint main(void) {\n  SystemClock_Config();\n"
+         "  for (volatile int i = 0; i < " + std::to_string(wait) + "; ++i) {}\n"
          "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_TIM1EN;\n  GPIOA->CRH = (GPIOA->CRH & ~0xFu) | 0xBu;\n"
          "  TIM1->PSC = " + std::to_string(psc) + ";\n  TIM1->ARR = " + std::to_string(arr) +
          ";\n  TIM1->CCR1 = " + std::to_string(ccr) +
@@ -501,6 +503,15 @@ void phaseAudit(const std::vector<Stand> &stands) {
     if (wave == "ramp") sets.emplace_back("gen1.symmetry", base::shortest(std::array<double, 4>{0, 18, 50, 100}[pick(4)]));
     if (wave == "pulse") sets.emplace_back("gen1.width", base::shortest(std::round(uni(0.001, 0.999) / f * 1e9) / 1e9));
     const int64_t endMs = 300 + static_cast<int64_t>(pick(2201));
+    // PHASE_MODES: now and then a modulation or a sweep of the wave too.
+    if (std::getenv("PHASE_MODES") && pick(2) == 0) {
+      const std::string mf = base::shortest(std::round(std::pow(10.0, uni(-1, 4)) * 10) / 10);
+      switch (pick(3)) {
+        case 0: sets.insert(sets.end(), {{"gen1.mode", "mod"}, {"gen1.modType", "am"}, {"gen1.modFreq", mf}, {"gen1.amDepth", "50"}}); break;
+        case 1: sets.insert(sets.end(), {{"gen1.mode", "mod"}, {"gen1.modType", "fm"}, {"gen1.modFreq", mf}, {"gen1.fmDev", base::shortest(f / 4)}}); break;
+        case 2: sets.insert(sets.end(), {{"gen1.mode", "sweep"}, {"gen1.sweepStart", base::shortest(f)}, {"gen1.sweepStop", base::shortest(f * 10)}}); break;
+      }
+    }
     std::ostringstream what;
     what << id;
     for (const auto &[k, v] : sets) what << " " << k << "=" << v;
@@ -523,9 +534,59 @@ void phaseAudit(const std::vector<Stand> &stands) {
 // of another phase: random settings of the amplifier's and the pair's examples (the knobs' ends
 // above, random rates, levels and shapes) asked whole at four phases, every panel line compared.
 // Its report's "framing k" is the k-th phase. PHASE_STAND (trAmp or twoTr; both without), PHASE_SEED
-// (1), PHASE_N (40), EDGE_SHOW.
+// (1), PHASE_N (40), EDGE_SHOW; PHASE_MODES draws AM, FM and sweeps now and then.
 TEST(TrStands, DISABLED_PanelLinesAreTheSameAtEveryPhase) { phaseAudit({Stand::trAmp, Stand::twoTr}); }
 
 // The op-amp bench's examples at four phases of channel 1 (its knobs' ends, random rates,
 // levels and shapes). PHASE_SEED, PHASE_N, EDGE_SHOW as above.
 TEST(AnalogPanel, DISABLED_PanelLinesAreTheSameAtEveryPhase) { phaseAudit({Stand::analog}); }
+
+// The switch follows PA8, whose PWM starts where the program starts it: random settings of
+// the switch's examples (its knobs' ends, a random PWM of 50 Hz to 1 MHz, whole periods in the
+// panel's 20 ms, at any duty) with the
+// timer started after four waits, every panel line compared. Its report's "framing k" is the
+// k-th wait. PHASE_SEED (1), PHASE_N (40), PHASE_ONLY=id, EDGE_SHOW.
+TEST(TrStands, DISABLED_SwitchLinesAreTheSameWhereverThePwmStarts) {
+  const int n = std::getenv("PHASE_N") ? std::atoi(std::getenv("PHASE_N")) : 40;
+  std::mt19937 rng(std::getenv("PHASE_SEED") ? static_cast<unsigned>(std::atoi(std::getenv("PHASE_SEED"))) : 1u);
+  auto pick = [&rng](size_t k) { return std::uniform_int_distribution<size_t>(0, k - 1)(rng); };
+  auto uni = [&rng](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+  const char *only = std::getenv("PHASE_ONLY");
+  std::vector<std::string> ids;
+  for (const SandboxExample &ex : examplesFor(Stand::trSwitch))
+    if ((!only || ex.id == only) && ex.code(false).find("TIM1") != std::string::npos) ids.push_back(ex.id);
+  ASSERT_FALSE(ids.empty());
+  int cases = 0, differ = 0;
+  for (int i = 0; i < n; ++i) {
+    const std::string id = ids[pick(ids.size())];
+    const auto paths = offeredPaths(Stand::trSwitch, id);
+    ASSERT_TRUE(paths) << id;
+    Sets sets;
+    for (const auto &[path, gs] : knobEnds(Stand::trSwitch))
+      if (std::find(paths->begin(), paths->end(), path) != paths->end() && pick(3) == 0) {
+        const Sets &g = gs[pick(gs.size())];
+        sets.insert(sets.end(), g.begin(), g.end());
+      }
+    // Whole periods in the panel's 20 ms: 50 Hz times a divisor of 1,440,000, up to 1 MHz.
+    int k = 0;
+    do k = static_cast<int>(std::lround(std::pow(10.0, uni(0, 4.31))));
+    while (1'440'000 % k != 0);
+    const int total = 1'440'000 / k;
+    int psc = (total + 65535) / 65536 - 1;
+    while (total % (psc + 1) != 0) ++psc;
+    const int arr = total / (psc + 1) - 1;
+    const double duty = std::array<double, 5>{0.5, uni(0.02, 0.98), uni(0.02, 0.98), 1.0 / (arr + 1), 1 - 1.0 / (arr + 1)}[pick(5)];
+    const int ccr = std::clamp(static_cast<int>(std::lround(duty * (arr + 1))), 1, arr);
+    const int64_t endMs = 300 + static_cast<int64_t>(pick(2201));
+    std::ostringstream what;
+    what << id << " psc " << psc << " arr " << arr << " ccr " << ccr;
+    for (const auto &[k, v] : sets) what << " " << k << "=" << v;
+    what << " end " << endMs;
+    std::vector<std::vector<std::string>> seen;
+    for (const int wait : {0, 50, 333, 1777})
+      seen.push_back(edgeLines(id, sets, endMs, 0, Stand::trSwitch, pa8Pwm(psc, arr, ccr, wait)));
+    tally(cases, differ, what.str(), seen);
+  }
+  std::cout << differ << " of " << cases << " settings differ with where the PWM starts\n";
+  EXPECT_EQ(differ, 0);
+}
