@@ -145,6 +145,9 @@ const Ends &generatorEnds() {
         {{"gen1.mode", "mod"}, {"gen1.modType", "am"}, {"gen1.amDepth", "120"}, {"gen1.modFreq", "10000000"}},
         {{"gen1.mode", "mod"}, {"gen1.modType", "fm"}, {"gen1.fmDev", "10000000"}, {"gen1.modFreq", "0.01"}},
         {{"gen1.mode", "mod"}, {"gen1.modType", "pwm"}, {"gen1.wave", "square"}, {"gen1.pwmDev", "49.99"}}}},
+      ends("gen1.on", {"false"}),
+      ends("gen1.highZ", {"false", "true"}),
+      ends("gen1.phase", {"-360", "359"}),
   };
   return e;
 }
