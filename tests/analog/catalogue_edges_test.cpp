@@ -179,7 +179,7 @@ const std::vector<std::pair<Stand, Ends>> &standEnds() {
   return e;
 }
 
-// The op-amp bench's knobs at both ends (the knob-edge audit's table above, as groups).
+// The op-amp bench's knobs at both ends.
 const Ends &opampEnds() {
   static const Ends e = {
       ends("analog.rfi", {"0", "4"}),      ends("analog.supply", {"5", "15"}),  ends("analog.railToRail", {"false", "true"}),
