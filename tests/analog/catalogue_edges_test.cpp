@@ -24,13 +24,25 @@ namespace {
 
 using Sets = std::vector<std::pair<std::string, std::string>>;
 
+// The scope's time base, which no setting of the tool's reaches: turned as its knob turns it.
+bool setScope(SandboxSession &s, const std::string &k, const std::string &v) {
+  if (k != "scope.tdiv") return false;
+  s.scope.tdiv = std::stoi(v);
+  s.scope.changed();
+  return true;
+}
+
 // A session on `id`'s example with `sets` turned, as the tool prepares one.
 std::unique_ptr<SandboxSession> opened(Stand stand, const std::string &id, const Sets &sets, std::string &err) {
   frame::Options o;
   o.stand = stand;
   o.example = id;
-  o.sets = sets;
-  return frame::prepare(o, err);
+  for (const auto &kv : sets)
+    if (kv.first != "scope.tdiv") o.sets.push_back(kv);
+  auto s = frame::prepare(o, err);
+  if (s)
+    for (const auto &[k, v] : sets) setScope(*s, k, v);
+  return s;
 }
 
 // 0 the headless tool (16 ms frames), 1 the window's timed frames at ×1, 2 at ×10, 3 one call,
@@ -87,51 +99,13 @@ void tally(int &cases, int &differ, const std::string &what, const std::vector<s
 
 }  // namespace
 
-// EDGE_ONLY=id: that example alone; EDGE_MS: the run's length (500 ms); EDGE_SHOW: each
-// setting's lines.
-TEST(AnalogPanel, DISABLED_CatalogueKnobEdgesAreTheSameInEveryFraming) {
-  const int64_t endMs = std::getenv("EDGE_MS") ? std::atoll(std::getenv("EDGE_MS")) : 500;
-  const char *only = std::getenv("EDGE_ONLY");
-  // Each knob's two ends; the generator's rate and level at theirs too.
-  const std::vector<std::pair<std::string, std::pair<std::string, std::string>>> knobs = {
-      {"analog.rfi", {"0", "4"}},      {"analog.supply", {"5", "15"}},  {"analog.railToRail", {"false", "true"}},
-      {"analog.noisei", {"0", "2"}},   {"analog.r2i", {"0", "2"}},      {"analog.ci", {"0", "2"}},
-      {"analog.leak", {"false", "true"}}, {"analog.fRi", {"0", "12"}}, {"analog.fCi", {"0", "3"}},
-      {"analog.fLi", {"0", "2"}},      {"analog.pwRi", {"0", "6"}},     {"analog.pwCi", {"0", "2"}},
-      {"analog.stages", {"1", "2"}},   {"gen1.freq", {"1", "1000000"}}, {"gen1.amp", {"0.01", "20"}}};
-  int cases = 0, differ = 0;
-  for (const SandboxExample &ex : examplesFor(Stand::analog)) {
-    if (only && ex.id != only) continue;
-    // The knobs the example's panel offers.
-    std::vector<std::string> offered = {"gen1.freq", "gen1.amp"};
-    {
-      std::string err;
-      auto s = opened(Stand::analog, ex.id, {}, err);
-      if (!s) continue;
-      for (const PanelItem &p : frame::panel(*s, false))
-        if (p.path.rfind("analog.", 0) == 0) offered.push_back(p.path);
-    }
-    for (const auto &[path, ends] : knobs) {
-      if (std::find(offered.begin(), offered.end(), path) == offered.end()) continue;
-      for (const std::string &v : {ends.first, ends.second}) {
-        const Sets sets = {{path, v}};
-        std::ostringstream what;
-        what << ex.id << " " << path << "=" << v << " end " << endMs;
-        std::vector<std::vector<std::string>> seen;
-        for (int framing = 0; framing < 5; ++framing) seen.push_back(edgeLines(ex.id, sets, endMs, framing));
-        tally(cases, differ, what.str(), seen);
-      }
-    }
-  }
-  std::cout << differ << " of " << cases << " settings differ between framings\n";
-  EXPECT_EQ(differ, 0);
-}
-
 namespace {
 
-// TIM1's PWM on PA8 at 72 MHz / (psc + 1) / (arr + 1), high for ccr ticks of each period.
-std::string pa8Pwm(int psc, int arr, int ccr) {
+// TIM1's PWM on PA8 at 72 MHz / (psc + 1) / (arr + 1), high for ccr ticks of each period,
+// started after `wait` turns of an empty loop.
+std::string pa8Pwm(int psc, int arr, int ccr, int wait = 0) {
   return "#include \"stm32f10x.h\"\nint main(void) {\n  SystemClock_Config();\n"
+         "  for (volatile int i = 0; i < " + std::to_string(wait) + "; ++i) {}\n"
          "  RCC->APB2ENR |= RCC_APB2ENR_IOPAEN | RCC_APB2ENR_TIM1EN;\n  GPIOA->CRH = (GPIOA->CRH & ~0xFu) | 0xBu;\n"
          "  TIM1->PSC = " + std::to_string(psc) + ";\n  TIM1->ARR = " + std::to_string(arr) +
          ";\n  TIM1->CCR1 = " + std::to_string(ccr) +
@@ -171,7 +145,16 @@ const Ends &generatorEnds() {
         {{"gen1.mode", "mod"}, {"gen1.modType", "am"}, {"gen1.amDepth", "120"}, {"gen1.modFreq", "10000000"}},
         {{"gen1.mode", "mod"}, {"gen1.modType", "fm"}, {"gen1.fmDev", "10000000"}, {"gen1.modFreq", "0.01"}},
         {{"gen1.mode", "mod"}, {"gen1.modType", "pwm"}, {"gen1.wave", "square"}, {"gen1.pwmDev", "49.99"}}}},
+      ends("gen1.on", {"false"}),
+      ends("gen1.highZ", {"false", "true"}),
+      ends("gen1.phase", {"-360", "359"}),
   };
+  return e;
+}
+
+// The scope's time base at its ends and between (the benches' records span some divisions).
+const Ends &scopeEnds() {
+  static const Ends e = {ends("scope.tdiv", {"0", "12", "24"})};
   return e;
 }
 
@@ -196,6 +179,41 @@ const std::vector<std::pair<Stand, Ends>> &standEnds() {
   return e;
 }
 
+// The op-amp bench's knobs at both ends.
+const Ends &opampEnds() {
+  static const Ends e = {
+      ends("analog.rfi", {"0", "4"}),      ends("analog.supply", {"5", "15"}),  ends("analog.railToRail", {"false", "true"}),
+      ends("analog.noisei", {"0", "2"}),   ends("analog.r2i", {"0", "2"}),      ends("analog.ci", {"0", "2"}),
+      ends("analog.leak", {"false", "true"}), ends("analog.fRi", {"0", "12"}), ends("analog.fCi", {"0", "3"}),
+      ends("analog.fLi", {"0", "2"}),      ends("analog.pwRi", {"0", "6"}),     ends("analog.pwCi", {"0", "2"}),
+      ends("analog.stages", {"1", "2"})};
+  return e;
+}
+
+// Channel 1's ends for the op-amp bench: it steps an AM wave at its modulation's rate, and one
+// of 10 MHz took minutes a framing, so its AM's fastest is 20 kHz here.
+const Ends &opampGeneratorEnds() {
+  static const Ends e = [] {
+    Ends out = generatorEnds();
+    for (auto &[path, groups] : out)
+      for (Sets &g : groups)
+        if (std::find(g.begin(), g.end(), std::pair<std::string, std::string>{"gen1.modType", "am"}) != g.end())
+          for (auto &[k, v] : g)
+            if (k == "gen1.modFreq") v = "20000";
+    return out;
+  }();
+  return e;
+}
+
+// A stand's own knobs' table.
+const Ends &knobEnds(Stand stand) {
+  if (stand == Stand::analog) return opampEnds();
+  for (const auto &[s, knobs] : standEnds())
+    if (s == stand) return knobs;
+  static const Ends none;
+  return none;
+}
+
 // The paths an example's panel offers; none without a session.
 std::optional<std::vector<std::string>> offeredPaths(Stand stand, const std::string &id) {
   std::string err;
@@ -208,6 +226,39 @@ std::optional<std::vector<std::string>> offeredPaths(Stand stand, const std::str
 }
 
 }  // namespace
+
+// The op-amp bench's examples, each knob its panel offers at both ends one at a time; channel
+// 1's rate, level, offset, waves and modes and the scope's time base at theirs too.
+// EDGE_ONLY=id: that example alone; EDGE_MS: the run's length (500 ms); EDGE_SHOW: each
+// setting's lines.
+TEST(AnalogPanel, DISABLED_CatalogueKnobEdgesAreTheSameInEveryFraming) {
+  const int64_t endMs = std::getenv("EDGE_MS") ? std::atoll(std::getenv("EDGE_MS")) : 500;
+  const char *only = std::getenv("EDGE_ONLY");
+  int cases = 0, differ = 0;
+  for (const SandboxExample &ex : examplesFor(Stand::analog)) {
+    if (only && ex.id != only) continue;
+    const auto paths = offeredPaths(Stand::analog, ex.id);
+    if (!paths) continue;
+    std::vector<const Sets *> tries;
+    for (const auto &[path, groups] : opampEnds())
+      if (std::find(paths->begin(), paths->end(), path) != paths->end())
+        for (const Sets &g : groups) tries.push_back(&g);
+    for (const Ends *e : {&opampGeneratorEnds(), &scopeEnds()})
+      for (const auto &[path, groups] : *e)
+        for (const Sets &g : groups) tries.push_back(&g);
+    for (const Sets *sets : tries) {
+      std::ostringstream what;
+      what << ex.id << " ";
+      for (const auto &[k, v] : *sets) what << k << "=" << v << " ";
+      what << "end " << endMs;
+      std::vector<std::vector<std::string>> seen;
+      for (int framing = 0; framing < 5; ++framing) seen.push_back(edgeLines(ex.id, *sets, endMs, framing));
+      tally(cases, differ, what.str(), seen);
+    }
+  }
+  std::cout << differ << " of " << cases << " settings differ between framings\n";
+  EXPECT_EQ(differ, 0);
+}
 
 // The amplifier's, the pair's and the switch's examples (EDGE_STAND: trAmp, twoTr or trSwitch;
 // all three without it), each knob at both ends one at a time; the generator's rate, level,
@@ -242,6 +293,8 @@ TEST(TrStands, DISABLED_CatalogueKnobEdgesAreTheSameInEveryFraming) {
         for (const auto &[path, groups] : generatorEnds())
           for (const Sets &g : groups) tries.emplace_back("", g, "");
       }
+      for (const auto &[path, groups] : scopeEnds())
+        for (const Sets &g : groups) tries.emplace_back("", g, "");
       for (const auto &[label, sets, code] : tries) {
         std::ostringstream what;
         what << ex.id << " " << label;
@@ -261,6 +314,7 @@ namespace {
 
 // A setting's present value by its path ("" for none).
 std::string valueOf(SandboxSession &s, const std::string &path) {
+  if (path == "scope.tdiv") return std::to_string(s.scope.tdiv);
   const size_t dot = path.find('.');
   for (const frame::SettingOwner &o : frame::owners())
     if (o.prefix == path.substr(0, dot))
@@ -296,7 +350,8 @@ std::vector<std::string> editedLines(Stand stand, const std::string &id, const S
   frames(edit, framing == 3 ? 10 : 1);
   if (framing == 4) s->run();  // Stop
   for (const auto &[k, v] : after) {
-    if (framing != 1 && k == "gen1.freq" && !std::getenv("EDIT_SETFREQ")) {
+    if (setScope(*s, k, v)) {
+    } else if (framing != 1 && k == "gen1.freq" && !std::getenv("EDIT_SETFREQ")) {
       s->gen.channels[0].retune(std::stod(v));
       s->benchChanged();
     } else if (auto e = frame::set(*s, k, v)) {
@@ -315,13 +370,9 @@ std::vector<std::string> editedLines(Stand stand, const std::string &id, const S
 
 }  // namespace
 
-// Random settings turned mid-run to other random settings, against those settings asked whole
-// (the tool from Run): the knobs' ends of the tables above, a random rate and level of channel 1
-// now and then. EDIT_STAND (trAmp or twoTr; both without), EDIT_SEED (1), EDIT_N (40), EDIT_MS
-// (the end; random 300–2500 ms without), EDIT_ONLY=id, EDGE_SHOW; EDIT_SETS="id editMs endMs
-// k=v ... -- k=v ..." one edit by hand; EDIT_SETFREQ sets the rate as the tool does, the
-// phase left where it was, in every framing.
-TEST(TrStands, DISABLED_EditsMidRunEndAsTheSettingsAskedWhole) {
+namespace {
+
+void editsAudit(const std::vector<Stand> &stands) {
   const int n = std::getenv("EDIT_N") ? std::atoi(std::getenv("EDIT_N")) : 40;
   std::mt19937 rng(std::getenv("EDIT_SEED") ? static_cast<unsigned>(std::atoi(std::getenv("EDIT_SEED"))) : 1u);
   auto pick = [&rng](size_t k) { return std::uniform_int_distribution<size_t>(0, k - 1)(rng); };
@@ -329,8 +380,8 @@ TEST(TrStands, DISABLED_EditsMidRunEndAsTheSettingsAskedWhole) {
   const char *only = std::getenv("EDIT_ONLY");
   const char *standOnly = std::getenv("EDIT_STAND");
   std::vector<std::pair<Stand, std::string>> examples;
-  for (const auto &[stand, knobs] : standEnds())
-    if (stand != Stand::trSwitch && (!standOnly || std::string(standName(stand)) == standOnly))
+  for (const Stand stand : stands)
+    if (!standOnly || std::string(standName(stand)) == standOnly)
       for (const SandboxExample &ex : examplesFor(stand))
         if (!only || ex.id == only) examples.emplace_back(stand, ex.id);
   ASSERT_FALSE(examples.empty());
@@ -341,19 +392,23 @@ TEST(TrStands, DISABLED_EditsMidRunEndAsTheSettingsAskedWhole) {
     ASSERT_TRUE(paths) << id;
     // The groups this example offers, its own knobs' and the generator's.
     std::vector<const Sets *> groups;
-    for (const auto &[s, knobs] : standEnds())
-      if (s == stand)
-        for (const auto &[path, gs] : knobs)
-          if (std::find(paths->begin(), paths->end(), path) != paths->end())
-            for (const Sets &g : gs) groups.push_back(&g);
-    for (const auto &[path, gs] : generatorEnds())
+    for (const auto &[path, gs] : knobEnds(stand))
+      if (std::find(paths->begin(), paths->end(), path) != paths->end())
+        for (const Sets &g : gs) groups.push_back(&g);
+    for (const auto &[path, gs] : scopeEnds())
       for (const Sets &g : gs) groups.push_back(&g);
+    // The switch follows PA8 alone.
+    const bool gen = stand != Stand::trSwitch;
+    if (gen)
+      for (const auto &[path, gs] : stand == Stand::analog ? opampGeneratorEnds() : generatorEnds())
+        for (const Sets &g : gs) groups.push_back(&g);
     auto draw = [&](size_t most) {
       Sets out;
       for (size_t k = pick(most + 1); k > 0; --k) {
         const Sets &g = *groups[pick(groups.size())];
         out.insert(out.end(), g.begin(), g.end());
       }
+      if (!gen) return out;
       if (pick(2) == 0) out.emplace_back("gen1.freq", base::shortest(std::round(std::pow(10.0, uni(0, 5.5)) * 10) / 10));
       if (pick(3) == 0) out.emplace_back("gen1.amp", base::shortest(std::round(uni(0.05, 12) * 100) / 100));
       return out;
@@ -402,19 +457,32 @@ TEST(TrStands, DISABLED_EditsMidRunEndAsTheSettingsAskedWhole) {
   EXPECT_EQ(differ, 0);
 }
 
-// The Freq keys move channel 1's phase, so the same settings reached by other keys run a wave
-// of another phase: random settings of the amplifier's and the pair's examples (the knobs' ends
-// above, random rates, levels and shapes) asked whole at four phases, every panel line compared.
-// Its report's "framing k" is the k-th phase. PHASE_STAND (trAmp or twoTr; both without), PHASE_SEED
-// (1), PHASE_N (40), EDGE_SHOW.
-TEST(TrStands, DISABLED_PanelLinesAreTheSameAtEveryPhase) {
+}  // namespace
+
+// Random settings turned mid-run to other random settings, against those settings asked whole
+// (the tool from Run): the knobs' ends of the tables above, a random rate and level of channel 1
+// now and then. EDIT_STAND (trAmp, twoTr or trSwitch; all three without), EDIT_SEED (1), EDIT_N (40), EDIT_MS
+// (the end; random 300–2500 ms without), EDIT_ONLY=id, EDGE_SHOW; EDIT_SETS="id editMs endMs
+// k=v ... -- k=v ..." one edit by hand; EDIT_SETFREQ sets the rate as the tool does, the
+// phase left where it was, in every framing.
+TEST(TrStands, DISABLED_EditsMidRunEndAsTheSettingsAskedWhole) {
+  editsAudit({Stand::trAmp, Stand::twoTr, Stand::trSwitch});
+}
+
+// The op-amp bench's examples the same way: its knobs' ends, channel 1's rates, levels, waves
+// and modes. EDIT_SEED, EDIT_N, EDIT_MS, EDIT_ONLY, EDIT_SETS, EDIT_SETFREQ, EDGE_SHOW as above.
+TEST(AnalogPanel, DISABLED_EditsMidRunEndAsTheSettingsAskedWhole) { editsAudit({Stand::analog}); }
+
+namespace {
+
+void phaseAudit(const std::vector<Stand> &stands) {
   const int n = std::getenv("PHASE_N") ? std::atoi(std::getenv("PHASE_N")) : 40;
   std::mt19937 rng(std::getenv("PHASE_SEED") ? static_cast<unsigned>(std::atoi(std::getenv("PHASE_SEED"))) : 1u);
   auto pick = [&rng](size_t k) { return std::uniform_int_distribution<size_t>(0, k - 1)(rng); };
   auto uni = [&rng](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
   const char *standOnly = std::getenv("PHASE_STAND");
   std::vector<std::pair<Stand, std::string>> examples;
-  for (const Stand stand : {Stand::trAmp, Stand::twoTr})
+  for (const Stand stand : stands)
     if (!standOnly || std::string(standName(stand)) == standOnly)
       for (const SandboxExample &ex : examplesFor(stand)) examples.emplace_back(stand, ex.id);
   int cases = 0, differ = 0;
@@ -423,13 +491,11 @@ TEST(TrStands, DISABLED_PanelLinesAreTheSameAtEveryPhase) {
     const auto paths = offeredPaths(stand, id);
     ASSERT_TRUE(paths) << id;
     Sets sets;
-    for (const auto &[s, knobs] : standEnds())
-      if (s == stand)
-        for (const auto &[path, gs] : knobs)
-          if (std::find(paths->begin(), paths->end(), path) != paths->end() && pick(3) == 0) {
-            const Sets &g = gs[pick(gs.size())];
-            sets.insert(sets.end(), g.begin(), g.end());
-          }
+    for (const auto &[path, gs] : knobEnds(stand))
+      if (std::find(paths->begin(), paths->end(), path) != paths->end() && pick(3) == 0) {
+        const Sets &g = gs[pick(gs.size())];
+        sets.insert(sets.end(), g.begin(), g.end());
+      }
     const char *waves[] = {"sine", "square", "ramp", "pulse"};
     const std::string wave = waves[pick(4)];
     const double f = std::round(std::pow(10.0, uni(0, 5.6)) * 10) / 10;
@@ -440,6 +506,15 @@ TEST(TrStands, DISABLED_PanelLinesAreTheSameAtEveryPhase) {
     if (wave == "ramp") sets.emplace_back("gen1.symmetry", base::shortest(std::array<double, 4>{0, 18, 50, 100}[pick(4)]));
     if (wave == "pulse") sets.emplace_back("gen1.width", base::shortest(std::round(uni(0.001, 0.999) / f * 1e9) / 1e9));
     const int64_t endMs = 300 + static_cast<int64_t>(pick(2201));
+    // PHASE_MODES: now and then a modulation or a sweep of the wave too.
+    if (std::getenv("PHASE_MODES") && pick(2) == 0) {
+      const std::string mf = base::shortest(std::round(std::pow(10.0, uni(-1, 4)) * 10) / 10);
+      switch (pick(3)) {
+        case 0: sets.insert(sets.end(), {{"gen1.mode", "mod"}, {"gen1.modType", "am"}, {"gen1.modFreq", mf}, {"gen1.amDepth", "50"}}); break;
+        case 1: sets.insert(sets.end(), {{"gen1.mode", "mod"}, {"gen1.modType", "fm"}, {"gen1.modFreq", mf}, {"gen1.fmDev", base::shortest(f / 4)}}); break;
+        case 2: sets.insert(sets.end(), {{"gen1.mode", "sweep"}, {"gen1.sweepStart", base::shortest(f)}, {"gen1.sweepStop", base::shortest(f * 10)}}); break;
+      }
+    }
     std::ostringstream what;
     what << id;
     for (const auto &[k, v] : sets) what << " " << k << "=" << v;
@@ -453,5 +528,68 @@ TEST(TrStands, DISABLED_PanelLinesAreTheSameAtEveryPhase) {
     tally(cases, differ, what.str(), seen);
   }
   std::cout << differ << " of " << cases << " settings differ with the phase\n";
+  EXPECT_EQ(differ, 0);
+}
+
+}  // namespace
+
+// The Freq keys move channel 1's phase, so the same settings reached by other keys run a wave
+// of another phase: random settings of the amplifier's and the pair's examples (the knobs' ends
+// above, random rates, levels and shapes) asked whole at four phases, every panel line compared.
+// Its report's "framing k" is the k-th phase. PHASE_STAND (trAmp or twoTr; both without), PHASE_SEED
+// (1), PHASE_N (40), EDGE_SHOW; PHASE_MODES draws AM, FM and sweeps now and then.
+TEST(TrStands, DISABLED_PanelLinesAreTheSameAtEveryPhase) { phaseAudit({Stand::trAmp, Stand::twoTr}); }
+
+// The op-amp bench's examples at four phases of channel 1 (its knobs' ends, random rates,
+// levels and shapes). PHASE_SEED, PHASE_N, EDGE_SHOW as above.
+TEST(AnalogPanel, DISABLED_PanelLinesAreTheSameAtEveryPhase) { phaseAudit({Stand::analog}); }
+
+// The switch follows PA8, whose PWM starts where the program starts it: random settings of
+// the switch's examples (its knobs' ends, a random PWM of 50 Hz to 1 MHz, whole periods in the
+// panel's 20 ms, at any duty) with the
+// timer started after four waits, every panel line compared. Its report's "framing k" is the
+// k-th wait. PHASE_SEED (1), PHASE_N (40), PHASE_ONLY=id, EDGE_SHOW.
+TEST(TrStands, DISABLED_SwitchLinesAreTheSameWhereverThePwmStarts) {
+  const int n = std::getenv("PHASE_N") ? std::atoi(std::getenv("PHASE_N")) : 40;
+  std::mt19937 rng(std::getenv("PHASE_SEED") ? static_cast<unsigned>(std::atoi(std::getenv("PHASE_SEED"))) : 1u);
+  auto pick = [&rng](size_t k) { return std::uniform_int_distribution<size_t>(0, k - 1)(rng); };
+  auto uni = [&rng](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+  const char *only = std::getenv("PHASE_ONLY");
+  std::vector<std::string> ids;
+  for (const SandboxExample &ex : examplesFor(Stand::trSwitch))
+    if ((!only || ex.id == only) && ex.code(false).find("TIM1") != std::string::npos) ids.push_back(ex.id);
+  ASSERT_FALSE(ids.empty());
+  int cases = 0, differ = 0;
+  for (int i = 0; i < n; ++i) {
+    const std::string id = ids[pick(ids.size())];
+    const auto paths = offeredPaths(Stand::trSwitch, id);
+    ASSERT_TRUE(paths) << id;
+    Sets sets;
+    for (const auto &[path, gs] : knobEnds(Stand::trSwitch))
+      if (std::find(paths->begin(), paths->end(), path) != paths->end() && pick(3) == 0) {
+        const Sets &g = gs[pick(gs.size())];
+        sets.insert(sets.end(), g.begin(), g.end());
+      }
+    // Whole periods in the panel's 20 ms: 50 Hz times a divisor of 1,440,000, up to 1 MHz.
+    int k = 0;
+    do k = static_cast<int>(std::lround(std::pow(10.0, uni(0, 4.31))));
+    while (1'440'000 % k != 0);
+    const int total = 1'440'000 / k;
+    int psc = (total + 65535) / 65536 - 1;
+    while (total % (psc + 1) != 0) ++psc;
+    const int arr = total / (psc + 1) - 1;
+    const double duty = std::array<double, 5>{0.5, uni(0.02, 0.98), uni(0.02, 0.98), 1.0 / (arr + 1), 1 - 1.0 / (arr + 1)}[pick(5)];
+    const int ccr = std::clamp(static_cast<int>(std::lround(duty * (arr + 1))), 1, arr);
+    const int64_t endMs = 300 + static_cast<int64_t>(pick(2201));
+    std::ostringstream what;
+    what << id << " psc " << psc << " arr " << arr << " ccr " << ccr;
+    for (const auto &[k, v] : sets) what << " " << k << "=" << v;
+    what << " end " << endMs;
+    std::vector<std::vector<std::string>> seen;
+    for (const int wait : {0, 50, 333, 1777})
+      seen.push_back(edgeLines(id, sets, endMs, 0, Stand::trSwitch, pa8Pwm(psc, arr, ccr, wait)));
+    tally(cases, differ, what.str(), seen);
+  }
+  std::cout << differ << " of " << cases << " settings differ with where the PWM starts\n";
   EXPECT_EQ(differ, 0);
 }
