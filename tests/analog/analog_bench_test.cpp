@@ -479,14 +479,15 @@ TEST(AnalogBench, PwmFromASyntheticLog) {
 //
 // PA8's log keeps its last 16,384 changes (0.8 s of this PWM), which the board hands the bench
 // before it drops the oldest: with both slow knobs (a 5.2 s fade) a restart started at the
-// log's oldest entry from PA8's mean there (a ×10 frame's mean 1.6 mV off the run at 1.5 s).
-// With nothing changed the filter runs on from the record's end instead.
+// log's oldest entry from PA8's mean there (a setting put back at 0.9 s: OUT2 1.652 V at
+// 1.5 s against the run's 1.645 V). With its circuit unchanged the filter runs on from the
+// record's end instead.
 TEST(AnalogBench, PwmRestartsStartWhereTheRunFromRunIs) {
   struct Case {
     int pwRi, pwCi, stages;
     int64_t endMs;
   } cases[] = {{3, 1, 2, 500}, {6, 1, 2, 500}, {3, 2, 2, 400}, {6, 1, 1, 300}, {0, 0, 1, 60}, {6, 2, 2, 1500},
-               {6, 2, 1, 1100}};
+               {6, 2, 1, 1500}};
   for (const Case &k : cases) {
     SCOPED_TRACE(std::to_string(k.pwRi) + " " + std::to_string(k.pwCi) + " " + std::to_string(k.stages));
     const int64_t ms = 72000, end = k.endMs * ms;
