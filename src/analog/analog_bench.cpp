@@ -1475,7 +1475,11 @@ void AnalogBench::restart(double t) {
   const bool carry = !slow_ && net && stepper_ && stepper_->on() && !dirty && count > 0 && same(cfg(), cfgSeen) &&
                      same(genSig(), sig) && t > recEnd() && stepFor(periodT()) == dt;
   const double carryFrom = recEnd();
-  if (carry) stepper_->sync();
+  // The PWM DAC's filter holds PA8's past, which its log keeps only so far back: with its
+  // circuit unchanged (a setting put back is none) it runs on from the record's end wherever
+  // a start from its DC point would not reach back as far.
+  const bool pwmKeep = group() == AnGroup::pwm && !plainStart && !slow_ && net && count > 0 &&
+                       same(cfg(), cfgSeen) && t > recEnd();
   linMap_.clear();
   linPer_ = 0;
   slow_.reset();
@@ -1515,11 +1519,18 @@ void AnalogBench::restart(double t) {
     const double phi = c.phaseAt(t0).value_or(0.25);
     t0 += std::round(frac(0.25 - phi) * T / dt) * dt;
   }
+  // Where a fresh start of the PWM DAC's filter would begin.
+  const double pwmFrom = group() != AnGroup::pwm ? t0
+                         : plainStart ? t0
+                                      : std::min(t0, std::max(cut ? onGrid(static_cast<double>(pa8->times.front())) : 0.0,
+                                                              onGrid(t0 - pwmFadeT())));
+  double planFrom = 0, planH = 0, planN = 0;
+  const bool pwmCarried = pwmKeep && t0 > carryFrom && carryFrom >= pwmFrom;
+  const bool carried = (carry && t0 > carryFrom && slowPlan(carryFrom, planFrom, planH, planN)) || pwmCarried;
+  if (carried && stepper_) stepper_->sync();
   rec_.clear();
   pieceSteppers_.clear();
   stepper_.reset();
-  double planFrom = 0, planH = 0, planN = 0;
-  const bool carried = carry && t0 > carryFrom && slowPlan(carryFrom, planFrom, planH, planN);
   if (!carried) {
     net.reset();
     net = build();
@@ -1557,15 +1568,14 @@ void AnalogBench::restart(double t) {
   // has it, whenever the restart came.
   double from = t0;
   if (group() == AnGroup::pwm) {
-    if (!plainStart) from = std::max(cut ? onGrid(static_cast<double>(pa8->times.front())) : 0.0, onGrid(t0 - pwmFadeT()));
-    from = std::min(from, t0);
+    from = pwmFrom;
     const double H = std::min(tauMin() * 10 * 2.6 * 72e6, 3600000.0);
     pinMean = cut && from - H < static_cast<double>(pa8->times.front()) ? 3.3 * highFrac(from, std::min(from + H, t))
                                                                           : 3.3 * highFrac(from - H, from);
   }
   if (carried) {
     settling = false;
-    if (beginSlow(carryFrom) && !slowOn(t)) return;
+    if ((pwmCarried ? beginPwmSettle(carryFrom) : beginSlow(carryFrom)) && !slowOn(t)) return;
     finishRestart(t, false);
     return;
   }

@@ -253,6 +253,10 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // the steps place a crossing no finer than one (an output that comes off a rail), the slope
   // is read no finer than that.
   double slopeStep() const;
+  // How far the step may put the slope by formula off (V/s): it reads IN at the output's
+  // crossings, which the step places no finer than its share of the response, and IN may
+  // move fast there (a triangle's).
+  double expectStep() const;
   std::pair<std::optional<double>, std::optional<double>> thresholds() const;
   // What IN moves over one step at the output's crossings, on average (0 without any): a
   // threshold is placed no finer than that.
@@ -302,7 +306,7 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // The integrator's walk over OUT's zero crossings: the sums of the measured and expected
   // slopes, and of how much the slope changes over a step there.
   struct SlopeWalk {
-    double meas = 0, expect = 0, bend = 0;
+    double meas = 0, expect = 0, bend = 0, inPace = 0;
     int n = 0;
   };
   SlopeWalk slopeWalk() const;

@@ -556,6 +556,9 @@ AnalogBench::SlopeWalk AnalogBench::slopeWalk() const {
       w.meas += std::fabs(b - a) / (2 * d) * kTicks;
       w.expect += std::fabs(voltsAt(200, tc)) / (10e3 * C);
       w.bend += std::fabs(a - 2 * m + b) / (d * d) * dt;
+      // IN's pace there, the faster side's at a corner.
+      const double in = voltsAt(200, tc);
+      w.inPace += std::max(std::fabs(voltsAt(200, tc + dt) - in), std::fabs(in - voltsAt(200, tc - dt))) / dt;
       ++w.n;
     }
     last = v;
@@ -572,6 +575,15 @@ std::pair<std::optional<double>, std::optional<double>> AnalogBench::slope() con
 double AnalogBench::slopeStep() const {
   const SlopeWalk w = slopeWalk();
   return w.n > 0 ? w.bend / w.n * kTicks : 0.0;
+}
+
+double AnalogBench::expectStep() const {
+  const SlopeWalk w = slopeWalk();
+  if (w.n == 0) return 0;
+  // The step places the output, and so its crossings, off the circuit's by its share of the
+  // response, as a share of CH1's turn; IN moves on over that time.
+  const double off = std::max(stepShare(), strainShare()) * periodT() / (2 * kPi);
+  return w.inPace / w.n * off / (10e3 * kAnC[static_cast<size_t>(ci)]);
 }
 
 bool AnalogBench::swingCut() const {

@@ -476,11 +476,18 @@ TEST(AnalogBench, PwmFromASyntheticLog) {
 // below a shown digit. Its DC point at PA8's mean was up to its ripple off (an_pwm with two
 // sections 828 mV in one call against 827 mV, an_pwm_sine at 100 kΩ a ripple of 3.68 mV
 // against 3.76 mV).
+//
+// PA8's log keeps its last 16,384 changes (0.8 s of this PWM), which the board hands the bench
+// before it drops the oldest: with both slow knobs (a 5.2 s fade) a restart started at the
+// log's oldest entry from PA8's mean there (a setting put back at 0.9 s: OUT2 1.652 V at
+// 1.5 s against the run's 1.645 V). With its circuit unchanged the filter runs on from the
+// record's end instead.
 TEST(AnalogBench, PwmRestartsStartWhereTheRunFromRunIs) {
   struct Case {
     int pwRi, pwCi, stages;
     int64_t endMs;
-  } cases[] = {{3, 1, 2, 500}, {6, 1, 2, 500}, {3, 2, 2, 400}, {6, 1, 1, 300}, {0, 0, 1, 60}};
+  } cases[] = {{3, 1, 2, 500}, {6, 1, 2, 500}, {3, 2, 2, 400}, {6, 1, 1, 300}, {0, 0, 1, 60}, {6, 2, 2, 1500},
+               {6, 2, 1, 1500}};
   for (const Case &k : cases) {
     SCOPED_TRACE(std::to_string(k.pwRi) + " " + std::to_string(k.pwCi) + " " + std::to_string(k.stages));
     const int64_t ms = 72000, end = k.endMs * ms;
@@ -499,19 +506,29 @@ TEST(AnalogBench, PwmRestartsStartWhereTheRunFromRunIs) {
       b.stages = k.stages;
       EdgeLog &L = board.capture->logs[8];
       L.clear(false);
-      // 10 kHz whose duty follows a 39 Hz sine, 5 % to 95 %.
-      for (int64_t t = 0, i = 0; t < end + 7200; t += 7200, ++i) {
-        const double duty = 0.5 + 0.45 * std::sin(2 * 3.141592653589793 * static_cast<double>(i / 8) / 32);
-        L.add(t, true, 3);
-        L.add(t + static_cast<int64_t>(std::round(duty * 7200)), false, 3);
-      }
+      // 10 kHz whose duty follows a 39 Hz sine, 5 % to 95 %, logged as the board runs: a full
+      // log is handed to the bench first.
+      int64_t logged = 0, i = 0;
+      auto logTo = [&](int64_t to) {
+        for (; logged < to + 7200; logged += 7200, ++i) {
+          const double duty = 0.5 + 0.45 * std::sin(2 * 3.141592653589793 * static_cast<double>(i / 8) / 32);
+          for (const auto &[at, level] : {std::pair{logged, true}, std::pair{logged + static_cast<int64_t>(std::round(duty * 7200)), false}}) {
+            if (L.size() >= EdgeLog::kCap) b.pa8Full(board, L.lastTime());
+            L.add(at, level, 3);
+          }
+        }
+      };
+      auto ask = [&](int64_t t) {
+        logTo(t);
+        b.advance(t);
+      };
       const int64_t every = framing == 0 ? ms : framing == 2 ? 160 * ms : end;
-      for (int64_t t = every; t < end; t += every) b.advance(t);
+      for (int64_t t = every; t < end; t += every) ask(t);
       if (framing == 3) {
-        b.advance(end * 3 / 5);
+        ask(end * 3 / 5);
         b.changed();
       }
-      b.advance(end);
+      ask(end);
       std::vector<double> out;
       const int probe = k.stages == 2 ? 207 : 206;
       for (int i = 0; i <= 64; ++i) out.push_back(b.voltsAt(probe, static_cast<double>(end - i * 2000)));

@@ -878,6 +878,31 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
          c.duty = 9;
        },
        72000 * 40},
+      // The slope by formula reads IN at OUT's crossings, and a fast triangle's IN moves on by
+      // volts a microsecond there: the output's level a few µV apart (a run on against a
+      // settled restart) moved it by 0.01 V/ms (301.58 against 301.59, 127.93 against 127.92).
+      {"an_integr", [](AnalogBench &b, GenChannel &c) {
+         b.rfi = 1;
+         b.ci = 0;
+         b.supply = 5;
+         b.railToRail = false;
+         c.wave = GenWave::ramp;
+         c.freq = 921997.2;
+         c.amp = 6.54;
+         c.highZ = false;
+       },
+       72000 * 40},
+      {"an_integr", [](AnalogBench &b, GenChannel &c) {
+         b.rfi = 1;
+         b.ci = 0;
+         b.supply = 12;
+         b.railToRail = false;
+         c.wave = GenWave::ramp;
+         c.freq = 170204.7;
+         c.amp = 4.94;
+         c.symmetry = 16;
+       },
+       72000 * 40},
   };
   auto lines = [](Rig &r) {
     std::vector<std::string> out;

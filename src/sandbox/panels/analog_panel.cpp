@@ -322,7 +322,14 @@ struct Build {
       const auto [meas, expect] = b.slope();
       const std::string unit = s("В/мс", "V/ms");
       std::string note;
-      if (meas && expect) note = t.anTheory() + " " + num(2, ru, *expect / 1000) + " " + unit;
+      if (meas && expect) {
+        // IN read where the steps place OUT's crossings: under a fast triangle it moves on
+        // by more than the last digit over the time the step may put them off by.
+        int dE = 2;
+        const double eRes = b.expectStep() / 1000;
+        while (dE > 0 && eRes > 0.5 * std::pow(10.0, -dE)) --dE;
+        note = t.anTheory() + " " + num(dE, ru, *expect / 1000) + " " + unit;
+      }
       // Off a rail the crossings follow the op-amp's way out of it, which the steps place no
       // finer than one: the slope keeps no digit finer than it changes over a step there.
       int dS = 2;
