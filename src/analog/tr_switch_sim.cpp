@@ -152,9 +152,9 @@ constexpr double kNarrow = 0.25;
 // runs per step of a run.
 constexpr int kCheckRun = 32;
 constexpr int64_t kCheckGap = 2048;
-// How long a run a click turned away from is kept aside (ticks of board time): turned back
-// within it, the circuit goes on with that run.
-constexpr double kShelfSpan = 0.25 * 72e6;
+// The most runs of equal gaps PA8's edges may take while a run waits aside (about 2.6 MB): a
+// pin that never repeats itself drops the run.
+constexpr size_t kShelfRuns = size_t(1) << 16;
 // How far back a restart may start at the pin's last rise (ticks).
 constexpr double kLookBack = 72e6;
 // Ticks within which a replayed step counts as landing on the target.
@@ -540,6 +540,7 @@ void TrSwitchSim::restart(bool high, double x) {
   bulkWaits_ = false;
   held_ = false;
   revisionSeen = bench.revision;
+  bornAt_ = x;
   circuit = std::make_unique<TrCircuit>(bench);
   circuit->settle(high);
   scratch_.assign(size_t(circuit->c.count), 0.0);
@@ -647,6 +648,7 @@ void TrSwitchSim::swapRun(TrSwitchSim &o) {
   const ptrdiff_t r0 = place(*this, replay_), d0 = place(*this, done_), r1 = place(o, o.replay_), d1 = place(o, o.done_);
   swap(circuit, o.circuit);
   swap(revisionSeen, o.revisionSeen);
+  swap(bornAt_, o.bornAt_);
   swap(t, o.t);
   swap(dt, o.dt);
   swap(pinHigh, o.pinHigh);
@@ -744,9 +746,40 @@ void TrSwitchSim::swapRun(TrSwitchSim &o) {
   o.done_ = at(o, d0);
 }
 
-void TrSwitchSim::shelve(double now) {
+void TrSwitchSim::EdgeRuns::add(int64_t t, bool level) {
+  if (!runs.empty()) {
+    Run &r = runs.back();
+    const bool next = (r.n % 2 == 0) == r.level0;
+    if (level == next) {
+      if (r.n == 1) r.a = t - r.t0;
+      else if (r.n == 2) r.b = t - r.t0 - r.a;
+      if (r.n <= 2 || t == r.at(r.n)) {
+        ++r.n;
+        last = t;
+        return;
+      }
+    }
+  }
+  runs.push_back(Run{t, 0, 0, 1, level});
+  last = t;
+}
+
+void TrSwitchSim::dropShelf() {
+  if (shelf_) shelf_->circuit.reset();
+  shelfEdges_.clear(false);
+}
+
+void TrSwitchSim::shelve(const EdgeLog *log, double now) {
   takeBack();
   if (!circuit || !(t <= now)) return;
+  // Of two runs the older stays aside: a detour through other settings on the way back ends
+  // on the run that never saw it.
+  if (shelf_ && shelf_->circuit && shelf_->bornAt_ <= bornAt_) return;
+  // A log that no longer holds the run's next edges cannot bring it forward.
+  if (log && log->dropped > 0 && !log->times.empty() && double(log->times.front()) > t) {
+    dropShelf();
+    return;
+  }
   if (!shelf_) shelf_ = std::make_unique<TrSwitchSim>(bench);
   shelf_->replay = replay;
   shelf_->bulkPeriods = bulkPeriods;
@@ -755,18 +788,34 @@ void TrSwitchSim::shelve(double now) {
   shelf_->unknownTolerance = unknownTolerance;
   shelf_->leastScale = leastScale;
   swapRun(*shelf_);
-  shelvedAt_ = now;
+  shelfEdges_.clear(log ? log->initial : false);
+  shelfDropped_ = log ? log->dropped : 0;
+  if (log)
+    for (size_t i = 0; i < log->times.size(); ++i) shelfEdges_.add(log->times[i], log->levels[i]);
 }
 
 bool TrSwitchSim::resume(const EdgeLog *log, double now) {
   if (!shelf_ || !shelf_->circuit) return false;
-  if (!sameSettings(shelf_->circuit->bench, bench) || now - shelvedAt_ > kShelfSpan || !(shelf_->t <= now) || now == 0)
-    return false;
+  if (!sameSettings(shelf_->circuit->bench, bench) || !(shelf_->t <= now) || now == 0) return false;
   takeBack();
   swapRun(*shelf_);
   // The run turned away from is this one's: it holds no run of its own any more.
   shelf_->circuit.reset();
   revisionSeen = bench.revision;
+  if (log && log->dropped != shelfDropped_) {
+    // The edges the board's log has dropped since, through a log of the board's size that
+    // drops as it does, followed as the board's is before each drop.
+    EdgeLog past;
+    past.clear(shelfEdges_.initial);
+    for (const EdgeRuns::Run &r : shelfEdges_.runs)
+      for (int64_t k = 0; k < r.n; ++k) {
+        if (past.size() >= EdgeLog::kCap && t < double(past.lastTime()))
+          walk(&past, double(past.lastTime()), true, false);
+        past.add(r.at(k), (k % 2 == 0) == r.level0, 3);
+      }
+    if (t < double(past.lastTime())) walk(&past, double(past.lastTime()), true, false);
+  }
+  shelfEdges_.clear(false);
   follow(log, now);
   return true;
 }
@@ -782,8 +831,8 @@ void TrSwitchSim::sync(Board &board) {
   }
   if (resume(log, now)) return;
   // A click keeps the run aside; a board set back or time run back drops it.
-  if (revisionSeen != bench.revision && now != 0 && t <= now) shelve(now);
-  else if (shelf_) shelf_->circuit.reset();
+  if (revisionSeen != bench.revision && now != 0 && t <= now) shelve(log, now);
+  else dropShelf();
   // From rest, as Run starts it, the pin's level at now an edge there. A circuit settled at
   // the level instead (a coil at its full current under a PWM) may run into another periodic
   // state than the one Run reaches, with other figures at another cost.
@@ -803,10 +852,13 @@ void TrSwitchSim::sync(Board &board) {
 
 void TrSwitchSim::pa8Full(Board &board, int64_t x) {
   if (!board.capture) return;
-  // The run kept aside follows the log too, as it would have, while it may still come back.
-  if (shelf_ && shelf_->circuit && double(x) - shelvedAt_ <= kShelfSpan) {
-    shelf_->takeBack();
-    if (shelf_->t < static_cast<double>(x)) shelf_->walk(&board.capture->logs[8], static_cast<double>(x), true, false);
+  // The edges the log is about to drop are kept for the run aside.
+  if (shelf_ && shelf_->circuit) {
+    const EdgeLog &log = board.capture->logs[8];
+    for (size_t i = size_t(std::upper_bound(log.times.begin(), log.times.end(), shelfEdges_.last) - log.times.begin());
+         i < log.times.size(); ++i)
+      shelfEdges_.add(log.times[i], log.levels[i]);
+    if (shelfEdges_.runs.size() > kShelfRuns) dropShelf();
   }
   if (revisionSeen != bench.revision) return;
   // The log is about to drop its oldest entries: everything up to its last one is kept now,

@@ -202,14 +202,37 @@ class TrSwitchSim : public ScopeNodes {
  private:
   std::unique_ptr<TrBench> ownBench_;
   void init();
-  // The run a click turned away from, kept aside for a while: turned back to its settings
-  // before then, the circuit goes on with that run, as if the settings had never changed.
+  // The run a click turned away from, kept aside: turned back to its settings, the circuit
+  // goes on with that run brought up to the board's time, as if the settings had never
+  // changed. It waits where it was left; PA8's edges since then are kept in runs of equal
+  // gaps (a PWM's take one), for the board's log drops its oldest.
   std::unique_ptr<TrSwitchSim> shelf_;
-  double shelvedAt_ = 0;
+  struct EdgeRuns {
+    struct Run {
+      int64_t t0 = 0, a = 0, b = 0, n = 0;  // edges at t0, t0 + a, t0 + a + b, …
+      bool level0 = false;                  // the level from t0 on; then they alternate
+      int64_t at(int64_t k) const { return t0 + k / 2 * (a + b) + (k % 2) * a; }
+    };
+    bool initial = false;
+    std::vector<Run> runs;
+    int64_t last = INT64_MIN;
+    void clear(bool level) {
+      initial = level;
+      runs.clear();
+      last = INT64_MIN;
+    }
+    void add(int64_t t, bool level);
+  };
+  EdgeRuns shelfEdges_;
+  // The board log's drops when the run was kept aside: another since, and it needs shelfEdges_.
+  int64_t shelfDropped_ = 0;
+  // The tick the run started at (from rest): of two runs, the older is kept aside.
+  double bornAt_ = 0;
   // Trades every state of the run with another simulation on the same settings object.
   void swapRun(TrSwitchSim &o);
-  // Keeps this run aside (at the board's time now); false when it has none worth keeping.
-  void shelve(double now);
+  // Keeps this run aside (at the board's time now), unless an older one is.
+  void shelve(const EdgeLog *log, double now);
+  void dropShelf();
   // Goes on with the run kept aside where it is on the bench's present settings.
   bool resume(const EdgeLog *log, double now);
 

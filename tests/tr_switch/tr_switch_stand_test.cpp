@@ -502,9 +502,11 @@ TEST_F(TrSwitchStand, StopAndRunStartTheCircuitAsRunDoes) {
 // odd tick, another stand and back, another example and back, a second session edited beside
 // it, the headless frames, a chip turned late, twice, ×10 throughout). It prints every
 // sequence whose settled panel differs from the run from Run or costs more than 1.5 times its
-// solved steps. AUDIT_CASE runs one setting; AUDIT_MOTOR_MS sets the motors' run (2200 ms);
-// AUDIT_SEED draws AUDIT_N (20) random settings instead of the listed ones, run AUDIT_MS long
-// (700 ms; the motors AUDIT_MOTOR_MS); AUDIT_STATS prints each sequence's figures in full
+// solved steps. Two more hold the chip away for a while (0.3-3 s, as long as the run allows;
+// AUDIT_HOLD sets it) and turn it back, the second passing through another circuit on the way.
+// AUDIT_CASE runs one setting; AUDIT_MOTOR_MS sets the motors' run (2200 ms); AUDIT_SEED
+// draws AUDIT_N (20) random settings instead of the listed ones, run AUDIT_MS long (700 ms;
+// the motors AUDIT_MOTOR_MS); AUDIT_STATS prints each sequence's figures in full
 // (AUDIT_BUCKETS its milliseconds too), AUDIT_NOREPLAY solves every step.
 TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
   struct Case {
@@ -513,6 +515,7 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
     std::vector<std::pair<std::string, std::string>> sets;
     const char *field, *away;
     int64_t untilMs;
+    int64_t holdMs = 1500;
   };
   const int64_t motorMs = getenv("AUDIT_MOTOR_MS") ? atoi(getenv("AUDIT_MOTOR_MS")) : 2200;
   std::vector<Case> cases = {
@@ -591,9 +594,10 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
       k.field = keep[keep.size() - 2].c_str();
       k.away = keep.back().c_str();
       if (mode == "motor") k.untilMs = motorMs;
+      k.holdMs = 300 + pick(2701);
       std::printf("case %d: %s psc %d arr %d ccr %d%s", i, id, psc, arr, ccr, k.code.empty() ? " (own program)" : "");
       for (const auto &[c, v] : k.sets) std::printf(" %s=%s", c.c_str(), v.c_str());
-      std::printf(" clicks %s -> %s\n", k.field, k.away);
+      std::printf(" clicks %s -> %s, held %lld ms\n", k.field, k.away, (long long)k.holdMs);
       cases.push_back(std::move(k));
     }
   }
@@ -616,7 +620,7 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
   };
   const char *seqNames[] = {"run",          "x10->x1",     "x1->x10->x1", "chip@x10timed", "stop/run@odd",
                             "stand&back",   "example&back", "two sessions", "frame::run",  "chip late",
-                            "away twice",   "x10 all"};
+                            "away twice",   "x10 all",      "held",         "held+circuit"};
   int bad = 0, total = 0;
   const int only = getenv("AUDIT_CASE") ? atoi(getenv("AUDIT_CASE")) : -1;
   for (size_t ci = 0; ci < cases.size(); ++ci) {
@@ -625,7 +629,12 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
     const std::string code = k.code.empty() ? findExample(k.example)->code(false) : k.code;
     std::vector<std::string> fromRun;
     double runCost = 0;
-    for (int seq = 0; seq < 12; ++seq) {
+    for (int seq = 0; seq < 14; ++seq) {
+      const int64_t end = k.untilMs * kMs, away = 90 * kMs + seq * 7919 + 13;
+      // Held as long as the case asks, within the run, a settling after it left.
+      const int64_t hold =
+          std::min((getenv("AUDIT_HOLD") ? atoi(getenv("AUDIT_HOLD")) : k.holdMs) * kMs, end - away - 160 * kMs);
+      if (seq >= 12 && hold < 260 * kMs) continue;
       auto s = standWith(k.example);
       std::unique_ptr<SandboxSession> other;
       settle(*s, k);
@@ -639,7 +648,6 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
       std::string was;
       for (const auto &[p, v] : frame::cfg(*s))
         if (p == path) was = v;
-      const int64_t end = k.untilMs * kMs, away = 90 * kMs + seq * 7919 + 13;
       const int64_t late = (k.untilMs > 1000 ? k.untilMs - 700 : 250) * kMs;
       switch (seq) {
         case 1: timed(*s, away + 200 * kMs, {{0, 6}, {away, 3}}); break;
@@ -712,6 +720,22 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
           ASSERT_FALSE(frame::set(*s, path, was));
           break;
         case 11: timed(*s, end - 150 * kMs, {{0, 6}}); break;
+        case 12:
+          runTo(*s, away, 16 * kMs);
+          ASSERT_FALSE(frame::set(*s, path, k.away));
+          runTo(*s, away + hold, 16 * kMs);
+          ASSERT_FALSE(frame::set(*s, path, was));
+          break;
+        case 13:
+          runTo(*s, away, 16 * kMs);
+          ASSERT_FALSE(frame::set(*s, path, k.away));
+          runTo(*s, away + hold / 2, 16 * kMs);
+          ASSERT_FALSE(frame::set(*s, "trBench.mode", s->trBench.mode == TrMode::nmos ? "relay" : "nmos"));
+          runTo(*s, away + hold, 16 * kMs);
+          TrSwitchPreset::preset(s->trBench, std::string(k.example));
+          settle(*s, k);
+          ASSERT_FALSE(frame::set(*s, path, was));
+          break;
       }
       int64_t solved0 = 0;
       if (seq == 8) {
