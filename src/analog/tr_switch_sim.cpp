@@ -155,6 +155,10 @@ constexpr int64_t kCheckGap = 2048;
 // The most runs of equal gaps PA8's edges may take while a run waits aside (about 2.6 MB): a
 // pin that never repeats itself drops the run.
 constexpr size_t kShelfRuns = size_t(1) << 16;
+// The solved steps a run brought back from aside takes at a time to catch up (a few
+// milliseconds of CPU): a motor held away for seconds while it spun up costs hundreds of
+// thousands, and they are spread over the frames that follow.
+constexpr int64_t kCatchUpSteps = 16000;
 // How far back a restart may start at the pin's last rise (ticks).
 constexpr double kLookBack = 72e6;
 // Ticks within which a replayed step counts as landing on the target.
@@ -771,12 +775,14 @@ void TrSwitchSim::dropShelf() {
 
 void TrSwitchSim::shelve(const EdgeLog *log, double now) {
   takeBack();
+  const bool behind = lagging_;
+  lagging_ = false;
   if (!circuit || !(t <= now)) return;
   // Of two runs the older stays aside: a detour through other settings on the way back ends
   // on the run that never saw it.
   if (shelf_ && shelf_->circuit && shelf_->bornAt_ <= bornAt_) return;
   // A log that no longer holds the run's next edges cannot bring it forward.
-  if (log && log->dropped > 0 && !log->times.empty() && double(log->times.front()) > t) {
+  if (!behind && log && log->dropped > 0 && !log->times.empty() && double(log->times.front()) > t) {
     dropShelf();
     return;
   }
@@ -788,10 +794,13 @@ void TrSwitchSim::shelve(const EdgeLog *log, double now) {
   shelf_->unknownTolerance = unknownTolerance;
   shelf_->leastScale = leastScale;
   swapRun(*shelf_);
+  // A run still catching up goes aside with the edges it has kept.
+  if (behind) return;
   shelfEdges_.clear(log ? log->initial : false);
-  shelfDropped_ = log ? log->dropped : 0;
+  // The edges up to now: a later one may yet be taken back.
   if (log)
-    for (size_t i = 0; i < log->times.size(); ++i) shelfEdges_.add(log->times[i], log->levels[i]);
+    for (size_t i = 0; i < log->times.size() && double(log->times[i]) <= now; ++i)
+      shelfEdges_.add(log->times[i], log->levels[i]);
 }
 
 bool TrSwitchSim::resume(const EdgeLog *log, double now) {
@@ -802,21 +811,50 @@ bool TrSwitchSim::resume(const EdgeLog *log, double now) {
   // The run turned away from is this one's: it holds no run of its own any more.
   shelf_->circuit.reset();
   revisionSeen = bench.revision;
-  if (log && log->dropped != shelfDropped_) {
-    // The edges the board's log has dropped since, through a log of the board's size that
-    // drops as it does, followed as the board's is before each drop.
-    EdgeLog past;
-    past.clear(shelfEdges_.initial);
-    for (const EdgeRuns::Run &r : shelfEdges_.runs)
-      for (int64_t k = 0; k < r.n; ++k) {
-        if (past.size() >= EdgeLog::kCap && t < double(past.lastTime()))
-          walk(&past, double(past.lastTime()), true, false);
-        past.add(r.at(k), (k % 2 == 0) == r.level0, 3);
-      }
-    if (t < double(past.lastTime())) walk(&past, double(past.lastTime()), true, false);
+  lagging_ = true;
+  past_.clear(shelfEdges_.initial);
+  pastRun_ = 0;
+  pastK_ = 0;
+  caughtAt_ = NAN;
+  if (catchUp(log, now)) follow(log, now);
+  return true;
+}
+
+bool TrSwitchSim::catchUp(const EdgeLog *log, double now) {
+  caughtAt_ = now;
+  takeBack();
+  budgetEnd_ = steps - replayed + kCatchUpSteps;
+  outOfBudget_ = false;
+  struct Unbound {
+    TrSwitchSim &s;
+    ~Unbound() { s.budgetEnd_ = INT64_MAX; }
+  } unbound{*this};
+  // The edges kept since the run went aside, through a log of the board's size that drops as
+  // the board's does, followed up to its last entry before each drop as the board's is.
+  const auto &runs = shelfEdges_.runs;
+  auto walkPast = [&] {
+    if (t < double(past_.lastTime())) walk(&past_, double(past_.lastTime()), true, false);
+    return !outOfBudget_;
+  };
+  while (pastRun_ < runs.size()) {
+    const EdgeRuns::Run &r = runs[pastRun_];
+    if (pastK_ >= r.n) {
+      if (pastRun_ + 1 == runs.size()) break;
+      ++pastRun_;
+      pastK_ = 0;
+      continue;
+    }
+    if (past_.size() >= EdgeLog::kCap && !walkPast()) return false;
+    past_.add(r.at(pastK_), (pastK_ % 2 == 0) == r.level0, 3);
+    ++pastK_;
   }
+  if (!walkPast()) return false;
+  // The board's log holds every edge after the last one kept.
+  if (t < now) walk(log, now, true, true);
+  if (outOfBudget_) return false;
+  lagging_ = false;
   shelfEdges_.clear(false);
-  follow(log, now);
+  past_.clear(false);
   return true;
 }
 
@@ -826,6 +864,9 @@ void TrSwitchSim::sync(Board &board) {
   // Settings changed back to the circuit's own before this sync change nothing.
   if ((revisionSeen == bench.revision || (circuit && sameSettings(circuit->bench, bench))) && t <= now && now != 0) {
     revisionSeen = bench.revision;
+    // A run brought back from aside catches up a share at each board time it is asked at,
+    // showing where it has got to.
+    if (lagging_ && (now == caughtAt_ || !catchUp(log, now))) return;
     follow(log, now);
     return;
   }
@@ -833,6 +874,7 @@ void TrSwitchSim::sync(Board &board) {
   // A click keeps the run aside; a board set back or time run back drops it.
   if (revisionSeen != bench.revision && now != 0 && t <= now) shelve(log, now);
   else dropShelf();
+  lagging_ = false;
   // From rest, as Run starts it, the pin's level at now an edge there. A circuit settled at
   // the level instead (a coil at its full current under a PWM) may run into another periodic
   // state than the one Run reaches, with other figures at another cost.
@@ -852,15 +894,15 @@ void TrSwitchSim::sync(Board &board) {
 
 void TrSwitchSim::pa8Full(Board &board, int64_t x) {
   if (!board.capture) return;
-  // The edges the log is about to drop are kept for the run aside.
-  if (shelf_ && shelf_->circuit) {
+  // The edges the log is about to drop are kept for the run aside, or for the run catching up.
+  if ((shelf_ && shelf_->circuit) || lagging_) {
     const EdgeLog &log = board.capture->logs[8];
     for (size_t i = size_t(std::upper_bound(log.times.begin(), log.times.end(), shelfEdges_.last) - log.times.begin());
          i < log.times.size(); ++i)
       shelfEdges_.add(log.times[i], log.levels[i]);
-    if (shelfEdges_.runs.size() > kShelfRuns) dropShelf();
+    if (shelfEdges_.runs.size() > kShelfRuns && !lagging_) dropShelf();
   }
-  if (revisionSeen != bench.revision) return;
+  if (revisionSeen != bench.revision || lagging_) return;
   // The log is about to drop its oldest entries: everything up to its last one is kept now,
   // as the board asks it at the same place however the frames are cut.
   takeBack();
@@ -872,8 +914,9 @@ void TrSwitchSim::advance(const EdgeLog *log, double x) { advanceTo(log, x, fals
 void TrSwitchSim::follow(const EdgeLog *log, double x) { advanceTo(log, x, true); }
 
 void TrSwitchSim::keepTo(const EdgeLog *log, double x) {
-  // Changed settings restart the circuit at the next sync: the old one is not walked on.
-  if (revisionSeen != bench.revision) return;
+  // Changed settings restart the circuit at the next sync: the old one is not walked on. A
+  // run catching up does so at the sync.
+  if (revisionSeen != bench.revision || lagging_) return;
   takeBack();
   if (t < x) walk(log, x, true, true);
 }
@@ -895,6 +938,11 @@ void TrSwitchSim::advanceTo(const EdgeLog *log, double x, bool live) {
 
 void TrSwitchSim::walk(const EdgeLog *log, double x, bool keeping, bool live) {
   for (int64_t round = 0; round < kMaxRounds && t < x; ++round) {
+    // Out of a catch-up's share, at an edge or where the last stretch was left.
+    if (steps - replayed >= budgetEnd_) {
+      outOfBudget_ = true;
+      return;
+    }
     double target = x;
     bool open = keeping;
     if (log) {

@@ -18,6 +18,7 @@
 
 #include "analog/tr_switch.h"
 #include "board/bench.h"
+#include "board/pin_capture.h"
 
 namespace sandbox {
 class Board;
@@ -224,8 +225,19 @@ class TrSwitchSim : public ScopeNodes {
     void add(int64_t t, bool level);
   };
   EdgeRuns shelfEdges_;
-  // The board log's drops when the run was kept aside: another since, and it needs shelfEdges_.
-  int64_t shelfDropped_ = 0;
+  // A run brought back from aside and still catching up over the edges kept (shelfEdges_ fed
+  // into past_, up to pastRun_/pastK_), then the board's log; caughtAt_ the board time last
+  // asked. Its figures and traces meanwhile are where it has got to.
+  bool lagging_ = false;
+  EdgeLog past_;
+  size_t pastRun_ = 0;
+  int64_t pastK_ = 0;
+  double caughtAt_ = NAN;
+  // Solved steps at which walk stops (a catch-up's share), and whether it did.
+  int64_t budgetEnd_ = INT64_MAX;
+  bool outOfBudget_ = false;
+  // A share of the catch-up, up to now; true once it is there.
+  bool catchUp(const EdgeLog *log, double now);
   // The tick the run started at (from rest): of two runs, the older is kept aside.
   double bornAt_ = 0;
   // Trades every state of the run with another simulation on the same settings object.

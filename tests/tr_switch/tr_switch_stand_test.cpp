@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <ctime>
 #include <deque>
 #include <limits>
 #include <map>
@@ -315,6 +316,7 @@ TEST_F(TrSwitchStand, ClicksThatEndOnTheSameSettingsShowTheRunFromRun) {
     const char *field, *away;
     int64_t untilMs;
     int64_t awayMs = 100;  // when the clicks come
+    int64_t holdMs = 0;    // how long the chip stays away (0: a few ticks)
   };
   const Case cases[] = {
       {"tr_relay_bare", timPwm(239, 120), "clamp", "diode", 400},
@@ -340,6 +342,10 @@ TEST_F(TrSwitchStand, ClicksThatEndOnTheSameSettingsShowTheRunFromRun) {
       {"tr_high_npn", timPwm(65535, 41121, 465), "npnDriver", "false", 700, 450},
       // A motor clicked late started again from rest: at 0.9 s it was younger than Run's.
       {"tr_motor_10k", "", "clamp", "zener", 900, 500},
+      // A chip held away for 0.8 s: turned back, the motor started again from rest, and at
+      // 1.7 s was 0.8 s old (rpm and current off Run's). Brought back, the run catches up over a
+      // few frames.
+      {"tr_motor_10k", "", "rg", "10", 1700, 100, 800},
   };
   constexpr int64_t kMs = kTicksPerMs;
   const auto lines = shownLines;
@@ -364,7 +370,7 @@ TEST_F(TrSwitchStand, ClicksThatEndOnTheSameSettingsShowTheRunFromRun) {
       if (seq > 0) runTo(*s, away, cadence);
       if (seq >= 1 && seq <= 3) {
         ASSERT_FALSE(frame::set(*s, path, k.away));
-        runTo(*s, away + 500 + seq * 1000, cadence);
+        runTo(*s, away + k.holdMs * kMs + 500 + seq * 1000, cadence);
         ASSERT_FALSE(frame::set(*s, path, was));
       } else if (seq == 4) {
         s->stop();
@@ -724,7 +730,12 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
           runTo(*s, away, 16 * kMs);
           ASSERT_FALSE(frame::set(*s, path, k.away));
           runTo(*s, away + hold, 16 * kMs);
-          ASSERT_FALSE(frame::set(*s, path, was));
+          {
+            const std::clock_t c0 = std::clock();
+            ASSERT_FALSE(frame::set(*s, path, was));
+            if (getenv("AUDIT_STATS")) std::printf("turned back after %lld ms: %.1f ms of CPU\n", (long long)(hold / kMs),
+                                                   1e3 * double(std::clock() - c0) / CLOCKS_PER_SEC);
+          }
           break;
         case 13:
           runTo(*s, away, 16 * kMs);
