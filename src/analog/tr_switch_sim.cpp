@@ -829,8 +829,9 @@ bool TrSwitchSim::catchUp(const EdgeLog *log, double now) {
     TrSwitchSim &s;
     ~Unbound() { s.budgetEnd_ = INT64_MAX; }
   } unbound{*this};
-  // The edges kept since the run went aside, through a log of the board's size that drops as
-  // the board's does, followed up to its last entry before each drop as the board's is.
+  // The edges kept since the run went aside, through a log that holds what the board's held
+  // and drops as it does, followed up to its last entry before each drop as the board's was:
+  // the run is walked where it would have been.
   const auto &runs = shelfEdges_.runs;
   auto walkPast = [&] {
     if (t < double(past_.lastTime())) walk(&past_, double(past_.lastTime()), true, false);
@@ -848,7 +849,9 @@ bool TrSwitchSim::catchUp(const EdgeLog *log, double now) {
     past_.add(r.at(pastK_), (pastK_ % 2 == 0) == r.level0, 3);
     ++pastK_;
   }
-  if (!walkPast()) return false;
+  // Full, it stands where the board's log last was about to drop (its later edges are the
+  // board's own).
+  if (past_.size() >= EdgeLog::kCap && !walkPast()) return false;
   // The board's log holds every edge after the last one kept.
   if (t < now) walk(log, now, true, true);
   if (outOfBudget_) return false;

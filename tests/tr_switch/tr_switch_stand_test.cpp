@@ -513,7 +513,8 @@ TEST_F(TrSwitchStand, StopAndRunStartTheCircuitAsRunDoes) {
 // AUDIT_CASE runs one setting; AUDIT_MOTOR_MS sets the motors' run (2200 ms); AUDIT_SEED
 // draws AUDIT_N (20) random settings instead of the listed ones, run AUDIT_MS long (700 ms;
 // the motors AUDIT_MOTOR_MS); AUDIT_STATS prints each sequence's figures in full
-// (AUDIT_BUCKETS its milliseconds too), AUDIT_NOREPLAY solves every step.
+// (AUDIT_BUCKETS its milliseconds too), AUDIT_NOREPLAY solves every step, AUDIT_FULL compares
+// every readout and the scope's traces too.
 TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
   struct Case {
     const char *example;
@@ -762,7 +763,21 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
       }
       const TrSwitchSim &sim = TrSwitchSim::of(*s->board);
       const double cost = double(sim.steps - sim.replayed - solved0);
-      const auto l = lines(*s);
+      auto l = lines(*s);
+      if (getenv("AUDIT_FULL")) {
+        // Every readout to its full figures (the step count since the run started among them),
+        // and the scope's probes over the last 2 ms.
+        for (const frame::Readout &r : frame::readouts(*s))
+          for (const std::string &v : r.values) l.push_back(r.name + "\t" + v);
+        TrSwitchSim &sm = TrSwitchSim::of(*s->board, s->trBench);
+        for (int id : sm.probes())
+          for (int i = 0; i <= 200; ++i) {
+            char text[64];
+            std::snprintf(text, sizeof text, "probe %d at %d: %.9g", id, i,
+                          sm.nodeVolts(id, double(end) - 2 * kMs + i * 720.0));
+            l.push_back(text);
+          }
+      }
       if (getenv("AUDIT_STATS")) {
         const TrStats st = sim.stats();
         std::printf("seq %d p %.9g i %.9g pk %.9g vpk %.9g solved %lld of %lld\n", seq, st.pAvg, st.iAvg, st.iPeak, st.vPeak,
