@@ -508,8 +508,9 @@ TEST_F(TrSwitchStand, StopAndRunStartTheCircuitAsRunDoes) {
 // odd tick, another stand and back, another example and back, a second session edited beside
 // it, the headless frames, a chip turned late, twice, ×10 throughout). It prints every
 // sequence whose settled panel differs from the run from Run or costs more than 1.5 times its
-// solved steps. Two more hold the chip away for a while (0.3-3 s, as long as the run allows;
-// AUDIT_HOLD sets it) and turn it back, the second passing through another circuit on the way.
+// solved steps. Three more hold the chip away for a while (0.3-3 s, as long as the run allows;
+// AUDIT_HOLD sets it) and turn it back: through another circuit on the way, or twice, away
+// again a frame after the first return.
 // AUDIT_CASE runs one setting; AUDIT_MOTOR_MS sets the motors' run (2200 ms); AUDIT_SEED
 // draws AUDIT_N (20) random settings instead of the listed ones, run AUDIT_MS long (700 ms;
 // the motors AUDIT_MOTOR_MS); AUDIT_STATS prints each sequence's figures in full
@@ -627,7 +628,7 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
   };
   const char *seqNames[] = {"run",          "x10->x1",     "x1->x10->x1", "chip@x10timed", "stop/run@odd",
                             "stand&back",   "example&back", "two sessions", "frame::run",  "chip late",
-                            "away twice",   "x10 all",      "held",         "held+circuit"};
+                            "away twice",   "x10 all",      "held",         "held+circuit", "held twice"};
   int bad = 0, total = 0;
   const int only = getenv("AUDIT_CASE") ? atoi(getenv("AUDIT_CASE")) : -1;
   for (size_t ci = 0; ci < cases.size(); ++ci) {
@@ -636,7 +637,7 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
     const std::string code = k.code.empty() ? findExample(k.example)->code(false) : k.code;
     std::vector<std::string> fromRun;
     double runCost = 0;
-    for (int seq = 0; seq < 14; ++seq) {
+    for (int seq = 0; seq < 15; ++seq) {
       const int64_t end = k.untilMs * kMs, away = 90 * kMs + seq * 7919 + 13;
       // Held as long as the case asks, within the run, a settling after it left.
       const int64_t hold =
@@ -746,6 +747,17 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
           runTo(*s, away + hold, 16 * kMs);
           TrSwitchPreset::preset(s->trBench, std::string(k.example));
           settle(*s, k);
+          ASSERT_FALSE(frame::set(*s, path, was));
+          break;
+        case 14:
+          // Away again a frame after the first return, while the run still catches up.
+          runTo(*s, away, 16 * kMs);
+          ASSERT_FALSE(frame::set(*s, path, k.away));
+          runTo(*s, away + hold / 2, 16 * kMs);
+          ASSERT_FALSE(frame::set(*s, path, was));
+          runTo(*s, away + hold / 2 + 16 * kMs, 16 * kMs);
+          ASSERT_FALSE(frame::set(*s, path, k.away));
+          runTo(*s, away + hold, 16 * kMs);
           ASSERT_FALSE(frame::set(*s, path, was));
           break;
       }
