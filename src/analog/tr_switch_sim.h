@@ -233,8 +233,10 @@ class TrSwitchSim : public ScopeNodes {
   size_t pastRun_ = 0;
   int64_t pastK_ = 0;
   double caughtAt_ = NAN;
-  // Solved steps at which walk stops (a catch-up's share), and whether it did.
+  // Solved steps at which walk stops (a catch-up's share) once past the tick budgetUntil_, and
+  // whether it did.
   int64_t budgetEnd_ = INT64_MAX;
+  double budgetUntil_ = 0;
   bool outOfBudget_ = false;
   // A share of the catch-up, up to now; true once it is there.
   bool catchUp(const EdgeLog *log, double now);

@@ -639,9 +639,10 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
     double runCost = 0;
     for (int seq = 0; seq < 15; ++seq) {
       const int64_t end = k.untilMs * kMs, away = 90 * kMs + seq * 7919 + 13;
-      // Held as long as the case asks, within the run, a settling after it left.
+      // Held as long as the case asks, within the run, 0.7 s left after it for the run to catch
+      // up and settle.
       const int64_t hold =
-          std::min((getenv("AUDIT_HOLD") ? atoi(getenv("AUDIT_HOLD")) : k.holdMs) * kMs, end - away - 160 * kMs);
+          std::min((getenv("AUDIT_HOLD") ? atoi(getenv("AUDIT_HOLD")) : k.holdMs) * kMs, end - away - 700 * kMs);
       if (seq >= 12 && hold < 260 * kMs) continue;
       auto s = standWith(k.example);
       std::unique_ptr<SandboxSession> other;
