@@ -159,10 +159,10 @@ constexpr size_t kShelfRuns = size_t(1) << 16;
 // milliseconds of CPU): a motor held away for seconds while it spun up costs hundreds of
 // thousands, and they are spread over the frames that follow.
 constexpr int64_t kCatchUpSteps = 16000;
-// Where that covers less board time than the frames do, the run takes this many times the
-// board time that passed (it costs as much more as a run keeping up): it is back with the
-// board within a third of the time it was behind.
-constexpr double kCatchUpPace = 4;
+// Where keeping up with the board time that passed costs more than that, the run takes this
+// many times what keeping up cost: it is back with the board within half the time it was
+// behind.
+constexpr double kCatchUpPace = 3;
 // How far back a restart may start at the pin's last rise (ticks).
 constexpr double kLookBack = 72e6;
 // Ticks within which a replayed step counts as landing on the target.
@@ -826,15 +826,18 @@ bool TrSwitchSim::resume(const EdgeLog *log, double now) {
 
 bool TrSwitchSim::catchUp(const EdgeLog *log, double now) {
   takeBack();
-  // A share, and at least kCatchUpPace times the board time that passed since the last: a
-  // run that is dear to step (a motor spinning up under a slow gate) still gains on the board.
-  budgetEnd_ = steps - replayed + kCatchUpSteps;
-  budgetUntil_ = std::isnan(caughtAt_) ? t : t + kCatchUpPace * (now - caughtAt_);
+  // A share, and at least kCatchUpPace times what the board time that passed since the last
+  // costs: a run that is dear to step (a motor spinning up under a slow gate) still gains on
+  // the board.
+  budgetFrom_ = steps - replayed;
+  budgetPace_ = -1;
+  budgetUntil_ = std::isnan(caughtAt_) ? t : t + (now - caughtAt_);
   caughtAt_ = now;
   outOfBudget_ = false;
+  catching_ = true;
   struct Unbound {
     TrSwitchSim &s;
-    ~Unbound() { s.budgetEnd_ = INT64_MAX; }
+    ~Unbound() { s.catching_ = false; }
   } unbound{*this};
   // The edges kept since the run went aside, through a log that holds what the board's held
   // and drops as it does, followed up to its last entry before each drop as the board's was:
@@ -949,9 +952,13 @@ void TrSwitchSim::advanceTo(const EdgeLog *log, double x, bool live) {
 void TrSwitchSim::walk(const EdgeLog *log, double x, bool keeping, bool live) {
   for (int64_t round = 0; round < kMaxRounds && t < x; ++round) {
     // Out of a catch-up's share, at an edge or where the last stretch was left.
-    if (steps - replayed >= budgetEnd_ && t >= budgetUntil_) {
-      outOfBudget_ = true;
-      return;
+    if (catching_ && t >= budgetUntil_) {
+      const int64_t spent = steps - replayed - budgetFrom_;
+      if (budgetPace_ < 0) budgetPace_ = spent;
+      if (double(spent) >= std::max(double(kCatchUpSteps), kCatchUpPace * double(budgetPace_))) {
+        outOfBudget_ = true;
+        return;
+      }
     }
     double target = x;
     bool open = keeping;

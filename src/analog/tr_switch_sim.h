@@ -233,9 +233,11 @@ class TrSwitchSim : public ScopeNodes {
   size_t pastRun_ = 0;
   int64_t pastK_ = 0;
   double caughtAt_ = NAN;
-  // Solved steps at which walk stops (a catch-up's share) once past the tick budgetUntil_, and
+  // In a catch-up, walk stops once past the tick budgetUntil_ (keeping up with the board) with
+  // a share of solved steps spent since budgetFrom_ (budgetPace_ of them to get there); and
   // whether it did.
-  int64_t budgetEnd_ = INT64_MAX;
+  bool catching_ = false;
+  int64_t budgetFrom_ = 0, budgetPace_ = -1;
   double budgetUntil_ = 0;
   bool outOfBudget_ = false;
   // A share of the catch-up, up to now; true once it is there.
