@@ -1,9 +1,9 @@
 // The window's timed frames right after an edit that starts a circuit again, as a user meets
-// them: a chip or knob on the panel, the PWM's frequency in the code (Stop, edit, Run), Stop
-// and Run, the speed turned from ×1 to ×10. Each run: Run at its speed, 40 frames, the edit,
-// then FRAMES_N (default 90) frames, each split into the board's share and the screen's
-// refresh in thread CPU time. worst_ms is the dearest frame after the edit, lagged_frames
-// those after it that fell behind real time.
+// them: a chip or knob on the panel (or held away a while and turned back), the PWM's
+// frequency in the code (Stop, edit, Run), Stop and Run, the speed turned from ×1 to ×10.
+// Each run: Run at its speed, 40 frames, the edit, then FRAMES_N (default 90) frames, each
+// split into the board's share and the screen's refresh in thread CPU time. worst_ms is the
+// dearest frame after the edit, lagged_frames those after it that fell behind real time.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -51,6 +51,12 @@ const Edit kEdits[] = {
     {"tr_od_shift", 6, "set", "trBench.rPull", "100000"},
     {"tr_mos_std", 6, "set", "trBench.logicLevel", "true"},
     {"tr_npn_sat", 6, "set", "trBench.rb", "100000"},
+    // A chip held away for 60 frames and turned back: the run kept aside catches up in the
+    // frames that follow.
+    {"tr_motor_10k", 3, "heldBack", "trBench.rg", "100"},
+    {"tr_motor_10k", 6, "heldBack", "trBench.rg", "100"},
+    {"tr_motor_1k", 3, "heldBack", "trBench.clamp", "none"},
+    {"tr_relay_bare", 3, "heldBack", "trBench.clamp", "diode"},
     // The screens whose rows and pictures follow a knob: the ADC panel (a source with more
     // rows, the noise), the Modbus log and bus (the cable, the terminators).
     {"adc_smp", 6, "set", "adc.source", "sine"},
@@ -146,7 +152,20 @@ void editFrames(benchmark::State &state, const Edit &e) {
     int64_t clock = 0;
     for (int f = 0; f < 40; ++f) timeFrame(s, clock);
     const std::string kind = e.kind;
-    if (kind == "set") {
+    if (kind == "heldBack") {
+      std::string was;
+      for (const auto &[p, v] : sandbox::frame::cfg(s.session()))
+        if (p == e.path) was = v;
+      for (const char *v : {e.value, was.c_str()}) {
+        if (auto err = sandbox::frame::set(s.session(), e.path, v)) {
+          state.SkipWithError(err->c_str());
+          return;
+        }
+        s.benchChanged();
+        if (v == e.value)
+          for (int f = 0; f < 60; ++f) timeFrame(s, clock);
+      }
+    } else if (kind == "set") {
       if (auto err = sandbox::frame::set(s.session(), e.path, e.value)) {
         state.SkipWithError(err->c_str());
         return;
@@ -179,7 +198,7 @@ void editFrames(benchmark::State &state, const Edit &e) {
 [[maybe_unused]] const bool editsRegistered = [] {
   for (const Edit &e : kEdits) {
     std::string name = std::string("edits/") + e.id + (e.speed == 6 ? "/x10/" : "/x1/") + e.kind;
-    if (std::string(e.kind) == "set") name += std::string("/") + e.path + "=" + e.value;
+    if (std::string(e.kind) == "set" || std::string(e.kind) == "heldBack") name += std::string("/") + e.path + "=" + e.value;
     if (std::string(e.kind) == "code") name += std::string("/") + e.value;
     benchmark::RegisterBenchmark(name.c_str(), [&e](benchmark::State &state) { editFrames(state, e); })
         ->Unit(benchmark::kMillisecond)

@@ -152,9 +152,17 @@ constexpr double kNarrow = 0.25;
 // runs per step of a run.
 constexpr int kCheckRun = 32;
 constexpr int64_t kCheckGap = 2048;
-// How long a run a click turned away from is kept aside (ticks of board time): turned back
-// within it, the circuit goes on with that run.
-constexpr double kShelfSpan = 0.25 * 72e6;
+// The most runs of equal gaps PA8's edges may take while a run waits aside (about 2.6 MB): a
+// pin that never repeats itself drops the run.
+constexpr size_t kShelfRuns = size_t(1) << 16;
+// The solved steps a run brought back from aside takes at a time to catch up (a few
+// milliseconds of CPU): a motor held away for seconds while it spun up costs hundreds of
+// thousands, and they are spread over the frames that follow.
+constexpr int64_t kCatchUpSteps = 16000;
+// Where keeping up with the board time that passed costs more than that, the run takes this
+// many times what keeping up cost: it is back with the board within half the time it was
+// behind.
+constexpr double kCatchUpPace = 3;
 // How far back a restart may start at the pin's last rise (ticks).
 constexpr double kLookBack = 72e6;
 // Ticks within which a replayed step counts as landing on the target.
@@ -540,6 +548,7 @@ void TrSwitchSim::restart(bool high, double x) {
   bulkWaits_ = false;
   held_ = false;
   revisionSeen = bench.revision;
+  bornAt_ = x;
   circuit = std::make_unique<TrCircuit>(bench);
   circuit->settle(high);
   scratch_.assign(size_t(circuit->c.count), 0.0);
@@ -647,6 +656,7 @@ void TrSwitchSim::swapRun(TrSwitchSim &o) {
   const ptrdiff_t r0 = place(*this, replay_), d0 = place(*this, done_), r1 = place(o, o.replay_), d1 = place(o, o.done_);
   swap(circuit, o.circuit);
   swap(revisionSeen, o.revisionSeen);
+  swap(bornAt_, o.bornAt_);
   swap(t, o.t);
   swap(dt, o.dt);
   swap(pinHigh, o.pinHigh);
@@ -744,9 +754,42 @@ void TrSwitchSim::swapRun(TrSwitchSim &o) {
   o.done_ = at(o, d0);
 }
 
-void TrSwitchSim::shelve(double now) {
+void TrSwitchSim::EdgeRuns::add(int64_t t, bool level) {
+  if (!runs.empty()) {
+    Run &r = runs.back();
+    const bool next = (r.n % 2 == 0) == r.level0;
+    if (level == next) {
+      if (r.n == 1) r.a = t - r.t0;
+      else if (r.n == 2) r.b = t - r.t0 - r.a;
+      if (r.n <= 2 || t == r.at(r.n)) {
+        ++r.n;
+        last = t;
+        return;
+      }
+    }
+  }
+  runs.push_back(Run{t, 0, 0, 1, level});
+  last = t;
+}
+
+void TrSwitchSim::dropShelf() {
+  if (shelf_) shelf_->circuit.reset();
+  shelfEdges_.clear(false);
+}
+
+void TrSwitchSim::shelve(const EdgeLog *log, double now) {
   takeBack();
+  const bool behind = lagging_;
+  lagging_ = false;
   if (!circuit || !(t <= now)) return;
+  // Of two runs the older stays aside: a detour through other settings on the way back ends
+  // on the run that never saw it.
+  if (shelf_ && shelf_->circuit && shelf_->bornAt_ <= bornAt_) return;
+  // A log that no longer holds the run's next edges cannot bring it forward.
+  if (!behind && log && log->dropped > 0 && !log->times.empty() && double(log->times.front()) > t) {
+    dropShelf();
+    return;
+  }
   if (!shelf_) shelf_ = std::make_unique<TrSwitchSim>(bench);
   shelf_->replay = replay;
   shelf_->bulkPeriods = bulkPeriods;
@@ -755,19 +798,76 @@ void TrSwitchSim::shelve(double now) {
   shelf_->unknownTolerance = unknownTolerance;
   shelf_->leastScale = leastScale;
   swapRun(*shelf_);
-  shelvedAt_ = now;
+  // A run still catching up goes aside with the edges it has kept.
+  if (behind) return;
+  shelfEdges_.clear(log ? log->initial : false);
+  // The edges up to now: a later one may yet be taken back.
+  if (log)
+    for (size_t i = 0; i < log->times.size() && double(log->times[i]) <= now; ++i)
+      shelfEdges_.add(log->times[i], log->levels[i]);
 }
 
 bool TrSwitchSim::resume(const EdgeLog *log, double now) {
   if (!shelf_ || !shelf_->circuit) return false;
-  if (!sameSettings(shelf_->circuit->bench, bench) || now - shelvedAt_ > kShelfSpan || !(shelf_->t <= now) || now == 0)
-    return false;
+  if (!sameSettings(shelf_->circuit->bench, bench) || !(shelf_->t <= now) || now == 0) return false;
   takeBack();
   swapRun(*shelf_);
   // The run turned away from is this one's: it holds no run of its own any more.
   shelf_->circuit.reset();
   revisionSeen = bench.revision;
-  follow(log, now);
+  lagging_ = true;
+  past_.clear(shelfEdges_.initial);
+  pastRun_ = 0;
+  pastK_ = 0;
+  caughtAt_ = NAN;
+  if (catchUp(log, now)) follow(log, now);
+  return true;
+}
+
+bool TrSwitchSim::catchUp(const EdgeLog *log, double now) {
+  takeBack();
+  // A share, and at least kCatchUpPace times what the board time that passed since the last
+  // costs: a run that is dear to step (a motor spinning up under a slow gate) still gains on
+  // the board.
+  budgetFrom_ = steps - replayed;
+  budgetPace_ = -1;
+  budgetUntil_ = std::isnan(caughtAt_) ? t : t + (now - caughtAt_);
+  caughtAt_ = now;
+  outOfBudget_ = false;
+  catching_ = true;
+  struct Unbound {
+    TrSwitchSim &s;
+    ~Unbound() { s.catching_ = false; }
+  } unbound{*this};
+  // The edges kept since the run went aside, through a log that holds what the board's held
+  // and drops as it does, followed up to its last entry before each drop as the board's was:
+  // the run is walked where it would have been.
+  const auto &runs = shelfEdges_.runs;
+  auto walkPast = [&] {
+    if (t < double(past_.lastTime())) walk(&past_, double(past_.lastTime()), true, false);
+    return !outOfBudget_;
+  };
+  while (pastRun_ < runs.size()) {
+    const EdgeRuns::Run &r = runs[pastRun_];
+    if (pastK_ >= r.n) {
+      if (pastRun_ + 1 == runs.size()) break;
+      ++pastRun_;
+      pastK_ = 0;
+      continue;
+    }
+    if (past_.size() >= EdgeLog::kCap && !walkPast()) return false;
+    past_.add(r.at(pastK_), (pastK_ % 2 == 0) == r.level0, 3);
+    ++pastK_;
+  }
+  // Full, it stands where the board's log last was about to drop (its later edges are the
+  // board's own).
+  if (past_.size() >= EdgeLog::kCap && !walkPast()) return false;
+  // The board's log holds every edge after the last one kept.
+  if (t < now) walk(log, now, true, true);
+  if (outOfBudget_) return false;
+  lagging_ = false;
+  shelfEdges_.clear(false);
+  past_.clear(false);
   return true;
 }
 
@@ -777,13 +877,17 @@ void TrSwitchSim::sync(Board &board) {
   // Settings changed back to the circuit's own before this sync change nothing.
   if ((revisionSeen == bench.revision || (circuit && sameSettings(circuit->bench, bench))) && t <= now && now != 0) {
     revisionSeen = bench.revision;
+    // A run brought back from aside catches up a share at each board time it is asked at,
+    // showing where it has got to.
+    if (lagging_ && (now == caughtAt_ || !catchUp(log, now))) return;
     follow(log, now);
     return;
   }
   if (resume(log, now)) return;
   // A click keeps the run aside; a board set back or time run back drops it.
-  if (revisionSeen != bench.revision && now != 0 && t <= now) shelve(now);
-  else if (shelf_) shelf_->circuit.reset();
+  if (revisionSeen != bench.revision && now != 0 && t <= now) shelve(log, now);
+  else dropShelf();
+  lagging_ = false;
   // From rest, as Run starts it, the pin's level at now an edge there. A circuit settled at
   // the level instead (a coil at its full current under a PWM) may run into another periodic
   // state than the one Run reaches, with other figures at another cost.
@@ -803,12 +907,15 @@ void TrSwitchSim::sync(Board &board) {
 
 void TrSwitchSim::pa8Full(Board &board, int64_t x) {
   if (!board.capture) return;
-  // The run kept aside follows the log too, as it would have, while it may still come back.
-  if (shelf_ && shelf_->circuit && double(x) - shelvedAt_ <= kShelfSpan) {
-    shelf_->takeBack();
-    if (shelf_->t < static_cast<double>(x)) shelf_->walk(&board.capture->logs[8], static_cast<double>(x), true, false);
+  // The edges the log is about to drop are kept for the run aside, or for the run catching up.
+  if ((shelf_ && shelf_->circuit) || lagging_) {
+    const EdgeLog &log = board.capture->logs[8];
+    for (size_t i = size_t(std::upper_bound(log.times.begin(), log.times.end(), shelfEdges_.last) - log.times.begin());
+         i < log.times.size(); ++i)
+      shelfEdges_.add(log.times[i], log.levels[i]);
+    if (shelfEdges_.runs.size() > kShelfRuns && !lagging_) dropShelf();
   }
-  if (revisionSeen != bench.revision) return;
+  if (revisionSeen != bench.revision || lagging_) return;
   // The log is about to drop its oldest entries: everything up to its last one is kept now,
   // as the board asks it at the same place however the frames are cut.
   takeBack();
@@ -820,8 +927,9 @@ void TrSwitchSim::advance(const EdgeLog *log, double x) { advanceTo(log, x, fals
 void TrSwitchSim::follow(const EdgeLog *log, double x) { advanceTo(log, x, true); }
 
 void TrSwitchSim::keepTo(const EdgeLog *log, double x) {
-  // Changed settings restart the circuit at the next sync: the old one is not walked on.
-  if (revisionSeen != bench.revision) return;
+  // Changed settings restart the circuit at the next sync: the old one is not walked on. A
+  // run catching up does so at the sync.
+  if (revisionSeen != bench.revision || lagging_) return;
   takeBack();
   if (t < x) walk(log, x, true, true);
 }
@@ -843,6 +951,15 @@ void TrSwitchSim::advanceTo(const EdgeLog *log, double x, bool live) {
 
 void TrSwitchSim::walk(const EdgeLog *log, double x, bool keeping, bool live) {
   for (int64_t round = 0; round < kMaxRounds && t < x; ++round) {
+    // Out of a catch-up's share, at an edge or where the last stretch was left.
+    if (catching_ && t >= budgetUntil_) {
+      const int64_t spent = steps - replayed - budgetFrom_;
+      if (budgetPace_ < 0) budgetPace_ = spent;
+      if (double(spent) >= std::max(double(kCatchUpSteps), kCatchUpPace * double(budgetPace_))) {
+        outOfBudget_ = true;
+        return;
+      }
+    }
     double target = x;
     bool open = keeping;
     if (log) {

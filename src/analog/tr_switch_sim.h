@@ -18,6 +18,7 @@
 
 #include "analog/tr_switch.h"
 #include "board/bench.h"
+#include "board/pin_capture.h"
 
 namespace sandbox {
 class Board;
@@ -202,14 +203,52 @@ class TrSwitchSim : public ScopeNodes {
  private:
   std::unique_ptr<TrBench> ownBench_;
   void init();
-  // The run a click turned away from, kept aside for a while: turned back to its settings
-  // before then, the circuit goes on with that run, as if the settings had never changed.
+  // The run a click turned away from, kept aside: turned back to its settings, the circuit
+  // goes on with that run brought up to the board's time, as if the settings had never
+  // changed. It waits where it was left; PA8's edges since then are kept in runs of equal
+  // gaps (a PWM's take one), for the board's log drops its oldest.
   std::unique_ptr<TrSwitchSim> shelf_;
-  double shelvedAt_ = 0;
+  struct EdgeRuns {
+    struct Run {
+      int64_t t0 = 0, a = 0, b = 0, n = 0;  // edges at t0, t0 + a, t0 + a + b, …
+      bool level0 = false;                  // the level from t0 on; then they alternate
+      int64_t at(int64_t k) const { return t0 + k / 2 * (a + b) + (k % 2) * a; }
+    };
+    bool initial = false;
+    std::vector<Run> runs;
+    int64_t last = INT64_MIN;
+    void clear(bool level) {
+      initial = level;
+      runs.clear();
+      last = INT64_MIN;
+    }
+    void add(int64_t t, bool level);
+  };
+  EdgeRuns shelfEdges_;
+  // A run brought back from aside and still catching up over the edges kept (shelfEdges_ fed
+  // into past_, up to pastRun_/pastK_), then the board's log; caughtAt_ the board time last
+  // asked. Its figures and traces meanwhile are where it has got to.
+  bool lagging_ = false;
+  EdgeLog past_;
+  size_t pastRun_ = 0;
+  int64_t pastK_ = 0;
+  double caughtAt_ = NAN;
+  // In a catch-up, walk stops once past the tick budgetUntil_ (keeping up with the board) with
+  // a share of solved steps spent since budgetFrom_ (budgetPace_ of them to get there); and
+  // whether it did.
+  bool catching_ = false;
+  int64_t budgetFrom_ = 0, budgetPace_ = -1;
+  double budgetUntil_ = 0;
+  bool outOfBudget_ = false;
+  // A share of the catch-up, up to now; true once it is there.
+  bool catchUp(const EdgeLog *log, double now);
+  // The tick the run started at (from rest): of two runs, the older is kept aside.
+  double bornAt_ = 0;
   // Trades every state of the run with another simulation on the same settings object.
   void swapRun(TrSwitchSim &o);
-  // Keeps this run aside (at the board's time now); false when it has none worth keeping.
-  void shelve(double now);
+  // Keeps this run aside (at the board's time now), unless an older one is.
+  void shelve(const EdgeLog *log, double now);
+  void dropShelf();
   // Goes on with the run kept aside where it is on the bench's present settings.
   bool resume(const EdgeLog *log, double now);
 

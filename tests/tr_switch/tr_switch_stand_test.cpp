@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <ctime>
 #include <deque>
 #include <limits>
 #include <map>
@@ -315,6 +316,7 @@ TEST_F(TrSwitchStand, ClicksThatEndOnTheSameSettingsShowTheRunFromRun) {
     const char *field, *away;
     int64_t untilMs;
     int64_t awayMs = 100;  // when the clicks come
+    int64_t holdMs = 0;    // how long the chip stays away (0: a few ticks)
   };
   const Case cases[] = {
       {"tr_relay_bare", timPwm(239, 120), "clamp", "diode", 400},
@@ -340,6 +342,10 @@ TEST_F(TrSwitchStand, ClicksThatEndOnTheSameSettingsShowTheRunFromRun) {
       {"tr_high_npn", timPwm(65535, 41121, 465), "npnDriver", "false", 700, 450},
       // A motor clicked late started again from rest: at 0.9 s it was younger than Run's.
       {"tr_motor_10k", "", "clamp", "zener", 900, 500},
+      // A chip held away for 0.8 s: turned back, the motor started again from rest, and at
+      // 1.7 s was 0.8 s old (rpm and current off Run's). Brought back, the run catches up over a
+      // few frames.
+      {"tr_motor_10k", "", "rg", "10", 1700, 100, 800},
   };
   constexpr int64_t kMs = kTicksPerMs;
   const auto lines = shownLines;
@@ -364,7 +370,7 @@ TEST_F(TrSwitchStand, ClicksThatEndOnTheSameSettingsShowTheRunFromRun) {
       if (seq > 0) runTo(*s, away, cadence);
       if (seq >= 1 && seq <= 3) {
         ASSERT_FALSE(frame::set(*s, path, k.away));
-        runTo(*s, away + 500 + seq * 1000, cadence);
+        runTo(*s, away + k.holdMs * kMs + 500 + seq * 1000, cadence);
         ASSERT_FALSE(frame::set(*s, path, was));
       } else if (seq == 4) {
         s->stop();
@@ -502,10 +508,14 @@ TEST_F(TrSwitchStand, StopAndRunStartTheCircuitAsRunDoes) {
 // odd tick, another stand and back, another example and back, a second session edited beside
 // it, the headless frames, a chip turned late, twice, ×10 throughout). It prints every
 // sequence whose settled panel differs from the run from Run or costs more than 1.5 times its
-// solved steps. AUDIT_CASE runs one setting; AUDIT_MOTOR_MS sets the motors' run (2200 ms);
-// AUDIT_SEED draws AUDIT_N (20) random settings instead of the listed ones, run AUDIT_MS long
-// (700 ms; the motors AUDIT_MOTOR_MS); AUDIT_STATS prints each sequence's figures in full
-// (AUDIT_BUCKETS its milliseconds too), AUDIT_NOREPLAY solves every step.
+// solved steps. Three more hold the chip away for a while (0.3-3 s, as long as the run allows;
+// AUDIT_HOLD sets it) and turn it back: through another circuit on the way, or twice, away
+// again a frame after the first return.
+// AUDIT_CASE runs one setting; AUDIT_MOTOR_MS sets the motors' run (2200 ms); AUDIT_SEED
+// draws AUDIT_N (20) random settings instead of the listed ones, run AUDIT_MS long (700 ms;
+// the motors AUDIT_MOTOR_MS); AUDIT_STATS prints each sequence's figures in full
+// (AUDIT_BUCKETS its milliseconds too), AUDIT_NOREPLAY solves every step, AUDIT_FULL compares
+// every readout and the scope's traces too.
 TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
   struct Case {
     const char *example;
@@ -513,6 +523,7 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
     std::vector<std::pair<std::string, std::string>> sets;
     const char *field, *away;
     int64_t untilMs;
+    int64_t holdMs = 1500;
   };
   const int64_t motorMs = getenv("AUDIT_MOTOR_MS") ? atoi(getenv("AUDIT_MOTOR_MS")) : 2200;
   std::vector<Case> cases = {
@@ -591,9 +602,10 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
       k.field = keep[keep.size() - 2].c_str();
       k.away = keep.back().c_str();
       if (mode == "motor") k.untilMs = motorMs;
+      k.holdMs = 300 + pick(2701);
       std::printf("case %d: %s psc %d arr %d ccr %d%s", i, id, psc, arr, ccr, k.code.empty() ? " (own program)" : "");
       for (const auto &[c, v] : k.sets) std::printf(" %s=%s", c.c_str(), v.c_str());
-      std::printf(" clicks %s -> %s\n", k.field, k.away);
+      std::printf(" clicks %s -> %s, held %lld ms\n", k.field, k.away, (long long)k.holdMs);
       cases.push_back(std::move(k));
     }
   }
@@ -616,7 +628,7 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
   };
   const char *seqNames[] = {"run",          "x10->x1",     "x1->x10->x1", "chip@x10timed", "stop/run@odd",
                             "stand&back",   "example&back", "two sessions", "frame::run",  "chip late",
-                            "away twice",   "x10 all"};
+                            "away twice",   "x10 all",      "held",         "held+circuit", "held twice"};
   int bad = 0, total = 0;
   const int only = getenv("AUDIT_CASE") ? atoi(getenv("AUDIT_CASE")) : -1;
   for (size_t ci = 0; ci < cases.size(); ++ci) {
@@ -625,7 +637,13 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
     const std::string code = k.code.empty() ? findExample(k.example)->code(false) : k.code;
     std::vector<std::string> fromRun;
     double runCost = 0;
-    for (int seq = 0; seq < 12; ++seq) {
+    for (int seq = 0; seq < 15; ++seq) {
+      const int64_t end = k.untilMs * kMs, away = 90 * kMs + seq * 7919 + 13;
+      // Held as long as the case asks, within the run, 0.7 s left after it for the run to catch
+      // up and settle.
+      const int64_t hold =
+          std::min((getenv("AUDIT_HOLD") ? atoi(getenv("AUDIT_HOLD")) : k.holdMs) * kMs, end - away - 700 * kMs);
+      if (seq >= 12 && hold < 260 * kMs) continue;
       auto s = standWith(k.example);
       std::unique_ptr<SandboxSession> other;
       settle(*s, k);
@@ -639,7 +657,6 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
       std::string was;
       for (const auto &[p, v] : frame::cfg(*s))
         if (p == path) was = v;
-      const int64_t end = k.untilMs * kMs, away = 90 * kMs + seq * 7919 + 13;
       const int64_t late = (k.untilMs > 1000 ? k.untilMs - 700 : 250) * kMs;
       switch (seq) {
         case 1: timed(*s, away + 200 * kMs, {{0, 6}, {away, 3}}); break;
@@ -712,6 +729,38 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
           ASSERT_FALSE(frame::set(*s, path, was));
           break;
         case 11: timed(*s, end - 150 * kMs, {{0, 6}}); break;
+        case 12:
+          runTo(*s, away, 16 * kMs);
+          ASSERT_FALSE(frame::set(*s, path, k.away));
+          runTo(*s, away + hold, 16 * kMs);
+          {
+            const std::clock_t c0 = std::clock();
+            ASSERT_FALSE(frame::set(*s, path, was));
+            if (getenv("AUDIT_STATS")) std::printf("turned back after %lld ms: %.1f ms of CPU\n", (long long)(hold / kMs),
+                                                   1e3 * double(std::clock() - c0) / CLOCKS_PER_SEC);
+          }
+          break;
+        case 13:
+          runTo(*s, away, 16 * kMs);
+          ASSERT_FALSE(frame::set(*s, path, k.away));
+          runTo(*s, away + hold / 2, 16 * kMs);
+          ASSERT_FALSE(frame::set(*s, "trBench.mode", s->trBench.mode == TrMode::nmos ? "relay" : "nmos"));
+          runTo(*s, away + hold, 16 * kMs);
+          TrSwitchPreset::preset(s->trBench, std::string(k.example));
+          settle(*s, k);
+          ASSERT_FALSE(frame::set(*s, path, was));
+          break;
+        case 14:
+          // Away again a frame after the first return, while the run still catches up.
+          runTo(*s, away, 16 * kMs);
+          ASSERT_FALSE(frame::set(*s, path, k.away));
+          runTo(*s, away + hold / 2, 16 * kMs);
+          ASSERT_FALSE(frame::set(*s, path, was));
+          runTo(*s, away + hold / 2 + 16 * kMs, 16 * kMs);
+          ASSERT_FALSE(frame::set(*s, path, k.away));
+          runTo(*s, away + hold, 16 * kMs);
+          ASSERT_FALSE(frame::set(*s, path, was));
+          break;
       }
       int64_t solved0 = 0;
       if (seq == 8) {
@@ -727,7 +776,21 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
       }
       const TrSwitchSim &sim = TrSwitchSim::of(*s->board);
       const double cost = double(sim.steps - sim.replayed - solved0);
-      const auto l = lines(*s);
+      auto l = lines(*s);
+      if (getenv("AUDIT_FULL")) {
+        // Every readout to its full figures (the step count since the run started among them),
+        // and the scope's probes over the last 2 ms.
+        for (const frame::Readout &r : frame::readouts(*s))
+          for (const std::string &v : r.values) l.push_back(r.name + "\t" + v);
+        TrSwitchSim &sm = TrSwitchSim::of(*s->board, s->trBench);
+        for (int id : sm.probes())
+          for (int i = 0; i <= 200; ++i) {
+            char text[64];
+            std::snprintf(text, sizeof text, "probe %d at %d: %.9g", id, i,
+                          sm.nodeVolts(id, double(end) - 2 * kMs + i * 720.0));
+            l.push_back(text);
+          }
+      }
       if (getenv("AUDIT_STATS")) {
         const TrStats st = sim.stats();
         std::printf("seq %d p %.9g i %.9g pk %.9g vpk %.9g solved %lld of %lld\n", seq, st.pAvg, st.iAvg, st.iPeak, st.vPeak,
