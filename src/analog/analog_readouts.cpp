@@ -553,11 +553,11 @@ AnalogBench::SlopeWalk AnalogBench::slopeWalk() const {
       // is off by the wave's bend over that step.
       const double tc = t - dt * (v / (v - last));
       const double a = voltsAt(203, tc - d), m = voltsAt(203, tc), b = voltsAt(203, tc + d);
+      const double in = voltsAt(200, tc);
       w.meas += std::fabs(b - a) / (2 * d) * kTicks;
-      w.expect += std::fabs(voltsAt(200, tc)) / (10e3 * C);
+      w.expect += std::fabs(in) / (10e3 * C);
       w.bend += std::fabs(a - 2 * m + b) / (d * d) * dt;
       // IN's pace there, the faster side's at a corner.
-      const double in = voltsAt(200, tc);
       w.inPace += std::max(std::fabs(voltsAt(200, tc + dt) - in), std::fabs(in - voltsAt(200, tc - dt))) / dt;
       ++w.n;
     }

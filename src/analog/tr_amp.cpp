@@ -2212,7 +2212,6 @@ struct ThresholdSearch {
   // Every point read as it stands.
   TrReadout plain() const {
     auto outRead = [this](double t) { return out && count > 0 ? outAt(t) : 0.0; };
-    auto inRead = [this](double t) { return count > 0 ? inAt(t) : 0.0; };
     double hi = -INFINITY, lo = INFINITY;
     for (int k = 0; k <= n; ++k) {
       const double v = outRead(at(k));
