@@ -242,7 +242,7 @@ struct TrSwitchSim::Kept {
   int64_t ms = 0, msSeen = 0;
   double msLo = 0, msHi = 0;
   size_t bucket = 0;
-  double pSw = 0, pAval = 0, pClamp = 0, iLoad = 0;
+  double pSw = 0, pAval = 0, pClamp = 0, iLoad = 0, vSw = 0;
   TrRegion region = TrRegion::off;
   const Stretch *replay = nullptr, *done = nullptr;
   size_t cursor = 0;
@@ -391,6 +391,7 @@ void TrSwitchSim::keep() {
   k.pAval = pAval_;
   k.pClamp = pClamp_;
   k.iLoad = iLoad_;
+  k.vSw = vSw_;
   k.region = region_;
   k.replay = replay_;
   k.done = done_;
@@ -466,6 +467,7 @@ void TrSwitchSim::takeBack() {
   pAval_ = k.pAval;
   pClamp_ = k.pClamp;
   iLoad_ = k.iLoad;
+  vSw_ = k.vSw;
   region_ = k.region;
   replay_ = k.replay;
   done_ = k.done;
@@ -639,6 +641,7 @@ void TrSwitchSim::powersNow() {
   pAval_ = a.pAval;
   pClamp_ = a.pClamp;
   iLoad_ = a.iSigned;
+  vSw_ = a.v;
   region_ = a.region;
 }
 
@@ -700,6 +703,7 @@ void TrSwitchSim::swapRun(TrSwitchSim &o) {
   swap(pAval_, o.pAval_);
   swap(pClamp_, o.pClamp_);
   swap(iLoad_, o.iLoad_);
+  swap(vSw_, o.vSw_);
   swap(msSeen_, o.msSeen_);
   swap(msLo_, o.msLo_);
   swap(msHi_, o.msHi_);
@@ -1142,8 +1146,8 @@ bool TrSwitchSim::replaySteps(double x, bool open) {
     shifted(st, ptrdiff_t(cursor_), delta_.data(), c.x.data());
     const double at = std::fabs(end - x) <= kLand ? x : end;
     // Off the record, the figures are the circuit's own at the shifted unknowns.
-    if (sens_) defer(k.h, c.x.data(), at);
-    else account(k.h, k.acc, at);
+    if (sens_) defer(k.h, c.x.data(), t, at);
+    else account(k.h, k.acc, t, at);
     t = at;
     prevDt = k.h;
     if (edgeSteps.size() < kEdgeStepsKept) edgeSteps.push_back(k.h);
@@ -1773,8 +1777,8 @@ bool TrSwitchSim::run(double x, bool open) {
     }
     // With a coil the figures wait for the statistics to be read (the records' own are not used).
     Acc acc;
-    if (sens_) defer(h, c.x.data(), t + h * kTicksPerS);
-    else account(h, acc = measure(), t + h * kTicksPerS);
+    if (sens_) defer(h, c.x.data(), t, t + h * kTicksPerS);
+    else account(h, acc = measure(), t, t + h * kTicksPerS);
     t += h * kTicksPerS;
     // The unknowns before the step become the last point; saved is written afresh next step.
     if (prev) prev->swap(saved);
@@ -1801,7 +1805,22 @@ bool TrSwitchSim::run(double x, bool open) {
   return true;
 }
 
-void TrSwitchSim::account(double h, const Acc &a, double end) { addStep(bucketFor(end), h, a); }
+double TrSwitchSim::headShare(double from, double end) {
+  const int64_t m = msOf(end);
+  if (!(msOf(from) < m && end > from)) return 0;
+  return std::min((double(m) * kTicksPerMsD - from) / (end - from), 1.0);
+}
+
+void TrSwitchSim::account(double h, const Acc &a, double from, double end) {
+  // A step that crosses a millisecond's edge is cut there: counted whole where it ends, a long
+  // step put up to 0.1 ms of its figures into the buckets' oldest millisecond or took them
+  // out of it, as the PWM's edges fell against the milliseconds (the means moved by 0.5 %).
+  const double head = headShare(from, end);
+  Bucket &b = bucketFor(end);
+  if (head == 0) return addStep(b, h, a);
+  addSplit(&buckets_[size_t((ms - 1) % kBuckets)], &b, h, a, head);
+  chainTo(a);
+}
 
 Bucket &TrSwitchSim::bucketFor(double end) {
   // Most steps end in the millisecond of the last one: from an end already found in it up to
@@ -1848,6 +1867,47 @@ void TrSwitchSim::addTo(Bucket &b, double h, const Acc &a) const {
   b.eClamp += 0.5 * (pClamp_ + a.pClamp) * h;
 }
 
+void TrSwitchSim::addSplit(Bucket *before, Bucket *after, double h, const Acc &a, double head) const {
+  auto at = [head](double x0, double x1) { return x0 + head * (x1 - x0); };
+  const double iMid = at(iLoad_, a.iSigned), vMid = at(vSw_, a.v);
+  const double pMid = at(pSw_, a.p), avMid = at(pAval_, a.pAval), clMid = at(pClamp_, a.pClamp);
+  // The region changes halfway along a step that changes it.
+  const bool turns = a.region != region_;
+  const double h0 = head * h, h1 = h - h0;
+  if (before) {
+    Bucket &b = *before;
+    b.time += h0;
+    b.energy += 0.5 * (pSw_ + pMid) * h0;
+    b.charge += magnitudeArea(iLoad_, iMid, h0);
+    b.iPeak = std::max(b.iPeak, std::fabs(iMid));
+    b.vPeak = std::max(b.vPeak, vMid);
+    if (turns && head > 0.5) {
+      b.regionTime[size_t(region_)] += h / 2;
+      b.regionTime[size_t(a.region)] += h0 - h / 2;
+    } else {
+      b.regionTime[size_t(region_)] += h0;
+    }
+    b.eAval += 0.5 * (pAval_ + avMid) * h0;
+    b.eClamp += 0.5 * (pClamp_ + clMid) * h0;
+  }
+  if (after) {
+    Bucket &b = *after;
+    b.time += h1;
+    b.energy += 0.5 * (pMid + a.p) * h1;
+    b.charge += magnitudeArea(iMid, a.iSigned, h1);
+    b.iPeak = std::max({b.iPeak, std::fabs(iMid), a.iLoad});
+    b.vPeak = std::max({b.vPeak, vMid, a.v});
+    if (turns && head < 0.5) {
+      b.regionTime[size_t(region_)] += h / 2 - h0;
+      b.regionTime[size_t(a.region)] += h / 2;
+    } else {
+      b.regionTime[size_t(a.region)] += h1;
+    }
+    b.eAval += 0.5 * (avMid + a.pAval) * h1;
+    b.eClamp += 0.5 * (clMid + a.pClamp) * h1;
+  }
+}
+
 void TrSwitchSim::addPeriods(Bucket &b, const Bucket &one, double k) {
   b.time += k * one.time;
   b.energy += k * one.energy;
@@ -1865,6 +1925,7 @@ void TrSwitchSim::chainTo(const Acc &a) const {
   pAval_ = a.pAval;
   pClamp_ = a.pClamp;
   iLoad_ = a.iSigned;
+  vSw_ = a.v;
 }
 
 size_t TrSwitchSim::pendState(const double *x) {
@@ -1883,12 +1944,13 @@ TrSwitchSim::Acc TrSwitchSim::measurePending(size_t at) const {
   return measureAt(pendFull_.data());
 }
 
-void TrSwitchSim::defer(double h, const double *x, double end) {
+void TrSwitchSim::defer(double h, const double *x, double from, double end) {
   bucketFor(end);
   Pending e;
   e.kind = Pending::step;
   e.ms = ms;
   e.h = h;
+  e.head = float(headShare(from, end));
   e.x = pendState(x);
   pend_.push_back(e);
   if (!figuresLater) settle();
@@ -1913,6 +1975,7 @@ void TrSwitchSim::settle() const {
     k.pAval = pAval_;
     k.pClamp = pClamp_;
     k.iLoad = iLoad_;
+    k.vSw = vSw_;
     k.region = region_;
   }
   settleTo(pend_.size(), nullptr, 0);
@@ -1946,6 +2009,15 @@ void TrSwitchSim::settleTo(size_t to, std::array<Bucket, kBuckets> *also, int64_
     switch (e.kind) {
       case Pending::step: {
         const Acc a = measurePending(e.x);
+        if (e.head > 0) {
+          // Cut at the millisecond's edge: the head's bucket may have gone already.
+          const size_t slot0 = size_t((e.ms - 1) % kBuckets);
+          const double head = double(e.head);
+          if (here) addSplit(takes(ms, e.ms - 1) ? &buckets_[slot0] : nullptr, &buckets_[slot], e.h, a, head);
+          if (kept) addSplit(takes(alsoMs, e.ms - 1) ? &(*also)[slot0] : nullptr, &(*also)[slot], e.h, a, head);
+          chainTo(a);
+          break;
+        }
         if (here) addTo(buckets_[slot], e.h, a);
         if (kept) addTo((*also)[slot], e.h, a);
         chainTo(a);

@@ -360,8 +360,10 @@ class TrSwitchSim : public ScopeNodes {
   bool bulkWaits_ = false;
   Acc measure() const { return measureAt(circuit->c.x.data()); }
   Acc measureAt(const double *x) const;
-  // A step of h seconds that ends at the tick end.
-  void account(double h, const Acc &a, double end);
+  // A step of h seconds from the tick `from` to the tick end.
+  void account(double h, const Acc &a, double from, double end);
+  // The share of a step from its start to the millisecond's edge it crosses (0: it crosses none).
+  static double headShare(double from, double end);
   // The bucket of the millisecond a step ending at the tick end falls in (clearing those passed).
   Bucket &bucketFor(double end);
   // The step's share of a bucket; the powers and region at its end become the next step's start.
@@ -370,6 +372,10 @@ class TrSwitchSim : public ScopeNodes {
     chainTo(a);
   }
   void addTo(Bucket &b, double h, const Acc &a) const;
+  // A step cut at a millisecond's edge, the share `head` of it before the edge: each bucket
+  // (null: gone from the statistics) takes its own part, the figures going straight along the
+  // step as the probes read them.
+  void addSplit(Bucket *before, Bucket *after, double h, const Acc &a, double head) const;
   // k periods whose sums and peaks are one's.
   static void addPeriods(Bucket &b, const Bucket &one, double k);
   void chainTo(const Acc &a) const;
@@ -391,6 +397,8 @@ class TrSwitchSim : public ScopeNodes {
     enum Kind : uint8_t { step, bulk, pass, bulkStep, passEnd, bulkEnd };
     Kind kind = step;
     uint8_t which = 0;
+    // A step's share before the millisecond's edge it crosses (0: none), whose bucket is ms − 1.
+    float head = 0;
   };
   // Both taken from the front and added at the back, in blocks whose memory is used again.
   std::shared_ptr<BigPieces> pieces_ = std::make_shared<BigPieces>();
@@ -410,8 +418,8 @@ class TrSwitchSim : public ScopeNodes {
   mutable ptrdiff_t chainAt_ = -1;
   std::vector<double> pendY_;
   size_t pendState(const double *x);
-  // A step of h seconds that ends at the tick end, ending in the state x (all unknowns).
-  void defer(double h, const double *x, double end);
+  // A step of h seconds from the tick `from` to the tick end, ending in the state x (all unknowns).
+  void defer(double h, const double *x, double from, double end);
   // The buckets take every entry waiting (a report's also bring what was kept before it up to
   // date, so that taking it back does not take them back).
   void settle() const;
@@ -445,6 +453,8 @@ class TrSwitchSim : public ScopeNodes {
   mutable double pSw_ = 0, pAval_ = 0, pClamp_ = 0;
   // The load current there, with its sign: the charge is integrated over each step too.
   mutable double iLoad_ = 0;
+  // The switch voltage there: a step cut at a millisecond's edge gives both buckets its value at the edge.
+  mutable double vSw_ = 0;
   // The earliest step end found in the millisecond msSeen_, and a tick before its end.
   int64_t msSeen_ = INT64_MIN;
   double msLo_ = 0, msHi_ = 0;

@@ -274,8 +274,13 @@ TEST(TrSwitchSim, StatsCoverTwentyOneBuckets) {
   s.advance(&log, 30 * kMs);
   double total = 0;
   for (const Bucket &k : s.bucketsNow()) total += k.time;
-  EXPECT_GE(total, 20e-3 - 1e-9);  // 20 whole milliseconds and the steps that ended in the oldest one
-  EXPECT_LE(total, 21e-3);
+  // The 20 whole milliseconds before, to the tick: a step that crossed into the oldest one
+  // brings only its part after the edge.
+  EXPECT_NEAR(total, 20e-3, 1e-12);
+  s.advance(&log, 30.4 * kMs);
+  total = 0;
+  for (const Bucket &k : s.bucketsNow()) total += k.time;
+  EXPECT_NEAR(total, 20.4e-3, 1e-12);
   TrStats st = s.stats();
   EXPECT_NEAR(st.iAvg, 0.5, 0.02);  // 1 A half of the time
   EXPECT_NEAR(st.iPeak, 1.0, 0.01);
@@ -283,6 +288,54 @@ TEST(TrSwitchSim, StatsCoverTwentyOneBuckets) {
   EXPECT_NEAR(st.shares[size_t(TrRegion::on)] + st.shares[size_t(TrRegion::off)], 1, 0.01);
   EXPECT_EQ(st.eAval, 0);
   EXPECT_EQ(st.pClamp, 0);
+}
+
+// The statistics are a mean over the last 20 milliseconds and the present one, whatever the
+// steps: under a PWM whose periods fill the 20 ms, the figures are the same wherever its
+// periods start against the milliseconds (a step cut by the window's edge counted whole moved
+// them by up to 0.5 %: a long step holds 0.1 ms). Circuits that settle within a few periods,
+// slow PWMs whose steps reach the ceiling and a fast one taken in whole periods at once.
+TEST(TrSwitchSim, FiguresAreTheSameWhereverThePwmStarts) {
+  struct Case {
+    const char *id;
+    double period, high;  // ticks
+    double endMs;
+    TrClamp clamp = TrClamp::diode;
+  } cases[] = {{"tr_npn_active", 480000, 200000, 200},      {"tr_mos_std", 480000, 200000, 200},
+               {"tr_od_shift", 96000, 71864, 100},          {"tr_npn_sat", 1440000, 900000, 200},
+               {"tr_relay_diode", 480000, 200000, 200},     {"tr_relay_bare", 240000, 120000, 200, TrClamp::none},
+               {"tr_mos_logic", 720, 360, 60}};
+  const double starts[] = {124, 3787, 19671, 40000, 71999};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.id);
+    std::vector<TrStats> seen;
+    for (const double d : starts) {
+      TrBench b = exampleBench(k.id);
+      b.clamp = k.clamp;
+      b.changed();
+      EdgeLog log;
+      log.clear(false);
+      for (double x = d; x < k.endMs * kMs; x += k.period) {
+        log.add(int64_t(x), true, 3);
+        log.add(int64_t(x + k.high), false, 3);
+      }
+      TrSwitchSim s(b);
+      s.advance(&log, k.endMs * kMs);
+      seen.push_back(s.stats());
+    }
+    for (size_t i = 1; i < seen.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "starting at " << starts[i]);
+      const TrStats &a = seen[i], &w = seen[0];
+      auto near = [](double x, double y) { return std::fabs(x - y) <= 1e-4 * std::max(std::fabs(x), std::fabs(y)); };
+      EXPECT_PRED2(near, a.pAvg, w.pAvg);
+      EXPECT_PRED2(near, a.iAvg, w.iAvg);
+      EXPECT_PRED2(near, a.pClamp, w.pClamp);
+      EXPECT_PRED2(near, a.eAval, w.eAval);
+      EXPECT_PRED2(near, a.iPeak, w.iPeak);
+      EXPECT_PRED2(near, a.vPeak, w.vPeak);
+      for (size_t r = 0; r < 4; ++r) EXPECT_NEAR(a.shares[r], w.shares[r], 1e-4) << r;
+    }
+  }
 }
 
 TEST(TrSwitchSim, NpnLedSquareWave) {
@@ -1274,17 +1327,17 @@ TEST(TrSwitchSim, SolvingCheaperLeavesEveryStepTheSameToTheBit) {
     uint64_t solved, fast;
     double speed = 0, current = 0;  // a motor's start, near where it settles (0: from rest)
   } cases[] = {
-      {"tr_motor_10k", 360, 180, 4, 0xe25592e8fb175b95ull, 0xf947d63705d0ed1full, 104.5, 1.003},
-      {"tr_motor_10k", 7200, 3600, 20, 0x77a7e9a002bb8d02ull, 0x698df3467915fd4eull, 99, 1.0},
-      {"tr_motor_10k", 7200, 3600, 12, 0x7da442745fec4b16ull, 0x7da442745fec4b16ull},
-      {"tr_motor_10k", 360, 180, 2, 0xab0559d50b19a208ull, 0xab0559d50b19a208ull},
-      {"tr_motor_1k", 72000, 70000, 8, 0x695295a257804eb2ull, 0x695295a257804eb2ull},
-      {"tr_relay_diode", 14400, 7200, 6, 0x4c2caf98ac01e338ull, 0xe329d0d450018ebeull},
-      {"tr_relay_bare", 1440, 700, 3, 0xe75699753928380cull, 0xca99b9df3d920bf4ull},
-      {"tr_npn_sat", 36000, 18000, 3, 0xceee24d84a77fa43ull, 0x9e8673c223cdeb22ull},
-      {"tr_mos_std", 7200, 3000, 3, 0x8e7a229573650259ull, 0x533217783ec3353dull},
-      {"tr_high_npn", 7200, 3600, 3, 0xceb85f746f40446cull, 0xc88e4cf62cc6cfd0ull},
-      {"tr_od_shift", 720, 360, 2, 0x47553ca491761285ull, 0x4645e40dfd4dbc17ull},
+      {"tr_motor_10k", 360, 180, 4, 0x1628f061d828ccacull, 0x598c51c6f0495531ull, 104.5, 1.003},
+      {"tr_motor_10k", 7200, 3600, 20, 0x23ce01e0ddb8a5e2ull, 0x26cdb935f1555831ull, 99, 1.0},
+      {"tr_motor_10k", 7200, 3600, 12, 0x7c10d29545b768d0ull, 0x7c10d29545b768d0ull},
+      {"tr_motor_10k", 360, 180, 2, 0x003e8b0e8a71b19aull, 0x003e8b0e8a71b19aull},
+      {"tr_motor_1k", 72000, 70000, 8, 0xa4460bd2d3897c13ull, 0xa4460bd2d3897c13ull},
+      {"tr_relay_diode", 14400, 7200, 6, 0x2c41d365c74af552ull, 0xba5229f5bfd1b75eull},
+      {"tr_relay_bare", 1440, 700, 3, 0xc621f8af428249f3ull, 0x2df24ac0ac7f754bull},
+      {"tr_npn_sat", 36000, 18000, 3, 0x935bf8c67fd8f49cull, 0x5537c33c7965d29aull},
+      {"tr_mos_std", 7200, 3000, 3, 0x8148332df4fd4391ull, 0x4853e4f4e2016beaull},
+      {"tr_high_npn", 7200, 3600, 3, 0x184429a26c3a5deaull, 0xae3c20b53f7dbb56ull},
+      {"tr_od_shift", 720, 360, 2, 0xbc2329d0fa46a658ull, 0x0018abca1ebb2fcdull},
   };
   for (const Case &k : cases)
     for (bool fast : {false, true}) {
