@@ -1805,18 +1805,18 @@ bool TrSwitchSim::run(double x, bool open) {
   return true;
 }
 
-double TrSwitchSim::headShare(double from, double end) {
-  const int64_t m = msOf(end);
-  if (!(msOf(from) < m && end > from)) return 0;
-  return std::min((double(m) * kTicksPerMsD - from) / (end - from), 1.0);
+double TrSwitchSim::headShare(double from, double end) const {
+  const double edge = double(ms) * kTicksPerMsD;
+  if (!(from < edge && end >= edge)) return 0;
+  return std::min((edge - from) / (end - from), 1.0);
 }
 
 void TrSwitchSim::account(double h, const Acc &a, double from, double end) {
   // A step that crosses a millisecond's edge is cut there: counted whole where it ends, a long
   // step put up to 0.1 ms of its figures into the buckets' oldest millisecond or took them
   // out of it, as the PWM's edges fell against the milliseconds (the means moved by 0.5 %).
-  const double head = headShare(from, end);
   Bucket &b = bucketFor(end);
+  const double head = headShare(from, end);
   if (head == 0) return addStep(b, h, a);
   addSplit(&buckets_[size_t((ms - 1) % kBuckets)], &b, h, a, head);
   chainTo(a);

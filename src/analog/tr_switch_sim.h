@@ -362,8 +362,9 @@ class TrSwitchSim : public ScopeNodes {
   Acc measureAt(const double *x) const;
   // A step of h seconds from the tick `from` to the tick end.
   void account(double h, const Acc &a, double from, double end);
-  // The share of a step from its start to the millisecond's edge it crosses (0: it crosses none).
-  static double headShare(double from, double end);
+  // The share of a step from its start to the millisecond's edge it crosses (0: it crosses none),
+  // once bucketFor has found the millisecond of its end.
+  double headShare(double from, double end) const;
   // The bucket of the millisecond a step ending at the tick end falls in (clearing those passed).
   Bucket &bucketFor(double end);
   // The step's share of a bucket; the powers and region at its end become the next step's start.
