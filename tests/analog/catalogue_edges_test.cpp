@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <optional>
@@ -548,7 +549,10 @@ TEST(AnalogPanel, DISABLED_PanelLinesAreTheSameAtEveryPhase) { phaseAudit({Stand
 // the switch's examples (its knobs' ends, a random PWM of 50 Hz to 1 MHz, whole periods in the
 // panel's 20 ms, at any duty) with the
 // timer started after four waits, every panel line compared. Its report's "framing k" is the
-// k-th wait. PHASE_SEED (1), PHASE_N (40), PHASE_ONLY=id, EDGE_SHOW.
+// k-th wait. PHASE_SEED (1), PHASE_N (40), PHASE_ONLY=id, EDGE_SHOW; PHASE_MS every case read at
+// that end (a circuit still settling from rest, a motor's speed read at an instant of its
+// ripple, move with where the PWM starts); PHASE_HZ="lo:hi" the PWM's rates instead (up to
+// 72 MHz / 36); PHASE_DUTY="0,1,50,99,100" its duties in % drawn from the list instead.
 TEST(TrStands, DISABLED_SwitchLinesAreTheSameWhereverThePwmStarts) {
   const int n = std::getenv("PHASE_N") ? std::atoi(std::getenv("PHASE_N")) : 40;
   std::mt19937 rng(std::getenv("PHASE_SEED") ? static_cast<unsigned>(std::atoi(std::getenv("PHASE_SEED"))) : 1u);
@@ -571,16 +575,33 @@ TEST(TrStands, DISABLED_SwitchLinesAreTheSameWhereverThePwmStarts) {
         sets.insert(sets.end(), g.begin(), g.end());
       }
     // Whole periods in the panel's 20 ms: 50 Hz times a divisor of 1,440,000, up to 1 MHz.
+    double lo = 0, hi = 4.31;
+    if (const char *hz = std::getenv("PHASE_HZ")) {
+      lo = std::log10(std::atof(hz) / 50);
+      hi = std::log10(std::atof(std::strchr(hz, ':') + 1) / 50);
+    }
     int k = 0;
-    do k = static_cast<int>(std::lround(std::pow(10.0, uni(0, 4.31))));
-    while (1'440'000 % k != 0);
+    do k = static_cast<int>(std::lround(std::pow(10.0, uni(lo, hi))));
+    while (k < 1 || 1'440'000 % k != 0);
     const int total = 1'440'000 / k;
     int psc = (total + 65535) / 65536 - 1;
     while (total % (psc + 1) != 0) ++psc;
     const int arr = total / (psc + 1) - 1;
     const double duty = std::array<double, 5>{0.5, uni(0.02, 0.98), uni(0.02, 0.98), 1.0 / (arr + 1), 1 - 1.0 / (arr + 1)}[pick(5)];
-    const int ccr = std::clamp(static_cast<int>(std::lround(duty * (arr + 1))), 1, arr);
-    const int64_t endMs = 300 + static_cast<int64_t>(pick(2201));
+    int ccr = std::clamp(static_cast<int>(std::lround(duty * (arr + 1))), 1, arr);
+    if (const char *list = std::getenv("PHASE_DUTY")) {
+      // Now and then none, or every tick of a period (no edges at all).
+      std::vector<double> duties;
+      for (std::istringstream in(list); in.good();) {
+        double d = 0;
+        char comma = 0;
+        if (in >> d) duties.push_back(d);
+        in >> comma;
+      }
+      ccr = std::clamp(static_cast<int>(std::lround(duties[pick(duties.size())] / 100 * (arr + 1))), 0, arr + 1);
+    }
+    int64_t endMs = 300 + static_cast<int64_t>(pick(2201));
+    if (const char *e = std::getenv("PHASE_MS")) endMs = std::atoll(e);
     std::ostringstream what;
     what << id << " psc " << psc << " arr " << arr << " ccr " << ccr;
     for (const auto &[k, v] : sets) what << " " << k << "=" << v;
