@@ -139,7 +139,9 @@ inline void timeFrames(benchmark::State &state, ui::sb::SandboxScreen &s, int64_
     board += t.board;
     refresh += t.refresh;
     figures += t.figures;
-    if (log) std::fprintf(stderr, "%d board %.2f refresh %.2f figures %.2f\n", f, t.board, t.refresh, t.figures);
+    if (log)
+      std::fprintf(stderr, "%d board %.2f refresh %.2f figures %.2f lag %d\n", f, t.board, t.refresh, t.figures,
+                   int(s.session().lagging));
     if (t.board + t.refresh > worst) {
       worst = t.board + t.refresh;
       worstAt = f;

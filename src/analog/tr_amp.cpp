@@ -1627,7 +1627,9 @@ void TrAmp::run(double t) {
   if (!inScan_) checkSrc();
   // A source setting the signature leaves out changed under way: the record is no run on
   // one set of settings.
-  if (recSettings_.k == 0 && !sameSource(recSettings_.gen, gen.channels[0])) recSettings_.k = -1;
+  if (recSettings_.k == 0 && !(inScan_ && recCheckedInScan_) && !sameSource(recSettings_.gen, gen.channels[0]))
+    recSettings_.k = -1;
+  recCheckedInScan_ = inScan_;
   reveal(t);
   while (sampleAt(count) <= t) {
     if (stepBlock(t) > 0) {
@@ -1922,7 +1924,7 @@ bool TrAmp::reducedUnlessSwitching(double tc) {
   if (mode != TrAmpMode::schmitt) return N.tryStepReduced(tc - dt, tc);
   // The step is undone where it ends with the loop closed: the capacitors' histories too.
   // Kept at the state's width: the trigger saves it before every step under noise.
-  switchSave_.resize(stateWidth());
+  if (const size_t w = stateWidth(); switchSave_.size() != w) switchSave_.resize(w);
   saveState(switchSave_.data());
   if (!N.tryStepReduced(tc - dt, tc)) return false;
   if (!switching(N.v.data())) return true;
@@ -2505,6 +2507,7 @@ bool TrAmp::pinScan(int port, int pin, int64_t from, int64_t to, bool level, int
     explicit Scan(bool &o) : on(o) { on = true; }
     ~Scan() { on = false; }
   } scan(inScan_);
+  recCheckedInScan_ = false;
   auto read = [&](int64_t t) {
     const double tt = static_cast<double>(t);
     const bool same = net && !dirty && count > 0 && sameKey;

@@ -540,6 +540,9 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   void checkSrc();
   // A timer's scan is under way: the source's settings were compared at its start.
   bool inScan_ = false;
+  // The record's settings have been compared with the source's in this scan (a read per
+  // step under noise): nothing changes the generator during one.
+  bool recCheckedInScan_ = false;
   static constexpr int kBlock = 64;
   // The next block's length, and samples left before blocks are tried again.
   int64_t blockLen_ = 8;

@@ -1285,6 +1285,9 @@ template <int N, bool Sub = false>
   V2 acc[N / 2];
 #pragma GCC unroll 8
   for (int i = 0; i < N / 2; ++i) __builtin_memcpy(&acc[i], out + 2 * i, sizeof(V2));
+  // Unrolled over the columns too: most callers' count is a constant, and the loop's own
+  // counting cost as much as its sums.
+#pragma GCC unroll 8
   for (int l = 0; l < cols; ++l) {
     const V2 xl = {x[l], x[l]};
     const double *col = Mc + static_cast<size_t>(l) * N;
