@@ -1509,13 +1509,15 @@ void AnalogBench::restart(double t) {
     t0 = s.t0;
     side = s.side;
   }
-  // A window that reaches back to Run starts where every such window does, however soon the
-  // first look came. With Rf at phase 0.25, where the wave's start has nothing to fade (the
-  // record may then start after t). Without it the integrator holds the whole run's integral:
-  // at Run, not a part of a period later under a drift that only knows the wave's mean.
+  // A window that reaches back to Run starts at Run, however soon the first look came: with Rf
+  // on the settled wave there (a start at the wave's phase 0.25 left out up to a period of the
+  // run, so that a short run's figures hung on CH1's phase); without it because the integrator
+  // holds the whole run's integral, not a part of a period later under a drift that only knows
+  // the wave's mean. Past Run the window starts at phase 0.25, where the wave's start has
+  // nothing to fade.
   const bool fromRun0 = t0 == 0;
   if (mode == AnMode::integrator && c.on && c.mode == GenMode::cont &&
-      (leak ? t - t0 > 2 * T || fromRun0 : t - t0 > 2 * T && !fromRun0)) {
+      t - t0 > 2 * T && !fromRun0) {
     const double phi = c.phaseAt(t0).value_or(0.25);
     t0 += std::round(frac(0.25 - phi) * T / dt) * dt;
   }

@@ -391,15 +391,22 @@ TEST(AnalogBench, IntegratorStartsAtQuarterPhase) {
   AnalogBench b(g);
   b.mode = AnMode::integrator;
   b.advance(72000 * 20);
-  EXPECT_NEAR(*c.phaseAt(b.t0), 0.25, 1e-9);
+  // A window that reaches back to Run starts there, on the settled wave: the record then holds
+  // the same span of the wave at any phase of CH1.
+  EXPECT_EQ(b.t0, 0);
   const auto [meas, expect] = b.slope();
   ASSERT_TRUE(meas && expect);
   EXPECT_NEAR(*meas, 10000, 200);
   EXPECT_NEAR(*expect, 10000, 200);
   const auto [hi, lo] = b.range(203, 0.002);
   EXPECT_NEAR((hi + lo) / 2, 0, 0.2);  // centred from the first period
-  // Asked at Run itself, the record starts at the same phase, after the time asked: looks
-  // before that start find nothing to run and restart nothing.
+  // Past Run the window starts at the wave's phase 0.25.
+  AnalogBench late(g);
+  late.mode = AnMode::integrator;
+  late.advance(72000 * 3000);
+  ASSERT_GT(late.t0, 0);
+  EXPECT_NEAR(*c.phaseAt(late.t0), 0.25, 1e-9);
+  // Asked at Run itself, the record starts at the same tick, and runs on from there.
   AnalogBench at0(g);
   at0.mode = AnMode::integrator;
   at0.advance(0);
@@ -413,7 +420,7 @@ TEST(AnalogBench, IntegratorStartsAtQuarterPhase) {
   AnalogBench back(g);
   back.mode = AnMode::integrator;
   back.reach = -INFINITY;
-  back.advance(72000 * 300);
+  back.advance(72000 * 3000);
   ASSERT_EQ(back.count, 1);
   back.reach = INFINITY;
   back.advance(72000 * 5);
