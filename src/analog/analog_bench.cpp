@@ -8,6 +8,7 @@
 
 #include "analog/pin_share.h"
 #include "analog/solve_small.h"
+#include "analog/tr_amp.h"
 #include "board/board.h"
 #include "board/scope.h"
 
@@ -1024,6 +1025,10 @@ double AnalogBench::stepFor(double T) const {
     x = w >= 0.72 || !(up >= 1 && up <= static_cast<double>(most)) ? w : T / up;
   }
   return x;
+}
+
+bool AnalogBench::aboveBandwidth() const {
+  return usesGen() && beyondStep(gen.channels[0], stepFor(periodT()));
 }
 
 const std::vector<AnProbe> &AnalogBench::nodes() const {

@@ -981,6 +981,16 @@ TEST(AnalogPanel, FiguresAreTheSameAtEveryPhase) {
          c.amp = 0.05;
        },
        72000 * 450},
+      // A 100 % square's short level (0.2 ticks) far within a 5-tick step: its share of the
+      // fundamental is what the samples happen to catch, ×0.042 to ×0.052 at phase 0 where the
+      // circuit gives ×0.044. Beyond the step, by the amplifier's rule, the row shows a dash and
+      // the note says why.
+      {"an_rc_low", [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::square;
+         c.duty = 100;
+         c.freq = 36080;
+       },
+       72000 * 800},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.id);
