@@ -428,6 +428,36 @@ TEST(AnalogBench, IntegratorStartsAtQuarterPhase) {
   EXPECT_LE(back.recEnd(), 72000.0 * 5);
 }
 
+// A PWM modulation leaves any wave but a pulse as it is: the bench runs it as the plain wave,
+// settled and copied, where it restarted from the DC point every frame (a leaky integrator's
+// 10 ms fade then stood in every record).
+TEST(AnalogBench, APwmThatChangesNothingRunsAsThePlainWave) {
+  for (const GenWave wave : {GenWave::square, GenWave::sine}) {
+    SCOPED_TRACE(static_cast<int>(wave));
+    SignalGen plain, pwm;
+    for (SignalGen *g : {&plain, &pwm}) {
+      GenChannel &c = g->channels[0];
+      c.on = true;
+      c.wave = wave;
+      c.freq = 1000;
+      c.amp = 0.1;
+    }
+    GenChannel &m = pwm.channels[0];
+    m.mode = GenMode::mod;
+    m.modType = ModType::pwm;
+    m.pwmDev = 49.99;
+    m.modFreq = 10;
+    AnalogBench a(plain), b(pwm);
+    for (AnalogBench *x : {&a, &b}) {
+      x->mode = AnMode::integrator;
+      for (int64_t t = 72000 * 16; t <= 72000 * 48; t += 72000 * 16) x->advance(t);
+    }
+    ASSERT_EQ(a.count, b.count);
+    ASSERT_EQ(a.t0, b.t0);
+    for (double t = a.recStart(); t <= a.recEnd(); t += a.dt) ASSERT_EQ(a.voltsAt(203, t), b.voltsAt(203, t)) << t;
+  }
+}
+
 TEST(AnalogBench, PwmFromASyntheticLog) {
   SignalGen g;
   AnalogBench b(g);
