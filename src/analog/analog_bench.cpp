@@ -8,12 +8,23 @@
 
 #include "analog/pin_share.h"
 #include "analog/solve_small.h"
+#include "analog/tr_amp.h"
 #include "board/board.h"
 #include "board/scope.h"
 
 namespace sandbox {
 
 using tr_amp::TrNet;
+
+namespace {
+
+// CH1 running on, or modulated by a PWM that only a pulse has a width for: the same wave, which
+// repeats and settles as one running on does.
+bool plainWave(const GenChannel &c) {
+  return c.mode == GenMode::cont || (c.mode == GenMode::mod && c.modType == ModType::pwm && c.wave != GenWave::pulse);
+}
+
+}  // namespace
 
 namespace {
 
@@ -1026,6 +1037,10 @@ double AnalogBench::stepFor(double T) const {
   return x;
 }
 
+bool AnalogBench::aboveBandwidth() const {
+  return usesGen() && beyondStep(gen.channels[0], stepFor(periodT()));
+}
+
 const std::vector<AnProbe> &AnalogBench::nodes() const {
   static const std::vector<AnProbe> amp{{200, "in", "IN"}, {201, "m", "V−"}, {203, "out", "OUT"}};
   static const std::vector<AnProbe> plain{{200, "in", "IN"}, {203, "out", "OUT"}};
@@ -1315,7 +1330,7 @@ AnalogBench::TriggerStart AnalogBench::triggerStart(double t, double from) const
   const double onGrid = std::floor((from - slew) / dt + 1e-9) * dt;
   // A wave that repeats and comes near neither threshold within a period never does.
   const GenChannel &c = gen.channels[0];
-  const bool repeats = noisei == 0 && (!c.on || (c.mode == GenMode::cont && c.wave != GenWave::noise));
+  const bool repeats = noisei == 0 && (!c.on || (plainWave(c) && c.wave != GenWave::noise));
   const double scan = std::min(kMostTriggerScan, repeats ? periodT() / dt + 2 : kMostTriggerScan) * dt;
   const double lo = std::max(0.0, onGrid - scan);
   const double most = std::max(0.0, std::floor((t - kMostSettleSteps * dt) / dt + 1e-9) * dt);
@@ -1355,7 +1370,7 @@ AnalogBench::TriggerStart AnalogBench::fastTriggerStart(double t, double from) c
   constexpr int kPoints = 128;
   constexpr double kSure = 0.05;
   const GenChannel &c = gen.channels[0];
-  const bool repeats = noisei == 0 && (!c.on || (c.mode == GenMode::cont && c.wave != GenWave::noise));
+  const bool repeats = noisei == 0 && (!c.on || (plainWave(c) && c.wave != GenWave::noise));
   const double onGrid = std::floor(from / dt + 1e-9) * dt;
   const double lo = std::max(0.0, onGrid - (repeats ? T : kMostTriggerScan * dt));
   const double most = std::max(0.0, std::floor((t - kMostSettleSteps * dt) / dt + 1e-9) * dt);
@@ -1509,13 +1524,15 @@ void AnalogBench::restart(double t) {
     t0 = s.t0;
     side = s.side;
   }
-  // A window that reaches back to Run starts where every such window does, however soon the
-  // first look came. With Rf at phase 0.25, where the wave's start has nothing to fade (the
-  // record may then start after t). Without it the integrator holds the whole run's integral:
-  // at Run, not a part of a period later under a drift that only knows the wave's mean.
+  // A window that reaches back to Run starts at Run, however soon the first look came: with Rf
+  // on the settled wave there (a start at the wave's phase 0.25 left out up to a period of the
+  // run, so that a short run's figures hung on CH1's phase); without it because the integrator
+  // holds the whole run's integral, not a part of a period later under a drift that only knows
+  // the wave's mean. Past Run the window starts at phase 0.25, where the wave's start has
+  // nothing to fade.
   const bool fromRun0 = t0 == 0;
-  if (mode == AnMode::integrator && c.on && c.mode == GenMode::cont &&
-      (leak ? t - t0 > 2 * T || fromRun0 : t - t0 > 2 * T && !fromRun0)) {
+  if (mode == AnMode::integrator && c.on && plainWave(c) &&
+      t - t0 > 2 * T && !fromRun0) {
     const double phi = c.phaseAt(t0).value_or(0.25);
     t0 += std::round(frac(0.25 - phi) * T / dt) * dt;
   }
@@ -1555,7 +1572,7 @@ void AnalogBench::restart(double t) {
   // No step time (the settled start may step before tick 0).
   srcT_ = std::numeric_limits<double>::quiet_NaN();
   sineK_ = -1;
-  sineSteps_ = usesGen() && c.on && c.wave == GenWave::sine && c.mode == GenMode::cont;
+  sineSteps_ = usesGen() && c.on && c.wave == GenWave::sine && plainWave(c);
   if (sineSteps_) {
     const double turn = 2 * std::numbers::pi * c.freq * dt / 72e6;
     turnC_ = std::cos(turn);
@@ -1603,7 +1620,7 @@ void AnalogBench::finishRestart(double t, bool fromRun) {
   const double perSteps = T / dt;
   const bool noisy = (mode == AnMode::comparator || mode == AnMode::schmitt) &&
                      kAnNoise[static_cast<size_t>(std::clamp(noisei, 0, 2))] > 0;
-  const bool repeats = copyPeriods && stepper_ && usesGen() && c.on && c.mode == GenMode::cont &&
+  const bool repeats = copyPeriods && stepper_ && usesGen() && c.on && plainWave(c) &&
                        c.wave != GenWave::noise && !noisy && std::fabs(perSteps - std::round(perSteps)) < 1e-9 &&
                        perSteps >= 1 && perSteps <= (group() == AnGroup::filter ? kMostFilterPer : 32768);
   // Past the run's start a run from Run has long left the DC point: its slow parts have
@@ -1613,7 +1630,7 @@ void AnalogBench::finishRestart(double t, bool fromRun) {
   // the rail its input last drove it to, which a wave that repeats holds.
   // Noise, which never repeats, is far smaller than the wave that sets where the swing sits: the
   // start settles to the wave without it.
-  const bool quietRepeats = noisy && copyPeriods && stepper_ && c.on && c.mode == GenMode::cont &&
+  const bool quietRepeats = noisy && copyPeriods && stepper_ && c.on && plainWave(c) &&
                             c.wave != GenWave::noise && std::fabs(perSteps - std::round(perSteps)) < 1e-9 &&
                             perSteps >= 1;
   // The integrator's leak (1 MΩ·C, up to 0.1 s) holds a start's offset from the wave for
@@ -1628,7 +1645,7 @@ void AnalogBench::finishRestart(double t, bool fromRun) {
         !(runsFromRun() && settleByRun(per)))
       settlePeriodic(per);
     quiet_ = false;
-  } else if (copyPeriods && stepper_ && usesGen() && c.on && c.mode == GenMode::cont && c.wave != GenWave::noise &&
+  } else if (copyPeriods && stepper_ && usesGen() && c.on && plainWave(c) && c.wave != GenWave::noise &&
              !fromRun && group() != AnGroup::pwm && (!fromRun0 || leaky) && (!windowSettles(dt) || (leaky && t < windowT(dt))) && !slowRan_) {
     // A period no whole number of steps long, and a circuit that settles slower than any
     // window of them covers: the start settles over the whole number of steps that a few
@@ -1650,7 +1667,7 @@ bool AnalogBench::runsFromRun() const {
   const GenChannel &c = gen.channels[0];
   const bool stage = mode == AnMode::nonInv || mode == AnMode::inv || mode == AnMode::follower ||
                      mode == AnMode::differentiator || (mode == AnMode::comparator && noisei == 0);
-  if (!stage || plainStart || !copyPeriods || !stepper_ || !stepper_->on() || !c.on || c.mode != GenMode::cont ||
+  if (!stage || plainStart || !copyPeriods || !stepper_ || !stepper_->on() || !c.on || !plainWave(c) ||
       c.wave == GenWave::noise || !(t0 > 0))
     return false;
   const Key k = cfg(), g = genSig();
@@ -1724,7 +1741,7 @@ bool AnalogBench::settleByRun(int64_t per) {
 bool AnalogBench::periodSettles() const {
   const GenChannel &c = gen.channels[0];
   const double per = periodT() / dt;
-  return group() == AnGroup::filter && copyPeriods && fastSteps && c.on && c.mode == GenMode::cont &&
+  return group() == AnGroup::filter && copyPeriods && fastSteps && c.on && plainWave(c) &&
          c.wave != GenWave::noise && std::fabs(per - std::round(per)) < 1e-9 && per >= 1 && per <= kMostFilterPer;
 }
 
@@ -1755,7 +1772,7 @@ bool AnalogBench::windowSettles(double step) const {
 
 bool AnalogBench::driftFromRun() {
   const GenChannel &c = gen.channels[0];
-  if (plainStart || mode != AnMode::integrator || leak || !c.on || c.mode != GenMode::cont || !(t0 > 0)) return false;
+  if (plainStart || mode != AnMode::integrator || leak || !c.on || !plainWave(c) || !(t0 > 0)) return false;
   // The source's mean as a run's steps take it: over the samples of whole periods on the run's
   // grid (a square's edge falls between two samples, and the side it is counted on drives the
   // drift as much as the op-amp's offset), or over a period where no whole number of steps
@@ -2229,7 +2246,7 @@ void AnalogBench::subSetup() {
   quietFrom_ = INFINITY;
   nextCopyK_ = INT64_MAX;
   const GenChannel &c = gen.channels[0];
-  instantDrops_ = c.on && c.mode == GenMode::cont && c.wave == GenWave::ramp && (c.symmetry <= 0 || c.symmetry >= 100);
+  instantDrops_ = c.on && plainWave(c) && c.wave == GenWave::ramp && (c.symmetry <= 0 || c.symmetry >= 100);
   // The comparator and the trigger read IN at the samples, and their edges are the op-amp's
   // slew, which the step resolves.
   const bool linearStage = mode == AnMode::nonInv || mode == AnMode::inv || mode == AnMode::follower ||
@@ -2251,9 +2268,9 @@ void AnalogBench::subSetup() {
   // a 6.58 kHz triangle).
   const double sym = std::clamp(c.symmetry / 100, 0.0, 1.0);
   const bool smooth = c.wave == GenWave::sine || (c.wave == GenWave::ramp && sym > 0 && sym < 1);
-  gridCurve_ = curveP_ >= 0 && c.on && (mode != AnMode::differentiator || (smooth && c.mode == GenMode::cont));
+  gridCurve_ = curveP_ >= 0 && c.on && (mode != AnMode::differentiator || (smooth && plainWave(c)));
   if (!(linearStage || group() == AnGroup::filter) || !c.on || c.wave == GenWave::noise) return;
-  genericJumps_ = c.mode != GenMode::cont;
+  genericJumps_ = !plainWave(c);
   // A smooth wave jumps only where the run starts from the DC point of its mean.
   // A triangle's corners are jumps of the differentiator's output, which its loop answers with an
   // overshoot far within the step: they are cut and followed as edges are.
@@ -2261,7 +2278,7 @@ void AnalogBench::subSetup() {
   // the corner's bend times the step squared: a lopsided triangle's two corners, at other
   // places within their steps, leave a mean of some µV, which the leak's gain of 100 shows
   // (a 28 kHz triangle's level 0.45 mV high). Its corners are cut too.
-  corners_ = (mode == AnMode::differentiator || (mode == AnMode::integrator && leak)) && c.mode == GenMode::cont &&
+  corners_ = (mode == AnMode::differentiator || (mode == AnMode::integrator && leak)) && plainWave(c) &&
              c.wave == GenWave::ramp && sym > 0 && sym < 1;
   smoothWave_ = !genericJumps_ && smooth && !corners_;
   settledSeen_ = settled;

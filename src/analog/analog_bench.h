@@ -197,6 +197,9 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   double tauMin() const;
   double stepFor(double T) const;
   double periodT() const;
+  // CH1's period, pulse or a square's shorter level too short for the bench's step, by the
+  // amplifier's rule: what the record measures of it hangs on where the samples fall.
+  bool aboveBandwidth() const;
   Key cfg() const;
   Key genSig() const;
 

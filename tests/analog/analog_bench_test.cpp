@@ -391,15 +391,22 @@ TEST(AnalogBench, IntegratorStartsAtQuarterPhase) {
   AnalogBench b(g);
   b.mode = AnMode::integrator;
   b.advance(72000 * 20);
-  EXPECT_NEAR(*c.phaseAt(b.t0), 0.25, 1e-9);
+  // A window that reaches back to Run starts there, on the settled wave: the record then holds
+  // the same span of the wave at any phase of CH1.
+  EXPECT_EQ(b.t0, 0);
   const auto [meas, expect] = b.slope();
   ASSERT_TRUE(meas && expect);
   EXPECT_NEAR(*meas, 10000, 200);
   EXPECT_NEAR(*expect, 10000, 200);
   const auto [hi, lo] = b.range(203, 0.002);
   EXPECT_NEAR((hi + lo) / 2, 0, 0.2);  // centred from the first period
-  // Asked at Run itself, the record starts at the same phase, after the time asked: looks
-  // before that start find nothing to run and restart nothing.
+  // Past Run the window starts at the wave's phase 0.25.
+  AnalogBench late(g);
+  late.mode = AnMode::integrator;
+  late.advance(72000 * 3000);
+  ASSERT_GT(late.t0, 0);
+  EXPECT_NEAR(*c.phaseAt(late.t0), 0.25, 1e-9);
+  // Asked at Run itself, the record starts at the same tick, and runs on from there.
   AnalogBench at0(g);
   at0.mode = AnMode::integrator;
   at0.advance(0);
@@ -413,12 +420,42 @@ TEST(AnalogBench, IntegratorStartsAtQuarterPhase) {
   AnalogBench back(g);
   back.mode = AnMode::integrator;
   back.reach = -INFINITY;
-  back.advance(72000 * 300);
+  back.advance(72000 * 3000);
   ASSERT_EQ(back.count, 1);
   back.reach = INFINITY;
   back.advance(72000 * 5);
   EXPECT_EQ(back.restarts, 2);
   EXPECT_LE(back.recEnd(), 72000.0 * 5);
+}
+
+// A PWM modulation leaves any wave but a pulse as it is: the bench runs it as the plain wave,
+// settled and copied, where it restarted from the DC point every frame (a leaky integrator's
+// 10 ms fade then stood in every record).
+TEST(AnalogBench, APwmThatChangesNothingRunsAsThePlainWave) {
+  for (const GenWave wave : {GenWave::square, GenWave::sine}) {
+    SCOPED_TRACE(static_cast<int>(wave));
+    SignalGen plain, pwm;
+    for (SignalGen *g : {&plain, &pwm}) {
+      GenChannel &c = g->channels[0];
+      c.on = true;
+      c.wave = wave;
+      c.freq = 1000;
+      c.amp = 0.1;
+    }
+    GenChannel &m = pwm.channels[0];
+    m.mode = GenMode::mod;
+    m.modType = ModType::pwm;
+    m.pwmDev = 49.99;
+    m.modFreq = 10;
+    AnalogBench a(plain), b(pwm);
+    for (AnalogBench *x : {&a, &b}) {
+      x->mode = AnMode::integrator;
+      for (int64_t t = 72000 * 16; t <= 72000 * 48; t += 72000 * 16) x->advance(t);
+    }
+    ASSERT_EQ(a.count, b.count);
+    ASSERT_EQ(a.t0, b.t0);
+    for (double t = a.recStart(); t <= a.recEnd(); t += a.dt) ASSERT_EQ(a.voltsAt(203, t), b.voltsAt(203, t)) << t;
+  }
 }
 
 TEST(AnalogBench, PwmFromASyntheticLog) {

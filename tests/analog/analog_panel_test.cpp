@@ -957,6 +957,63 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
   }
 }
 
+// The same settings at other phases of CH1 (the Freq keys move it) show the same lines: a run
+// shorter than the record a restart keeps reads the same span of the wave at every phase.
+TEST(AnalogPanel, FiguresAreTheSameAtEveryPhase) {
+  struct Case {
+    const char *id;
+    std::function<void(AnalogBench &, GenChannel &)> setup;
+    int64_t end;
+  } cases[] = {
+      // The leaky integrator's record started at the wave's phase 0.25 after Run: 450 ms of a
+      // 2.8 Hz sine held a whole period at phase 0 and a third of one at 137.5°, "-2.40 V … 1.66 V"
+      // against "… 2.50 V"; a 100 % square's short level fell out of it.
+      {"an_integr", [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::sine;
+         c.freq = 2.8;
+         c.amp = 0.05;
+       },
+       72000 * 450},
+      {"an_integr", [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::square;
+         c.duty = 100;
+         c.freq = 2.8;
+         c.amp = 0.05;
+       },
+       72000 * 450},
+      // A 100 % square's short level (0.2 ticks) far within a 5-tick step: its share of the
+      // fundamental is what the samples happen to catch, ×0.042 to ×0.052 at phase 0 where the
+      // circuit gives ×0.044. Beyond the step, by the amplifier's rule, the row shows a dash and
+      // the note says why.
+      {"an_rc_low", [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::square;
+         c.duty = 100;
+         c.freq = 36080;
+       },
+       72000 * 800},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.id);
+    std::vector<std::vector<std::string>> seen;
+    for (const double phase : {0.0, 137.5, 275.0, -61.0}) {
+      Rig r;
+      scopePresets().at(k.id).apply(r.scope, r.gen);
+      AnalogPreset::preset(r.bench, k.id);
+      k.setup(r.bench, r.gen.channels[0]);
+      r.gen.channels[0].phase = phase;
+      r.bench.attach(r.board, r.scope);
+      for (int64_t t = 0; t <= k.end; t += 72000 * 16) r.bench.advance(t);
+      r.bench.advance(k.end);
+      r.board.time = k.end;
+      std::vector<std::string> lines;
+      for (const Row &row : r.rows())
+        if (row.style == Style::line) lines.push_back(row.label + " " + row.value + " " + row.note);
+      seen.push_back(std::move(lines));
+    }
+    for (size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i], seen[0]) << "phase " << i;
+  }
+}
+
 // The measured gain shows only the digits its step resolves: the op-amp's pole stepped at
 // T/400 answers off the circuit's by about ω²·dt/(2·ωc), 0.1 % for the inverting stage at
 // 20 kHz, where the circuit gives 4.468 and the steps 4.464; at the example's 2 kHz all three.
@@ -1532,7 +1589,8 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
        "OUT", false, {-0.07449069, 0.1748913}},
       // A leaky integrator whose period (826 ms, 16,529 steps) is longer than any settled at Run
       // before: it started from its DC point where every other starts at its settled wave,
-      // "-3.50 V … 52 mV".
+      // "-3.50 V … 52 mV". Its record starts at Run, where the settled wave is, not at the
+      // wave's phase 0.25 some 200 ms on: what 400 ms show hung on CH1's phase.
       {"an_integr",
        [](AnalogBench &b, GenChannel &c) {
          b.supply = 5;
@@ -1543,7 +1601,7 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.freq = 1.21;
          c.amp = 1.35;
        },
-       "OUT", false, {-3.495759, -3.436903}},
+       "OUT", false, {-3.495759, 3.502409}},
       // And one whose period is a whole number of steps over 4,096 (2 Hz, 10,000): a repeating
       // wave settled only up to those, "-1.18 V … 50 mV".
       {"an_integr",
@@ -1554,7 +1612,7 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.freq = 2;
          c.amp = 0.05;
        },
-       "OUT", false, {-1.074782, 0.3850416}},
+       "OUT", false, {-1.074782, 1.433316}},
       // A differentiator slewing under a lopsided square swings lower every other period: the
       // one-period wave that the settle found repeats but does not keep, and copied on it
       // showed "-2.7 V … 1.3 V".

@@ -295,12 +295,9 @@ class Case:
         return Wave(ts, cols, T, ts[-1] - self.record() + self.lead())
 
     def lead(self):
-        """Where the bench's record starts after the span record() reaches back, in seconds: a
-        leaky integrator whose record reaches back to Run starts it at the wave's phase 0.25
-        (on the step grid)."""
-        if self.b["mode"] != "integrator" or not self.b["leak"] or self.record() < self.ms / 1000 - 1e-12:
-            return 0
-        return round(0.25 * self.period() / self.dt()) * self.dt()
+        """Where the bench's record starts after the span record() reaches back, in seconds: at
+        once (a leaky integrator whose record reaches back to Run starts it settled at Run)."""
+        return 0
 
 
 def read_wrdata(path, probes):

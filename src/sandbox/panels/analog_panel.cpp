@@ -9,6 +9,7 @@
 #include "base/numtext.h"
 #include "board/scope.h"
 #include "sandbox/texts/analog_texts.h"
+#include "sandbox/texts/tr_amp_texts.h"
 
 namespace sandbox_analog {
 
@@ -242,9 +243,19 @@ struct Build {
     return siTo(volt(ru), ru, lo, res) + " … " + siTo(volt(ru), ru, hi, res);
   }
 
+  // The measured rows keep their places with dashes where CH1 is beyond the step, and this
+  // line says why.
+  void bandwidthNote() {
+    const SandboxTrAmpL10n ta(ru ? Lang::ru : Lang::en);
+    Row r = plain(Style::noteLine, ta.trBandwidth(num(2, ru, b.stepFor(b.periodT()) / 72)));
+    r.role = Role::error;
+    rows.push_back(std::move(r));
+  }
+
   void opampReadouts(const sandbox::GenChannel &g) {
     const AnMode m = b.mode;
-    const sandbox::AnSignal sig = b.signal();
+    const bool above = b.aboveBandwidth();
+    const sandbox::AnSignal sig = above ? sandbox::AnSignal{} : b.signal();
     const std::optional<double> K = b.kTheory();
     if (K && (m == AnMode::nonInv || m == AnMode::inv || m == AnMode::follower)) {
       std::string note;
@@ -277,23 +288,24 @@ struct Build {
         // A spike of V− at a jump of CH1 is placed no finer than V− moves over a step there.
         const double P = g.on ? g.periodT() : 72000;
         const double res = b.rangeStep(201, 8 * P / 72000000.0);
-        rows.push_back(line(t.anVirtual(), "± " + siTo(volt(ru), ru, b.virtualGround(), res)));
+        rows.push_back(line(t.anVirtual(), above ? "—" : "± " + siTo(volt(ru), ru, b.virtualGround(), res)));
       }
     } else if (m == AnMode::comparator || m == AnMode::schmitt) {
       if (m == AnMode::schmitt) {
         const auto [up, down] = b.thTheory();
         rows.push_back(line(t.anThresholds(), volt(ru, up) + " / " + volt(ru, down), t.anTheory()));
       }
-      const auto [up, down] = b.thresholds();
+      const auto [up, down] = above ? std::pair<std::optional<double>, std::optional<double>>{} : b.thresholds();
       // Only the digits the step places: IN moves on between the readings.
       const double res = b.thresholdStep();
       const auto v = [&](double x) { return siTo(volt(ru), ru, x, res); };
       rows.push_back(line(t.anThresholds(), up && down ? v(*up) + " / " + v(*down) : "—",
-                          up ? t.anMeasured() : b.swingCut() ? t.anSwingCut() : t.anWait()));
+                          up ? t.anMeasured() : above ? std::string() : b.swingCut() ? t.anSwingCut() : t.anWait()));
       // An unfinished swing that the noise's history places crosses 0 or not as that history
       // went: no count the run's framing does not decide.
-      const int flips = b.noiseSetsSwing() ? 0 : b.switchesPerPeriod();
-      rows.push_back(line(t.anBounce(), b.noiseSetsSwing() ? "—" : base::itos(flips), {},
+      const bool uncounted = above || b.noiseSetsSwing();
+      const int flips = uncounted ? 0 : b.switchesPerPeriod();
+      rows.push_back(line(t.anBounce(), uncounted ? "—" : base::itos(flips), {},
                           flips >= 2 ? Role::error : Role::accent));
     } else if (m == AnMode::differentiator) {
       const auto [lo, hi] = outRange(g);
@@ -314,12 +326,12 @@ struct Build {
         if (sym > 0 && sym < 1 && b.strainShare() > 0 && over > 0)
           least = over * b.dt / 72e6 / (2 * std::numbers::e * tauLoop);
       }
-      rows.push_back(line("OUT", rangeText(lo, hi, g, least), t.anMeasured()));
+      rows.push_back(line("OUT", above ? "—" : rangeText(lo, hi, g, least), above ? std::string() : t.anMeasured()));
     } else if (m == AnMode::integrator) {
       const auto [lo, hi] = outRange(g);
       const double d = b.railToRail ? 0.05 : 1.5;
-      const bool rail = hi >= lo && (hi > b.supply - d - 0.1 || lo < -b.supply + d + 0.1);
-      const auto [meas, expect] = b.slope();
+      const bool rail = !above && hi >= lo && (hi > b.supply - d - 0.1 || lo < -b.supply + d + 0.1);
+      const auto [meas, expect] = above ? std::pair<std::optional<double>, std::optional<double>>{} : b.slope();
       const std::string unit = s("В/мс", "V/ms");
       std::string note;
       if (meas && expect) {
@@ -336,10 +348,11 @@ struct Build {
       const double res = (rail ? b.slopeStep() : 0) / 1000 + (meas ? *meas / 1000 : 0) * b.stepShare();
       while (dS > 0 && res > 0.5 * std::pow(10.0, -dS)) --dS;
       rows.push_back(line(t.anSlope(), meas ? num(dS, ru, *meas / 1000) + " " + unit : "—", note));
-      rows.push_back(line("OUT", rangeText(lo, hi, g), rail ? s("у шины!", "at a rail!") : std::string(),
+      rows.push_back(line("OUT", above ? "—" : rangeText(lo, hi, g), rail ? s("у шины!", "at a rail!") : std::string(),
                           rail ? Role::error : Role::accent));
     }
     if (!g.on) rows.push_back(plain(Style::noteLine, t.anNeedGen()));
+    if (above) bandwidthNote();
   }
 
   void filterReadouts(const sandbox::GenChannel &g) {
@@ -362,13 +375,15 @@ struct Build {
     rows.push_back(line(t.anAtGen() + " " + hz(ru, g.freq),
                         "×" + num(3, ru, at.mag) + "  " + phaseText(1, ru, at.phase) + "°", fromPlot));
     // The row stands before the first measurement too, so that Run adds no row.
-    const sandbox::AnSignal sig = b.signal();
+    const bool above = b.aboveBandwidth();
+    const sandbox::AnSignal sig = above ? sandbox::AnSignal{} : b.signal();
     rows.push_back(line("OUT / IN",
                         !sig.gain                    ? "—"
                         : roundsToZero(3, *sig.gain) ? "×" + num(3, ru, *sig.gain)
                                                      : "×" + num(3, ru, *sig.gain) + "  " +
                                                            phaseText(1, ru, sig.phase.value_or(0)) + "°",
                         t.anMeasured()));
+    if (above) bandwidthNote();
   }
 
   void pwmReadouts() {
