@@ -405,6 +405,80 @@ TEST_F(TrSwitchStand, ClicksThatEndOnTheSameSettingsShowTheRunFromRun) {
   }
 }
 
+// A chip held away and turned back in the window's timed frames, the frames' time running out:
+// the run kept aside catches up a share a frame while the board waits where the click found it.
+// Meanwhile the scope keeps its last sweep (a trace past where the run has got to would be
+// none) and the panel says at which time its figures are; once there, the board goes on and
+// the run is the run from Run.
+TEST_F(TrSwitchStand, ARunTurnedBackToCatchesUpWhileTheBoardWaits) {
+  struct Case {
+    const char *example;
+    std::string code;
+    const char *field, *away;
+    int speed;  // 3: ×1, 6: ×10
+    int64_t holdMs, untilMs;
+  };
+  const Case cases[] = {
+      {"tr_motor_10k", "", "rg", "100", 3, 700, 1700},
+      {"tr_motor_10k", "", "rg", "100", 6, 900, 2600},
+      {"tr_relay_bare", timPwm(239, 120), "clamp", "diode", 3, 500, 1000},
+  };
+  constexpr int64_t kMs = kTicksPerMs;
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << k.example << " speed " << k.speed);
+    const std::string code = k.code.empty() ? findExample(k.example)->code(false) : k.code;
+    const std::string path = std::string("trBench.") + k.field;
+    auto run = standWith(k.example);
+    run->edit(code);
+    ASSERT_TRUE(run->buildProgram());
+    runTo(*run, k.untilMs * kMs, 16 * kMs);
+    const auto fromRun = shownLines(*run);
+
+    auto s = standWith(k.example);
+    s->edit(code);
+    ASSERT_TRUE(s->buildProgram());
+    std::string was;
+    for (const auto &[p, v] : frame::cfg(*s))
+      if (p == path) was = v;
+    // A clock that moves on at every look: a frame runs out of time after a few stretches.
+    int64_t us = 0;
+    s->frameClock = [&us] { return us += 50; };
+    s->start();
+    s->setSpeed(k.speed);
+    int64_t clock = 0;
+    while (s->board->time < 100 * kMs) s->onTick(clock += 16'667);
+    ASSERT_FALSE(frame::set(*s, path, k.away));
+    while (s->board->time < (100 + k.holdMs) * kMs) s->onTick(clock += 16'667);
+    ASSERT_FALSE(frame::set(*s, path, was));
+    const TrSwitchSim &sim = TrSwitchSim::of(*s->board);
+    const int64_t at = s->board->time;
+    const auto trace = s->scope.trace;
+    int behind = 0;
+    for (; sim.behind() && behind < 2000; ++behind) {
+      ASSERT_LT(sim.t, double(at));
+      const auto lines = shownLines(*s);
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                              [](const std::string &l) { return l.find("catching up") != std::string::npos; }));
+      s->onTick(clock += 16'667);
+      if (sim.behind()) {
+        ASSERT_EQ(s->board->time, at);
+        ASSERT_EQ(s->scope.trace, trace);
+      }
+    }
+    EXPECT_FALSE(sim.behind());
+    EXPECT_GT(behind, 1);
+    EXPECT_EQ(sim.t, double(s->board->time));
+    const auto lines = shownLines(*s);
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
+                             [](const std::string &l) { return l.find("catching up") != std::string::npos; }));
+    while (s->board->time < (k.untilMs - 200) * kMs) s->onTick(clock += 16'667);
+    s->running = false;
+    s->frameClock = nullptr;
+    runTo(*s, k.untilMs * kMs, 16 * kMs);
+    EXPECT_EQ(shownLines(*s), fromRun);
+  }
+}
+
 // A chip clicked between the window's frames restarts the circuit at the click, whether or
 // not anything reads the circuit before the next frame: at ×1 and ×10 the frame after it shows
 // the circuit run from the click, as one whose panel was read at the click, and not one that
