@@ -584,7 +584,7 @@ TEST_F(TrSwitchStand, StopAndRunStartTheCircuitAsRunDoes) {
 // sequence whose settled panel differs from the run from Run or costs more than 1.5 times its
 // solved steps. Three more hold the chip away for a while (0.3-3 s, as long as the run allows;
 // AUDIT_HOLD sets it) and turn it back: through another circuit on the way, or twice, away
-// again a frame after the first return.
+// again a frame after the first return, or in the window's frames whose time runs out.
 // AUDIT_CASE runs one setting; AUDIT_MOTOR_MS sets the motors' run (2200 ms); AUDIT_SEED
 // draws AUDIT_N (20) random settings instead of the listed ones, run AUDIT_MS long (700 ms;
 // the motors AUDIT_MOTOR_MS); AUDIT_STATS prints each sequence's figures in full
@@ -702,7 +702,8 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
   };
   const char *seqNames[] = {"run",          "x10->x1",     "x1->x10->x1", "chip@x10timed", "stop/run@odd",
                             "stand&back",   "example&back", "two sessions", "frame::run",  "chip late",
-                            "away twice",   "x10 all",      "held",         "held+circuit", "held twice"};
+                            "away twice",   "x10 all",      "held",         "held+circuit", "held twice",
+                            "held@window"};
   int bad = 0, total = 0;
   const int only = getenv("AUDIT_CASE") ? atoi(getenv("AUDIT_CASE")) : -1;
   for (size_t ci = 0; ci < cases.size(); ++ci) {
@@ -711,7 +712,7 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
     const std::string code = k.code.empty() ? findExample(k.example)->code(false) : k.code;
     std::vector<std::string> fromRun;
     double runCost = 0;
-    for (int seq = 0; seq < 15; ++seq) {
+    for (int seq = 0; seq < 16; ++seq) {
       const int64_t end = k.untilMs * kMs, away = 90 * kMs + seq * 7919 + 13;
       // Held as long as the case asks, within the run, 0.7 s left after it for the run to catch
       // up and settle.
@@ -835,6 +836,23 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
           runTo(*s, away + hold, 16 * kMs);
           ASSERT_FALSE(frame::set(*s, path, was));
           break;
+        case 15: {
+          // Held in the window's timed frames at ×1 or ×10, whose clock runs out after a few
+          // stretches: the run turned back to catches up over many frames.
+          int64_t us = 0;
+          s->frameClock = [&us] { return us += 50; };
+          s->start();
+          s->setSpeed(ci % 2 ? 6 : 3);
+          int64_t clock = 0;
+          while (s->board->time < away) s->onTick(clock += 16'667);
+          ASSERT_FALSE(frame::set(*s, path, k.away));
+          while (s->board->time < away + hold) s->onTick(clock += 16'667);
+          ASSERT_FALSE(frame::set(*s, path, was));
+          for (int f = 0; f < 100000 && TrSwitchSim::of(*s->board).behind(); ++f) s->onTick(clock += 16'667);
+          s->running = false;
+          s->frameClock = nullptr;
+          break;
+        }
       }
       int64_t solved0 = 0;
       if (seq == 8) {
