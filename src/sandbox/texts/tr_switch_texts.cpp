@@ -159,9 +159,9 @@ std::string SandboxTrSwitchL10n::trVswPeak() const {
 std::string SandboxTrSwitchL10n::trCatchingUp(double atS, double boardS) const {
   const char sep = ru() ? ',' : '.';
   const std::string at = base::fixedReadout(atS, 3, sep), board = base::fixedReadout(boardS, 3, sep);
-  return t_.s("Схема догоняет плату: показания и осциллограмма — на " + at + " с, плата ждёт на " + board + " с",
-              "The circuit is catching up with the board: the figures and traces are at " + at +
-                  " s, the board waits at " + board + " s");
+  return t_.s("Схема догоняет плату: показания — на " + at + " с, плата ждёт на " + board + " с",
+              "The circuit is catching up with the board: the figures are at " + at + " s, the board waits at " +
+                  board + " s");
 }
 std::string SandboxTrSwitchL10n::trWindow() const {
   return t_.s("за 20 мс",
