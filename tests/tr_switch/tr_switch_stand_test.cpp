@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <deque>
 #include <limits>
@@ -451,17 +452,21 @@ TEST_F(TrSwitchStand, ARunTurnedBackToCatchesUpWhileTheBoardWaits) {
     while (s->board->time < (100 + k.holdMs) * kMs) s->onTick(clock += 16'667);
     ASSERT_FALSE(frame::set(*s, path, was));
     const TrSwitchSim &sim = TrSwitchSim::of(*s->board);
-    const int64_t at = s->board->time;
+    const int64_t at0 = s->board->time;
     const auto trace = s->scope.trace;
     int behind = 0;
     for (; sim.behind() && behind < 2000; ++behind) {
-      ASSERT_LT(sim.t, double(at));
+      ASSERT_LT(sim.t, double(at0));
+      // The figures name the time the run has reached, not the board's.
+      char at[64];
+      std::snprintf(at, sizeof at, "the figures are at %.3f s, the board waits at %.3f s", sim.t / (1000.0 * kMs),
+                    double(at0) / (1000.0 * kMs));
       const auto lines = shownLines(*s);
-      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                              [](const std::string &l) { return l.find("catching up") != std::string::npos; }));
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&at](const std::string &l) { return l.find(at) != std::string::npos; }))
+          << at;
       s->onTick(clock += 16'667);
       if (sim.behind()) {
-        ASSERT_EQ(s->board->time, at);
+        ASSERT_EQ(s->board->time, at0);
         ASSERT_EQ(s->scope.trace, trace);
       }
     }
