@@ -344,8 +344,8 @@ TEST_F(TrSwitchStand, ClicksThatEndOnTheSameSettingsShowTheRunFromRun) {
       // A motor clicked late started again from rest: at 0.9 s it was younger than Run's.
       {"tr_motor_10k", "", "clamp", "zener", 900, 500},
       // A chip held away for 0.8 s: turned back, the motor started again from rest, and at
-      // 1.7 s was 0.8 s old (rpm and current off Run's). Brought back, the run catches up over a
-      // few frames.
+      // 1.7 s was 0.8 s old (rpm and current off Run's). Brought back, the run catches up: at
+      // once here, over a few frames in the window's (below).
       {"tr_motor_10k", "", "rg", "10", 1700, 100, 800},
   };
   constexpr int64_t kMs = kTicksPerMs;
