@@ -155,14 +155,6 @@ constexpr int64_t kCheckGap = 2048;
 // The most runs of equal gaps PA8's edges may take while a run waits aside (about 2.6 MB): a
 // pin that never repeats itself drops the run.
 constexpr size_t kShelfRuns = size_t(1) << 16;
-// The solved steps a run brought back from aside takes at a time to catch up (a few
-// milliseconds of CPU): a motor held away for seconds while it spun up costs hundreds of
-// thousands, and they are spread over the frames that follow.
-constexpr int64_t kCatchUpSteps = 16000;
-// Where keeping up with the board time that passed costs more than that, the run takes this
-// many times what keeping up cost: it is back with the board within half the time it was
-// behind.
-constexpr double kCatchUpPace = 3;
 // How far back a restart may start at the pin's last rise (ticks).
 constexpr double kLookBack = 72e6;
 // Ticks within which a replayed step counts as landing on the target.
@@ -823,25 +815,37 @@ bool TrSwitchSim::resume(const EdgeLog *log, double now) {
   past_.clear(shelfEdges_.initial);
   pastRun_ = 0;
   pastK_ = 0;
-  caughtAt_ = NAN;
-  if (catchUp(log, now)) follow(log, now);
+  // Held in the window's frames, they catch it up; otherwise it is there at once.
+  if (now != heldAt_ && catchUp(log, now)) follow(log, now);
   return true;
 }
 
-bool TrSwitchSim::catchUp(const EdgeLog *log, double now) {
+bool TrSwitchSim::catchUpBy(Board &board, const std::function<int64_t()> &clock, int64_t deadline) {
+  const double now = static_cast<double>(board.time);
+  heldAt_ = now;
+  if (!lagging_) return true;
+  if (!(revisionSeen == bench.revision || (circuit && sameSettings(circuit->bench, bench))) || !(t <= now)) {
+    // Settings turned away again, or the board set back: the next sync sees to it.
+    return true;
+  }
+  const EdgeLog *log = board.capture ? &board.capture->logs[8] : nullptr;
+  if (!catchUp(log, now, &clock, deadline)) return false;
+  follow(log, now);
+  return true;
+}
+
+bool TrSwitchSim::catchUp(const EdgeLog *log, double now, const std::function<int64_t()> *clock, int64_t deadline) {
   takeBack();
-  // A share, and at least kCatchUpPace times what the board time that passed since the last
-  // costs: a run that is dear to step (a motor spinning up under a slow gate) still gains on
-  // the board.
-  budgetFrom_ = steps - replayed;
-  budgetPace_ = -1;
-  budgetUntil_ = std::isnan(caughtAt_) ? t : t + (now - caughtAt_);
-  caughtAt_ = now;
-  outOfBudget_ = false;
+  clock_ = clock;
+  deadline_ = deadline;
+  moved_ = outOfBudget_ = false;
   catching_ = true;
   struct Unbound {
     TrSwitchSim &s;
-    ~Unbound() { s.catching_ = false; }
+    ~Unbound() {
+      s.catching_ = false;
+      s.clock_ = nullptr;
+    }
   } unbound{*this};
   // The edges kept since the run went aside, through a log that holds what the board's held
   // and drops as it does, followed up to its last entry before each drop as the board's was:
@@ -881,9 +885,9 @@ void TrSwitchSim::sync(Board &board) {
   // Settings changed back to the circuit's own before this sync change nothing.
   if ((revisionSeen == bench.revision || (circuit && sameSettings(circuit->bench, bench))) && t <= now && now != 0) {
     revisionSeen = bench.revision;
-    // A run brought back from aside catches up a share at each board time it is asked at,
-    // showing where it has got to.
-    if (lagging_ && (now == caughtAt_ || !catchUp(log, now))) return;
+    // A run brought back from aside, held in the window's frames, shows where it has got to;
+    // asked at any other time, it catches up there at once.
+    if (lagging_ && (now == heldAt_ || !catchUp(log, now))) return;
     follow(log, now);
     return;
   }
@@ -955,14 +959,14 @@ void TrSwitchSim::advanceTo(const EdgeLog *log, double x, bool live) {
 
 void TrSwitchSim::walk(const EdgeLog *log, double x, bool keeping, bool live) {
   for (int64_t round = 0; round < kMaxRounds && t < x; ++round) {
-    // Out of a catch-up's share, at an edge or where the last stretch was left.
-    if (catching_ && t >= budgetUntil_) {
-      const int64_t spent = steps - replayed - budgetFrom_;
-      if (budgetPace_ < 0) budgetPace_ = spent;
-      if (double(spent) >= std::max(double(kCatchUpSteps), kCatchUpPace * double(budgetPace_))) {
+    // Out of a catch-up's time, at an edge or where the last stretch was left: a run taken up
+    // again there goes on as one never stopped.
+    if (catching_ && clock_) {
+      if (moved_ && (*clock_)() >= deadline_) {
         outOfBudget_ = true;
         return;
       }
+      moved_ = true;
     }
     double target = x;
     bool open = keeping;

@@ -199,6 +199,17 @@ class TrSwitchSim : public ScopeNodes {
   double sampledFrom(int id) override;
   double stepT() override { return 1.5; }
   void pa8Full(Board &board, int64_t t) override;
+  // A run brought back from aside that has not yet caught up with the board: its figures and
+  // traces are those of its own time t, which lies before the board's.
+  bool behind() const { return lagging_; }
+  // The window's timed frames: the board stays where it is while a run brought back catches
+  // up, a share a frame until the clock passes the deadline; true once it is there (and
+  // brought to the board's time). Syncs at this board time meanwhile leave it where it is.
+  bool catchUpBy(Board &board, const std::function<int64_t()> &clock, int64_t deadline);
+  // The board is held from now on for a catch-up (a click in the window's frames), or no
+  // longer (the next sync catches up whole).
+  void holdCatchUp(double now) { heldAt_ = now; }
+  void releaseCatchUp() { heldAt_ = NAN; }
 
  private:
   std::unique_ptr<TrBench> ownBench_;
@@ -226,22 +237,23 @@ class TrSwitchSim : public ScopeNodes {
   };
   EdgeRuns shelfEdges_;
   // A run brought back from aside and still catching up over the edges kept (shelfEdges_ fed
-  // into past_, up to pastRun_/pastK_), then the board's log; caughtAt_ the board time last
-  // asked. Its figures and traces meanwhile are where it has got to.
+  // into past_, up to pastRun_/pastK_), then the board's log.
   bool lagging_ = false;
   EdgeLog past_;
   size_t pastRun_ = 0;
   int64_t pastK_ = 0;
-  double caughtAt_ = NAN;
-  // In a catch-up, walk stops once past the tick budgetUntil_ (keeping up with the board) with
-  // a share of solved steps spent since budgetFrom_ (budgetPace_ of them to get there); and
-  // whether it did.
+  // The board time at which the window's frames hold the board for the catch-up (NaN: none):
+  // a sync there leaves the run where it has got to, any other catches it up whole.
+  double heldAt_ = NAN;
+  // In a catch-up with a clock, walk stops between stretches once the clock passes the
+  // deadline (after one stretch at least); and whether it did.
   bool catching_ = false;
-  int64_t budgetFrom_ = 0, budgetPace_ = -1;
-  double budgetUntil_ = 0;
-  bool outOfBudget_ = false;
-  // A share of the catch-up, up to now; true once it is there.
-  bool catchUp(const EdgeLog *log, double now);
+  const std::function<int64_t()> *clock_ = nullptr;
+  int64_t deadline_ = 0;
+  bool moved_ = false, outOfBudget_ = false;
+  // The catch-up up to now, or as far as the clock allows; true once it is there.
+  bool catchUp(const EdgeLog *log, double now, const std::function<int64_t()> *clock = nullptr,
+               int64_t deadline = 0);
   // The tick the run started at (from rest): of two runs, the older is kept aside.
   double bornAt_ = 0;
   // Trades every state of the run with another simulation on the same settings object.

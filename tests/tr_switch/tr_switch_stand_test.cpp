@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <deque>
 #include <limits>
@@ -343,8 +344,8 @@ TEST_F(TrSwitchStand, ClicksThatEndOnTheSameSettingsShowTheRunFromRun) {
       // A motor clicked late started again from rest: at 0.9 s it was younger than Run's.
       {"tr_motor_10k", "", "clamp", "zener", 900, 500},
       // A chip held away for 0.8 s: turned back, the motor started again from rest, and at
-      // 1.7 s was 0.8 s old (rpm and current off Run's). Brought back, the run catches up over a
-      // few frames.
+      // 1.7 s was 0.8 s old (rpm and current off Run's). Brought back, the run catches up: at
+      // once here, over a few frames in the window's (below).
       {"tr_motor_10k", "", "rg", "10", 1700, 100, 800},
   };
   constexpr int64_t kMs = kTicksPerMs;
@@ -402,6 +403,84 @@ TEST_F(TrSwitchStand, ClicksThatEndOnTheSameSettingsShowTheRunFromRun) {
       EXPECT_EQ(lines(*s), fromRun);
       EXPECT_LE(cost, 1.5 * runCost + 1000);
     }
+  }
+}
+
+// A chip held away and turned back in the window's timed frames, the frames' time running out:
+// the run kept aside catches up a share a frame while the board waits where the click found it.
+// Meanwhile the scope keeps its last sweep (a trace past where the run has got to would be
+// none) and the panel says at which time its figures are; once there, the board goes on and
+// the run is the run from Run.
+TEST_F(TrSwitchStand, ARunTurnedBackToCatchesUpWhileTheBoardWaits) {
+  struct Case {
+    const char *example;
+    std::string code;
+    const char *field, *away;
+    int speed;  // 3: ×1, 6: ×10
+    int64_t holdMs, untilMs;
+  };
+  const Case cases[] = {
+      {"tr_motor_10k", "", "rg", "100", 3, 700, 1700},
+      {"tr_motor_10k", "", "rg", "100", 6, 900, 2600},
+      {"tr_relay_bare", timPwm(239, 120), "clamp", "diode", 3, 500, 1000},
+  };
+  constexpr int64_t kMs = kTicksPerMs;
+  for (const Case &k : cases) {
+    SCOPED_TRACE(testing::Message() << k.example << " speed " << k.speed);
+    const std::string code = k.code.empty() ? findExample(k.example)->code(false) : k.code;
+    const std::string path = std::string("trBench.") + k.field;
+    auto run = standWith(k.example);
+    run->edit(code);
+    ASSERT_TRUE(run->buildProgram());
+    runTo(*run, k.untilMs * kMs, 16 * kMs);
+    const auto fromRun = shownLines(*run);
+
+    auto s = standWith(k.example);
+    s->edit(code);
+    ASSERT_TRUE(s->buildProgram());
+    std::string was;
+    for (const auto &[p, v] : frame::cfg(*s))
+      if (p == path) was = v;
+    // A clock that moves on at every look: a frame runs out of time after a few stretches.
+    int64_t us = 0;
+    s->frameClock = [&us] { return us += 50; };
+    s->start();
+    s->setSpeed(k.speed);
+    int64_t clock = 0;
+    while (s->board->time < 100 * kMs) s->onTick(clock += 16'667);
+    ASSERT_FALSE(frame::set(*s, path, k.away));
+    while (s->board->time < (100 + k.holdMs) * kMs) s->onTick(clock += 16'667);
+    ASSERT_FALSE(frame::set(*s, path, was));
+    const TrSwitchSim &sim = TrSwitchSim::of(*s->board);
+    const int64_t at0 = s->board->time;
+    const auto trace = s->scope.trace;
+    int behind = 0;
+    for (; sim.behind() && behind < 2000; ++behind) {
+      ASSERT_LT(sim.t, double(at0));
+      // The figures name the time the run has reached, not the board's.
+      char at[64];
+      std::snprintf(at, sizeof at, "the figures are at %.3f s, the board waits at %.3f s", sim.t / (1000.0 * kMs),
+                    double(at0) / (1000.0 * kMs));
+      const auto lines = shownLines(*s);
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&at](const std::string &l) { return l.find(at) != std::string::npos; }))
+          << at;
+      s->onTick(clock += 16'667);
+      if (sim.behind()) {
+        ASSERT_EQ(s->board->time, at0);
+        ASSERT_EQ(s->scope.trace, trace);
+      }
+    }
+    EXPECT_FALSE(sim.behind());
+    EXPECT_GT(behind, 1);
+    EXPECT_EQ(sim.t, double(s->board->time));
+    const auto lines = shownLines(*s);
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
+                             [](const std::string &l) { return l.find("catching up") != std::string::npos; }));
+    while (s->board->time < (k.untilMs - 200) * kMs) s->onTick(clock += 16'667);
+    s->running = false;
+    s->frameClock = nullptr;
+    runTo(*s, k.untilMs * kMs, 16 * kMs);
+    EXPECT_EQ(shownLines(*s), fromRun);
   }
 }
 
@@ -510,7 +589,7 @@ TEST_F(TrSwitchStand, StopAndRunStartTheCircuitAsRunDoes) {
 // sequence whose settled panel differs from the run from Run or costs more than 1.5 times its
 // solved steps. Three more hold the chip away for a while (0.3-3 s, as long as the run allows;
 // AUDIT_HOLD sets it) and turn it back: through another circuit on the way, or twice, away
-// again a frame after the first return.
+// again a frame after the first return, or in the window's frames whose time runs out.
 // AUDIT_CASE runs one setting; AUDIT_MOTOR_MS sets the motors' run (2200 ms); AUDIT_SEED
 // draws AUDIT_N (20) random settings instead of the listed ones, run AUDIT_MS long (700 ms;
 // the motors AUDIT_MOTOR_MS); AUDIT_STATS prints each sequence's figures in full
@@ -628,7 +707,8 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
   };
   const char *seqNames[] = {"run",          "x10->x1",     "x1->x10->x1", "chip@x10timed", "stop/run@odd",
                             "stand&back",   "example&back", "two sessions", "frame::run",  "chip late",
-                            "away twice",   "x10 all",      "held",         "held+circuit", "held twice"};
+                            "away twice",   "x10 all",      "held",         "held+circuit", "held twice",
+                            "held@window"};
   int bad = 0, total = 0;
   const int only = getenv("AUDIT_CASE") ? atoi(getenv("AUDIT_CASE")) : -1;
   for (size_t ci = 0; ci < cases.size(); ++ci) {
@@ -637,7 +717,7 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
     const std::string code = k.code.empty() ? findExample(k.example)->code(false) : k.code;
     std::vector<std::string> fromRun;
     double runCost = 0;
-    for (int seq = 0; seq < 15; ++seq) {
+    for (int seq = 0; seq < 16; ++seq) {
       const int64_t end = k.untilMs * kMs, away = 90 * kMs + seq * 7919 + 13;
       // Held as long as the case asks, within the run, 0.7 s left after it for the run to catch
       // up and settle.
@@ -761,6 +841,23 @@ TEST_F(TrSwitchStand, DISABLED_ClickSequencesAudit) {
           runTo(*s, away + hold, 16 * kMs);
           ASSERT_FALSE(frame::set(*s, path, was));
           break;
+        case 15: {
+          // Held in the window's timed frames at ×1 or ×10, whose clock runs out after a few
+          // stretches: the run turned back to catches up over many frames.
+          int64_t us = 0;
+          s->frameClock = [&us] { return us += 50; };
+          s->start();
+          s->setSpeed(ci % 2 ? 6 : 3);
+          int64_t clock = 0;
+          while (s->board->time < away) s->onTick(clock += 16'667);
+          ASSERT_FALSE(frame::set(*s, path, k.away));
+          while (s->board->time < away + hold) s->onTick(clock += 16'667);
+          ASSERT_FALSE(frame::set(*s, path, was));
+          for (int f = 0; f < 100000 && TrSwitchSim::of(*s->board).behind(); ++f) s->onTick(clock += 16'667);
+          s->running = false;
+          s->frameClock = nullptr;
+          break;
+        }
       }
       int64_t solved0 = 0;
       if (seq == 8) {

@@ -167,6 +167,11 @@ Panel panel(TrSwitchSim &sim, sandbox::Board &board, bool ru) {
   p.mode = int(b.mode);
   p.groups = groups(b, ru);
   p.note = t.trModeNote(b.mode, b.rg);
+  // Its figures are of the time the run has reached, not the board's: the panel says so.
+  if (sim.behind()) {
+    constexpr double kTicksPerS = 1000.0 * sandbox::kTicksPerMs;
+    p.note = t.trCatchingUp(sim.t / kTicksPerS, double(board.time) / kTicksPerS) + ". " + p.note;
+  }
   p.tiles = tiles(b.mode, st, op.region, sim.circuit->motorSpeed(), ru);
   p.model = t.trModel();
   return p;

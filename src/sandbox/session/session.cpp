@@ -280,7 +280,8 @@ void SandboxSession::pause() {
   // A paused run shows the circuit at the board's time: a record still running up is
   // finished here.
   PacedRecord *rec = pacedBench();
-  const bool behind = rec && rec->paced();
+  tr_switch::TrSwitchSim *sw = switchSim();
+  const bool behind = (rec && rec->paced()) || (sw && sw->behind());
   unpace();
   if (behind) acquire();
 }
@@ -428,6 +429,11 @@ bool SandboxSession::runTimed(int64_t target) {
     runUpTo = std::min(upTo, std::max(kRunUpFrameUs - sweep - screenUs() - kScreenMarginUs, frameTimeUs / 4));
   const bool wasPaced = rec && rec->paced() && !alone;
   if (wasPaced && !runUp(*rec, from + runUpTo)) {
+    heldUp_ = true;
+    return true;
+  }
+  // So does a switch run brought back from aside while it catches up with the board.
+  if (tr_switch::TrSwitchSim *sw = switchSim(); sw && sw->behind() && !sw->catchUpBy(*board, frameClock, from + runUpTo)) {
     heldUp_ = true;
     return true;
   }
@@ -585,6 +591,12 @@ void SandboxSession::beginRestart(PacedRecord &rec) {
 void SandboxSession::unpace() {
   for (PacedRecord *rec : {static_cast<PacedRecord *>(&amp), static_cast<PacedRecord *>(&two), static_cast<PacedRecord *>(&analog)})
     rec->reach = INFINITY;
+  if (tr_switch::TrSwitchSim *sw = switchSim()) sw->releaseCatchUp();
+}
+
+tr_switch::TrSwitchSim *SandboxSession::switchSim() {
+  if (!board || board->stand != Stand::trSwitch) return nullptr;
+  return dynamic_cast<tr_switch::TrSwitchSim *>(board->benchNodes.get());
 }
 
 void SandboxSession::runCalls(int64_t target) {
@@ -679,13 +691,26 @@ void SandboxSession::benchChanged() {
   if (PacedRecord *rec = pacedBench(); rec && running && frameClock) beginRestart(*rec);
   // The switch circuit starts again at the change, as a panel that reads it then does; a
   // scope that already swept at this board time does not ask it.
-  if (board->stand == Stand::trSwitch) tr_switch::TrSwitchSim::of(*board, trBench).sync(*board);
+  if (board->stand == Stand::trSwitch) {
+    tr_switch::TrSwitchSim &sw = tr_switch::TrSwitchSim::of(*board, trBench);
+    // A run brought back from aside catches up in the frames that follow, the board waiting
+    // for it there, as a circuit's record runs up.
+    if (running && frameClock) sw.holdCatchUp(static_cast<double>(board->time));
+    else sw.releaseCatchUp();
+    sw.sync(*board);
+  }
   acquire();
 }
 
 void SandboxSession::acquire() {
-  // The scope keeps its last sweep while a circuit's record runs up to the board's time.
+  // The scope keeps its last sweep while a circuit's record runs up to the board's time, and
+  // while the switch's run brought back catches up: its trace past where it has got to would
+  // be no trace.
   if (PacedRecord *rec = pacedBench(); rec && rec->paced()) return;
+  if (tr_switch::TrSwitchSim *sw = switchSim(); sw && sw->behind()) {
+    sw->sync(*board);
+    if (sw->behind()) return;
+  }
   if (acquires(board->stand)) scope.acquire(*board);
 }
 

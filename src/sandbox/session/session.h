@@ -32,6 +32,9 @@
 #include "toolchain/program.h"
 
 namespace sandbox {
+namespace tr_switch {
+class TrSwitchSim;
+}  // namespace tr_switch
 
 inline constexpr std::array<double, 7> kSpeedFactors{0.1, 0.25, 0.5, 1.0, 2.0, 5.0, 10.0};
 inline constexpr int64_t kFirstFrameMs = 16;
@@ -288,6 +291,8 @@ class SandboxSession {
   void beginRestart(PacedRecord &rec);
   // Every bench runs as far as asked again, at once.
   void unpace();
+  // The switch stand's simulation, when the board has one.
+  tr_switch::TrSwitchSim *switchSim();
   double usPerSample_ = -1;  // what a sample of a circuit's record cost the last piece; negative: not known yet
   // The stand's circuit brought up to the board's time.
   void follow();

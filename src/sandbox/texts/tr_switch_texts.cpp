@@ -5,6 +5,7 @@
 #include <string>
 
 #include "analog/tr_switch.h"
+#include "base/numtext.h"
 #include "board/stand.h"
 
 using sandbox::tr_switch::TrMode;
@@ -154,6 +155,13 @@ std::string SandboxTrSwitchL10n::trTj() const {
 std::string SandboxTrSwitchL10n::trVswPeak() const {
   return t_.s("На ключе, пик",
               "Across the switch, peak");
+}
+std::string SandboxTrSwitchL10n::trCatchingUp(double atS, double boardS) const {
+  const char sep = ru() ? ',' : '.';
+  const std::string at = base::fixedReadout(atS, 3, sep), board = base::fixedReadout(boardS, 3, sep);
+  return t_.s("Схема догоняет плату: показания — на " + at + " с, плата ждёт на " + board + " с",
+              "The circuit is catching up with the board: the figures are at " + at + " s, the board waits at " +
+                  board + " s");
 }
 std::string SandboxTrSwitchL10n::trWindow() const {
   return t_.s("за 20 мс",

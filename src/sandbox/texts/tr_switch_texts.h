@@ -49,6 +49,9 @@ class SandboxTrSwitchL10n {
   std::string trTj() const;
   std::string trVswPeak() const;
   std::string trWindow() const;
+  // A run brought back after a click, still catching up: where it is and where the board
+  // waits (seconds of board time).
+  std::string trCatchingUp(double atS, double boardS) const;
 
  private:
   SandboxL10n t_;
