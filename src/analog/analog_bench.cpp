@@ -203,11 +203,13 @@ class AnalogBench::Stepper {
   }
   // The state s taken as the one after the step to t1, when the sources at t1 are s's
   // (within PeriodCopy::kSame); false, and nothing changed, when they are not.
-  bool copyState(const double *s, double t1) {
+  // slack: how far a source read may stray from the same point of its wave read a period
+  // before (the phase rounds either side of an edge's start).
+  bool copyState(const double *s, double t1, double slack = PeriodCopy::kSame) {
     if (!on_) return false;
     const double *src = s + v_.size() + m_;
     for (int q = 0; q < p_; ++q)
-      if (!(std::fabs((*fns_[static_cast<size_t>(q)])(t1) - src[q]) <= PeriodCopy::kSame)) return false;
+      if (!(std::fabs((*fns_[static_cast<size_t>(q)])(t1) - src[q]) <= slack)) return false;
     std::copy(s, s + v_.size(), v_.begin());
     std::copy(s + v_.size(), s + stateSize(), w_.begin());
     if (op_) settle(v_.data());
@@ -966,6 +968,19 @@ double AnalogBench::pastDrop(double t) const {
   return std::fabs(t - at) <= shift ? at + shift : t;
 }
 
+double AnalogBench::readSlack(double t) const {
+  const GenChannel &c = gen.channels[0];
+  if (!usesGen() || !c.on || c.mode != GenMode::cont || (c.wave != GenWave::square && c.wave != GenWave::pulse))
+    return PeriodCopy::kSame;
+  // A sample on an edge's start reads the flat level or the ramp's first bit, as CH1's phase
+  // (some ulps of the cycles counted) rounds: the same point of the wave either way.
+  const double P = 72e6 / std::max(c.freq, 0.001), g = std::min(0.01 * P, 0.576);
+  const double cycles = std::fabs(c.freq * (t / 72e6)) + std::fabs(c.phase / 360) + std::fabs(c.phaseOffset) + 1;
+  const double phaseUlps = 16 * cycles * std::numeric_limits<double>::epsilon();
+  const double slope = std::fabs(c.amp) * (c.highZ ? 1.0 : 2.0) * P / g;
+  return PeriodCopy::kSame + slope * phaseUlps;
+}
+
 double AnalogBench::pinAt(double t) const { return settling ? pinMean : 3.3 * highFrac(t - dt, t); }
 
 double AnalogBench::highFrac(double a, double b) const {
@@ -1677,7 +1692,7 @@ bool AnalogBench::settleByRun(int64_t per) {
       srcV_ = sineAt(k);
       srcT_ = b;
     }
-    if (copy_.copying() && S.copyState(copy_.before(k), b)) {
+    if (copy_.copying() && S.copyState(copy_.before(k), b, readSlack(b))) {
       S.saveState(copy_.at(k));
       continue;
     }
@@ -2166,7 +2181,7 @@ void AnalogBench::run(double t, double asked) {
       srcV_ = sineAt(count);
       srcT_ = b;
     }
-    if (copy_.copying() && stepper_->copyState(copy_.before(count), b)) {
+    if (copy_.copying() && stepper_->copyState(copy_.before(count), b, readSlack(b))) {
       stepper_->saveState(copy_.at(count));
       ++copied;
       // The pieces between the samples repeat with them.

@@ -193,6 +193,9 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // Sources, time step and fingerprints.
   double srcAt(double t) const;
   double pinAt(double t) const;
+  // How far CH1 read at t may stray from the same point of its wave read whole periods before,
+  // the phase's rounding alone (a copied period's sources are taken as the same within it).
+  double readSlack(double t) const;
   double highFrac(double a, double b) const;
   double tauMin() const;
   double stepFor(double T) const;
