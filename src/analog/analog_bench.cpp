@@ -1636,7 +1636,11 @@ void AnalogBench::finishRestart(double t, bool fromRun) {
   // too, over the wave's periods before tick 0, so that the record is the same whenever the
   // first look at it came.
   const bool leaky = mode == AnMode::integrator && leak;
-  if ((repeats || quietRepeats) && (!fromRun0 || leaky) && group() != AnGroup::pwm && !fromRun) {
+  // A drift that has held the output at a rail for many periods before t0: the run from Run
+  // has long settled to the wave there, which the window's start then is, where from the
+  // drift's end the clamp took some hundreds of periods to settle (every step solved).
+  const bool railSettled = fromRun && railSince_ + kRailPeriods * T <= t0;
+  if ((repeats || quietRepeats) && (!fromRun0 || leaky) && group() != AnGroup::pwm && (!fromRun || railSettled)) {
     quiet_ = quietRepeats;
     const auto per = static_cast<int64_t>(std::round(perSteps));
     if ((perSteps <= kMostSettlePer || group() == AnGroup::filter || (leaky && perSteps <= mostQuasiPer())) &&
@@ -1770,6 +1774,7 @@ bool AnalogBench::windowSettles(double step) const {
 
 bool AnalogBench::driftFromRun() {
   const GenChannel &c = gen.channels[0];
+  railSince_ = INFINITY;
   if (plainStart || mode != AnMode::integrator || leak || !c.on || c.mode != GenMode::cont || !(t0 > 0)) return false;
   // The source's mean as a run's steps take it: over the samples of whole periods on the run's
   // grid (a square's edge falls between two samples, and the side it is counted on drives the
@@ -1794,8 +1799,16 @@ bool AnalogBench::driftFromRun() {
   const double n = std::clamp(std::ceil(t0 / (rc / 8)), 16.0, kDriftSteps);
   const double h = t0 / n;
   const int64_t p0 = net->passes, g0 = net->givenUp;
+  const auto out = static_cast<size_t>(net->idx("out"));
   kick_ = mean;
-  for (double i = 1; i <= n; ++i) net->step((i - 1) * h, i * h);
+  for (double i = 1; i <= n; ++i) {
+    net->step((i - 1) * h, i * h);
+    const double v = net->v[out];
+    if (!(v > vHi() - kAtRail || v < vLo() + kAtRail))
+      railSince_ = INFINITY;
+    else if (railSince_ == INFINITY)
+      railSince_ = i * h;
+  }
   kick_.reset();
   passes += net->passes - p0;
   stepsGivenUp += net->givenUp - g0;

@@ -684,6 +684,8 @@ TEST(AnalogBench, RailStepsAndCopiedPeriodsMatchNewton) {
     // it as the phase rounds from one period to the next (IN off by some 1e-7 V, the step
     // before it cut or not, V−'s spike 40 µV deeper), where the copy repeats one of them.
     double tol = 1e-8;
+    // Samples solved at most, the window's start and all.
+    int64_t mostSolved = INT64_MAX;
   } cases[] = {
       {"an_comp", [](AnalogBench &b, GenChannel &c) { b.noisei = 0, c.freq = 200; }, true},
       {"an_comp", [](AnalogBench &, GenChannel &c) { c.freq = 200; }, false},
@@ -707,8 +709,9 @@ TEST(AnalogBench, RailStepsAndCopiedPeriodsMatchNewton) {
        },
        true},
       // The integrator held at its rail, 8 s on: samples on a 2 kHz square's edges, whose
-      // reads round to either side of the edge from one period to the next.
-      {"an_integr_drift", [](AnalogBench &, GenChannel &c) { c.freq = 2000; }, true, 72000 * 8060, 1e-4},
+      // reads round to either side of the edge from one period to the next; its start the
+      // period settled at the rail (from the drift's end, the clamp took 190 periods).
+      {"an_integr_drift", [](AnalogBench &, GenChannel &c) { c.freq = 2000; }, true, 72000 * 8060, 1e-4, 4000},
   };
   struct Rig {
     SignalGen gen;
@@ -744,6 +747,7 @@ TEST(AnalogBench, RailStepsAndCopiedPeriodsMatchNewton) {
     EXPECT_EQ(slow.bench.copied, 0) << what;
     EXPECT_EQ(fast.bench.copied > 0, k.copies) << what;
     if (solvedSince >= 0) EXPECT_EQ(fast.bench.steps - fast.bench.copied, solvedSince) << what;
+    EXPECT_LE(fast.bench.steps - fast.bench.copied, k.mostSolved) << what;
     const auto [up, down] = fast.bench.thresholds();
     const auto [upN, downN] = slow.bench.thresholds();
     ASSERT_EQ(up.has_value(), upN.has_value()) << what;
