@@ -214,11 +214,13 @@ class AnalogBench::Stepper {
   }
   // The state s taken as the one after the step to t1, when the sources at t1 are s's
   // (within PeriodCopy::kSame); false, and nothing changed, when they are not.
-  bool copyState(const double *s, double t1) {
+  // slack: how far a source read may stray from the same point of its wave read a period
+  // before (the phase rounds either side of an edge's start).
+  bool copyState(const double *s, double t1, double slack = PeriodCopy::kSame) {
     if (!on_) return false;
     const double *src = s + v_.size() + m_;
     for (int q = 0; q < p_; ++q)
-      if (!(std::fabs((*fns_[static_cast<size_t>(q)])(t1) - src[q]) <= PeriodCopy::kSame)) return false;
+      if (!(std::fabs((*fns_[static_cast<size_t>(q)])(t1) - src[q]) <= slack)) return false;
     std::copy(s, s + v_.size(), v_.begin());
     std::copy(s + v_.size(), s + stateSize(), w_.begin());
     if (op_) settle(v_.data());
@@ -977,6 +979,19 @@ double AnalogBench::pastDrop(double t) const {
   return std::fabs(t - at) <= shift ? at + shift : t;
 }
 
+double AnalogBench::readSlack(double t) const {
+  const GenChannel &c = gen.channels[0];
+  if (!usesGen() || !c.on || c.mode != GenMode::cont || (c.wave != GenWave::square && c.wave != GenWave::pulse))
+    return PeriodCopy::kSame;
+  // A sample on an edge's start reads the flat level or the ramp's first bit, as CH1's phase
+  // (some ulps of the cycles counted) rounds: the same point of the wave either way.
+  const double P = 72e6 / std::max(c.freq, 0.001), g = std::min(0.01 * P, 0.576);
+  const double cycles = std::fabs(c.freq * (t / 72e6)) + std::fabs(c.phase / 360) + std::fabs(c.phaseOffset) + 1;
+  const double phaseUlps = 16 * cycles * std::numeric_limits<double>::epsilon();
+  const double slope = std::fabs(c.amp) * (c.highZ ? 1.0 : 2.0) * P / g;
+  return PeriodCopy::kSame + slope * phaseUlps;
+}
+
 double AnalogBench::pinAt(double t) const { return settling ? pinMean : 3.3 * highFrac(t - dt, t); }
 
 double AnalogBench::highFrac(double a, double b) const {
@@ -1638,7 +1653,11 @@ void AnalogBench::finishRestart(double t, bool fromRun) {
   // too, over the wave's periods before tick 0, so that the record is the same whenever the
   // first look at it came.
   const bool leaky = mode == AnMode::integrator && leak;
-  if ((repeats || quietRepeats) && (!fromRun0 || leaky) && group() != AnGroup::pwm && !fromRun) {
+  // A drift that has held the output at a rail for many periods before t0: the run from Run
+  // has long settled to the wave there, which the window's start then is, where from the
+  // drift's end the clamp took some hundreds of periods to settle (every step solved).
+  const bool railSettled = fromRun && railSince_ + kRailPeriods * T <= t0;
+  if ((repeats || quietRepeats) && (!fromRun0 || leaky) && group() != AnGroup::pwm && (!fromRun || railSettled)) {
     quiet_ = quietRepeats;
     const auto per = static_cast<int64_t>(std::round(perSteps));
     if ((perSteps <= kMostSettlePer || group() == AnGroup::filter || (leaky && perSteps <= mostQuasiPer())) &&
@@ -1694,7 +1713,7 @@ bool AnalogBench::settleByRun(int64_t per) {
       srcV_ = sineAt(k);
       srcT_ = b;
     }
-    if (copy_.copying() && S.copyState(copy_.before(k), b)) {
+    if (copy_.copying() && S.copyState(copy_.before(k), b, readSlack(b))) {
       S.saveState(copy_.at(k));
       continue;
     }
@@ -1772,6 +1791,7 @@ bool AnalogBench::windowSettles(double step) const {
 
 bool AnalogBench::driftFromRun() {
   const GenChannel &c = gen.channels[0];
+  railSince_ = INFINITY;
   if (plainStart || mode != AnMode::integrator || leak || !c.on || !plainWave(c) || !(t0 > 0)) return false;
   // The source's mean as a run's steps take it: over the samples of whole periods on the run's
   // grid (a square's edge falls between two samples, and the side it is counted on drives the
@@ -1796,8 +1816,16 @@ bool AnalogBench::driftFromRun() {
   const double n = std::clamp(std::ceil(t0 / (rc / 8)), 16.0, kDriftSteps);
   const double h = t0 / n;
   const int64_t p0 = net->passes, g0 = net->givenUp;
+  const auto out = static_cast<size_t>(net->idx("out"));
   kick_ = mean;
-  for (double i = 1; i <= n; ++i) net->step((i - 1) * h, i * h);
+  for (double i = 1; i <= n; ++i) {
+    net->step((i - 1) * h, i * h);
+    const double v = net->v[out];
+    if (!(v > vHi() - kAtRail || v < vLo() + kAtRail))
+      railSince_ = INFINITY;
+    else if (railSince_ == INFINITY)
+      railSince_ = i * h;
+  }
   kick_.reset();
   passes += net->passes - p0;
   stepsGivenUp += net->givenUp - g0;
@@ -2183,7 +2211,7 @@ void AnalogBench::run(double t, double asked) {
       srcV_ = sineAt(count);
       srcT_ = b;
     }
-    if (copy_.copying() && stepper_->copyState(copy_.before(count), b)) {
+    if (copy_.copying() && stepper_->copyState(copy_.before(count), b, readSlack(b))) {
       stepper_->saveState(copy_.at(count));
       ++copied;
       // The pieces between the samples repeat with them.

@@ -193,6 +193,9 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // Sources, time step and fingerprints.
   double srcAt(double t) const;
   double pinAt(double t) const;
+  // How far CH1 read at t may stray from the same point of its wave read whole periods before,
+  // the phase's rounding alone (a copied period's sources are taken as the same within it).
+  double readSlack(double t) const;
   double highFrac(double a, double b) const;
   double tauMin() const;
   double stepFor(double T) const;
@@ -473,6 +476,10 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // wave's own part the window adds. False where it does not apply.
   bool driftFromRun();
   static constexpr double kDriftSteps = 2000;
+  // Where the drift's steps brought the output within kAtRail of a rail and held it there to
+  // t0 (infinite where it is not there at t0).
+  double railSince_ = INFINITY;
+  static constexpr double kAtRail = 0.01, kRailPeriods = 1024;
   // A filter that settles slower than any window of its fine steps covers: before t0 its net
   // runs from the DC point kSlowFade of its slowest time constants back (or from Run's), under
   // the wave itself, in steps as fine as kMostSlowSteps of them allow, and no coarser than

@@ -714,6 +714,15 @@ TEST(AnalogBench, RailStepsAndCopiedPeriodsMatchNewton) {
     const char *id;
     std::function<void(AnalogBench &, GenChannel &)> setup;
     bool copies;
+    // Frames from this tick on, the window's start where the run from Run has it; once the
+    // record copies, it copies on to the end.
+    int64_t from = 0;
+    // Samples on CH1's edges: the plain steps read each edge's start a hair either side of
+    // it as the phase rounds from one period to the next (IN off by some 1e-7 V, the step
+    // before it cut or not, V−'s spike 40 µV deeper), where the copy repeats one of them.
+    double tol = 1e-8;
+    // Samples solved at most, the window's start and all.
+    int64_t mostSolved = INT64_MAX;
   } cases[] = {
       {"an_comp", [](AnalogBench &b, GenChannel &c) { b.noisei = 0, c.freq = 200; }, true},
       {"an_comp", [](AnalogBench &, GenChannel &c) { c.freq = 200; }, false},
@@ -736,6 +745,10 @@ TEST(AnalogBench, RailStepsAndCopiedPeriodsMatchNewton) {
          b.rfi = 4, b.supply = 15, c.wave = GenWave::ramp, c.symmetry = 100, c.freq = 250, c.amp = 3.46, c.offset = 0.97;
        },
        true},
+      // The integrator held at its rail, 8 s on: samples on a 2 kHz square's edges, whose
+      // reads round to either side of the edge from one period to the next; its start the
+      // period settled at the rail (from the drift's end, the clamp took 190 periods).
+      {"an_integr_drift", [](AnalogBench &, GenChannel &c) { c.freq = 2000; }, true, 72000 * 8060, 1e-4, 4000},
   };
   struct Rig {
     SignalGen gen;
@@ -748,7 +761,7 @@ TEST(AnalogBench, RailStepsAndCopiedPeriodsMatchNewton) {
       k.setup(bench, gen.channels[0]);
       bench.fastSteps = fast;
       bench.copyPeriods = fast;
-      bench.plainStart = true;
+      bench.plainStart = k.from == 0;
       bench.attach(board, scope);
     }
   };
@@ -756,18 +769,22 @@ TEST(AnalogBench, RailStepsAndCopiedPeriodsMatchNewton) {
     Rig fast(k, true), slow(k, false);
     const std::string what = std::string(k.id) + " at " + std::to_string(slow.gen.channels[0].freq) + " Hz";
     double worst = 0;
-    for (int64_t t = 72000 * 10; t <= 72000 * 80; t += 16 * 72000 + 7) {
+    int64_t solvedSince = -1;
+    for (int64_t t = k.from + 72000 * 10; t <= k.from + 72000 * 80; t += 16 * 72000 + 7) {
       fast.bench.advance(t);
       runOn(slow.bench, t);
+      if (k.from > 0 && solvedSince < 0 && fast.bench.copied > 0) solvedSince = fast.bench.steps - fast.bench.copied;
       ASSERT_EQ(fast.bench.count, slow.bench.count) << what;
       for (const auto &[pid, ring] : slow.bench.rings)
         for (size_t i = 0; i < ring.size() && static_cast<int64_t>(i) < slow.bench.count; ++i)
           worst = std::max(worst, std::fabs(ring[i] - fast.bench.rings.at(pid)[i]));
     }
-    EXPECT_LT(worst, 1e-8) << what;
+    EXPECT_LT(worst, k.tol) << what;
     EXPECT_EQ(fast.bench.stepsGivenUp, slow.bench.stepsGivenUp) << what;
     EXPECT_EQ(slow.bench.copied, 0) << what;
     EXPECT_EQ(fast.bench.copied > 0, k.copies) << what;
+    if (solvedSince >= 0) EXPECT_EQ(fast.bench.steps - fast.bench.copied, solvedSince) << what;
+    EXPECT_LE(fast.bench.steps - fast.bench.copied, k.mostSolved) << what;
     const auto [up, down] = fast.bench.thresholds();
     const auto [upN, downN] = slow.bench.thresholds();
     ASSERT_EQ(up.has_value(), upN.has_value()) << what;
@@ -777,9 +794,9 @@ TEST(AnalogBench, RailStepsAndCopiedPeriodsMatchNewton) {
     EXPECT_EQ(fast.bench.switchesPerPeriod(), slow.bench.switchesPerPeriod()) << what;
     // What the pieces of a cut step reached between the samples, and the readouts that see it.
     const auto &bf = fast.bench.between(), &bs = slow.bench.between();
-    ASSERT_EQ(bf.size(), bs.size()) << what;
+    if (k.tol <= 1e-8) ASSERT_EQ(bf.size(), bs.size()) << what;
     double apart = 0;
-    for (size_t i = 0; i < bf.size(); ++i) {
+    for (size_t i = 0; i < bf.size() && k.tol <= 1e-8; ++i) {
       ASSERT_EQ(bf[i].k, bs[i].k) << what;
       ASSERT_EQ(bf[i].pts.size(), bs[i].pts.size()) << what;
       ASSERT_EQ(bf[i].edge, bs[i].edge) << what;
@@ -790,14 +807,14 @@ TEST(AnalogBench, RailStepsAndCopiedPeriodsMatchNewton) {
     for (const int id : fast.bench.probes()) {
       const auto [hi, lo] = fast.bench.range(id, 1);
       const auto [hiN, loN] = slow.bench.range(id, 1);
-      EXPECT_NEAR(hi, hiN, 1e-8) << what;
-      EXPECT_NEAR(lo, loN, 1e-8) << what;
-      EXPECT_NEAR(fast.bench.rangeStep(id, 1), slow.bench.rangeStep(id, 1), 1e-8) << what;
+      EXPECT_NEAR(hi, hiN, k.tol) << what;
+      EXPECT_NEAR(lo, loN, k.tol) << what;
+      EXPECT_NEAR(fast.bench.rangeStep(id, 1), slow.bench.rangeStep(id, 1), k.tol) << what;
     }
     const AnSignal sf = fast.bench.signal(), ss = slow.bench.signal();
     ASSERT_EQ(sf.gain.has_value(), ss.gain.has_value()) << what;
     if (sf.gain) {
-      EXPECT_NEAR(*sf.gain, *ss.gain, 1e-8) << what;
+      EXPECT_NEAR(*sf.gain, *ss.gain, k.tol) << what;
       EXPECT_NEAR(*sf.phase, *ss.phase, 1e-6) << what;
     }
   }
