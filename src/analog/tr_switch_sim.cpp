@@ -555,7 +555,7 @@ void TrSwitchSim::restart(bool high, double x) {
   guess_.assign(size_t(circuit->c.count), 0.0);
   t = x;
   pinHigh = high;
-  dt = kFloor;
+  dt = kFloor * floorScale;
   ramping_ = true;
   edgeAt_ = x;
   // No scale yet: the first stretches keep the usual tolerance.
@@ -797,6 +797,7 @@ void TrSwitchSim::shelve(const EdgeLog *log, double now) {
   shelf_->tolerance = tolerance;
   shelf_->unknownTolerance = unknownTolerance;
   shelf_->leastScale = leastScale;
+  shelf_->floorScale = floorScale;
   swapRun(*shelf_);
   // A run still catching up goes aside with the edges it has kept.
   if (behind) return;
@@ -985,7 +986,7 @@ void TrSwitchSim::walk(const EdgeLog *log, double x, bool keeping, bool live) {
 
 void TrSwitchSim::pinEdge(bool level) {
   pinHigh = level;
-  dt = kFloor;
+  dt = kFloor * floorScale;
   ramping_ = true;
   edgeAt_ = t;
   if (circuit->iUnknown >= 0) {
@@ -1708,7 +1709,7 @@ bool TrSwitchSim::run(double x, bool open) {
     done_ = nullptr;
     const double least = coil ? leastScale * tolerance * kLeastShare * (t - edgeAt_) / kTicksPerS : 0.0;
     // At or below this the step is forced through: its error is not held against it.
-    const double forced = std::max(2.02e-9, 1.25 * least);
+    const double forced = std::max(2.02e-9 * floorScale, 1.25 * least);
     double h = std::min(std::max(dt, least), kCeiling);
     const double d = (x - t) / kTicksPerS;
     // An edge at x or later could make this step land on it.
@@ -1785,7 +1786,7 @@ bool TrSwitchSim::run(double x, bool open) {
     record();
     if (e > 0.02) ramping_ = false;
     const double grow = (coil ? ramping_ : e <= 0.02) ? 4.0 : std::clamp(0.9 / std::sqrt(e), 0.3, kOrder2Growth);
-    dt = std::max(h * grow, kFloor);
+    dt = std::max(h * grow, kFloor * floorScale);
     if (taking) {
       if (taking_.steps.size() < kMaxTaken) {
         taking_.xs.insert(taking_.xs.end(), c.x.begin(), c.x.end());

@@ -1413,7 +1413,7 @@ TEST(TrSwitchSim, DISABLED_EveryStepSolvedNudged) {
 // The panel's figures against a finer reference (not run by default). Each case runs from a
 // restart with the pin low under a PWM of PERIOD ticks, HIGH of them high, to UNTIL ms: once as
 // the panel runs it (replays, periods at once, the usual tolerance) and once with every step
-// solved at REF_TOL (0.03) of the tolerances. Prints both as the panel shows them, and marks a
+// solved at REF_TOL (0.03) of the tolerances and of the shortest step (REF_FLOOR). Prints both as the panel shows them, and marks a
 // figure whose text differs (by more than one unit of its last digit: "!!"). The cases: relay
 // and motor at rates from 10 kHz to 2 MHz, duties 3–97 %, every clamp, Rg 10 Ω–10 kΩ; N random
 // ones from SEED, or the list CASES="mode:clamp:rg:period:high:until;…" (mode 2 relay,
@@ -1421,7 +1421,8 @@ TEST(TrSwitchSim, DISABLED_EveryStepSolvedNudged) {
 // case from i. PANEL_TOL scales the panel's tolerance, PANEL_PLAIN=1 solves its every step;
 // to find which quantity's error a figure rests on, PANEL_SCALES="g:d:i:w" scales the
 // tolerance of the gate, the drain, the coil's or motor's current and the speed each (0.3 on
-// one of them at a time), PANEL_LEAST the shortest step of a circuit with a coil;
+// one of them at a time), PANEL_LEAST the shortest step of a circuit with a coil, PANEL_FLOOR
+// the step after an edge and the one forced through;
 // PANEL_ONLY=1 runs the panel alone; RAW=1 prints the figures in full, DUMP=1 the last
 // period's samples of both runs.
 TEST(TrSwitchSim, DISABLED_PanelAgainstAFineReference) {
@@ -1463,6 +1464,11 @@ TEST(TrSwitchSim, DISABLED_PanelAgainstAFineReference) {
   int shard = 0, shards = 1;
   if (const char *s = getenv("SHARD")) sscanf(s, "%d/%d", &shard, &shards);
   const double refTol = getenv("REF_TOL") ? atof(getenv("REF_TOL")) : 0.03;
+  // The reference's shortest step scales with its tolerance: held at the panel's 2 ns, the
+  // steps across a fast drain fall kept their error whatever the tolerance (a relay at
+  // 1.18 MHz, 11 %: 225 µA at 3 % of the tolerance and at 0.3 %, 231 with the floor scaled;
+  // the circuit, stepped elsewhere at 1 ns at most, 234).
+  const double refFloor = getenv("REF_FLOOR") ? atof(getenv("REF_FLOOR")) : refTol;
   int differ = 0, far = 0;
   for (size_t i = size_t(shard); i < cases.size(); i += size_t(shards)) {
     const Case &k = cases[i];
@@ -1480,6 +1486,7 @@ TEST(TrSwitchSim, DISABLED_PanelAgainstAFineReference) {
       if (ref) {
         sim.replay = sim.bulkPeriods = false;
         sim.tolerance = refTol;
+        sim.floorScale = refFloor;
       } else {
         if (getenv("PANEL_TOL")) sim.tolerance = atof(getenv("PANEL_TOL"));
         if (getenv("PANEL_PLAIN")) sim.replay = sim.bulkPeriods = false;
@@ -1493,6 +1500,7 @@ TEST(TrSwitchSim, DISABLED_PanelAgainstAFineReference) {
           }
         }
         if (getenv("PANEL_LEAST")) sim.leastScale = atof(getenv("PANEL_LEAST"));
+        if (getenv("PANEL_FLOOR")) sim.floorScale = atof(getenv("PANEL_FLOOR"));
       }
       followPwm(sim, k.period, k.high, k.until);
       const TrStats st = sim.stats();
