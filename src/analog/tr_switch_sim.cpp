@@ -88,6 +88,14 @@ constexpr double kClampCarries = 1e-4;
 // motor barely switched at 1 kHz settled by one digit apart after a click.
 constexpr double kScaleShare = 0.01;
 constexpr double kScaleFloor = 1e-6;
+// While a coil circuit's channel is fully on, its drain is the load current over the gate's
+// overdrive: a gate held to the voltage tolerance alone (40 mV, a few percent of the
+// overdrive behind a slow gate resistor) read the drain and the switch's power as many
+// percent off (a relay at 58 kHz, Rg 10 kΩ, 74 %: 7.19 where the circuit has 7.48 mV). The
+// gate is held to this share of its overdrive there, but never below the floor: a channel
+// barely on at a current next to nothing would hold every step at its shortest.
+constexpr double kGateOn = 0.01;
+constexpr double kGateOnFloor = 0.005;
 // A stretch is replayed when every unknown at its edge is within these shares of its
 // long-step tolerance of the recorded one: a node's at its present value, a current's or
 // speed's at the largest it reaches along the stretch (a current that rings about zero at
@@ -1747,6 +1755,13 @@ bool TrSwitchSim::run(double x, bool open) {
                                                                                                        : kLongAbs;
       const std::vector<double> &q = *prev;
       const double scaled = std::max(kScaleShare * iScale_, kScaleFloor);
+      double vov = 0;
+      bool gateOn = false;
+      if (coil && cir.mos) {
+        const Mos &m = *cir.mos;
+        vov = c.x[size_t(m.g)] - c.x[size_t(m.s)] - m.params.vth;
+        gateOn = vov > 0 && c.x[size_t(m.d)] - c.x[size_t(m.s)] < vov;
+      }
       for (int k = 3; k < c.count; ++k) {
         const double xs = saved[size_t(k)];
         const double y = xs + (xs - q[size_t(k)]) * h / prevDt;
@@ -1762,7 +1777,7 @@ bool TrSwitchSim::run(double x, bool open) {
                                                              std::max(kMoveShare * std::fabs(xk - xs), kMoveFloor)))
                            : h > kLongStep ? kLongRel * std::fabs(xk) + (k == cir.iUnknown ? std::min(longAbs, scaled) : longAbs)
                                            : 0.005 * std::fabs(xk) + 3e-4;
-        double scaled = tolerance * tol;
+        double scaled = tolerance * (gateOn && k == cir.nCtrl ? std::min(tol, std::max(kGateOn * vov, kGateOnFloor)) : tol);
         if (size_t(k) < unknownTolerance.size()) scaled *= unknownTolerance[size_t(k)];
         e = std::max(e, std::fabs(xk - y) / scaled);
       }

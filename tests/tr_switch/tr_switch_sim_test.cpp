@@ -452,13 +452,16 @@ TEST(TrSwitchSim, RelayEnergyAndDecayAgainstFineSteps) {
 // through zero in the off-time: its mean magnitude taken from each step's end read 34.7 mA at
 // the panel's steps and 33.0 at a tenth of the tolerance, where the circuit has 30.3. A coil
 // current of a few hundred microamperes is held to a share of itself, not to an absolute
-// tolerance coarser than it.
+// tolerance coarser than it. Behind a slow gate resistor a switch that stays fully on has its
+// drain at the coil's current over the gate's overdrive: the gate held to 40 mV read it 4 %
+// low (7.19 where the circuit has 7.48 mV).
 TEST(TrSwitchSim, FastPwmCoilCurrentsAsAFinerRunHasThem) {
   struct Case {
     TrMode mode;
     TrClamp clamp;
     double rg, period, high, untilMs;
-    double power;  // the share the switch's power may be off
+    double power;      // the share the switch's power may be off
+    double vPeak = 0;  // the share the switch's peak voltage may be off (0: not held)
   } cases[] = {{TrMode::relay, TrClamp::diode, 1000, 326, 183, 6, 0.01},
                {TrMode::relay, TrClamp::diode, 1000, 150, 75, 6, 0.01},
                // A stalled motor clamped by the zener (its power is left 3 % off: the
@@ -466,7 +469,11 @@ TEST(TrSwitchSim, FastPwmCoilCurrentsAsAFinerRunHasThem) {
                {TrMode::motor, TrClamp::zener, 10, 421, 275, 3, 0.04},
                // A PWM that barely opens the switch: 129 µA, against the usual 0.3 mA
                // absolute tolerance (it read 131).
-               {TrMode::relay, TrClamp::none, 1000, 1914, 98, 6, 0.01}};
+               {TrMode::relay, TrClamp::none, 1000, 1914, 98, 6, 0.01},
+               // Fully on under a slow gate (58 kHz, 74 %; 149 kHz, 92 % with a zener), the start out
+               // of the statistics' window.
+               {TrMode::relay, TrClamp::none, 10000, 1232, 909, 24, 0.005, 0.01},
+               {TrMode::relay, TrClamp::zener, 10000, 484, 446, 24, 0.005, 0.005}};
   for (const Case &k : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << int(k.mode) << " Rg " << k.rg << " period " << k.period << " high "
                                     << k.high);
@@ -483,6 +490,7 @@ TEST(TrSwitchSim, FastPwmCoilCurrentsAsAFinerRunHasThem) {
     const TrStats p = panel.stats(), f = fine.stats();
     EXPECT_NEAR(p.iAvg, f.iAvg, 0.01 * f.iAvg);
     EXPECT_NEAR(p.pAvg, f.pAvg, k.power * f.pAvg);
+    if (k.vPeak > 0) EXPECT_NEAR(p.vPeak, f.vPeak, k.vPeak * f.vPeak);
   }
 }
 
@@ -1274,13 +1282,13 @@ TEST(TrSwitchSim, SolvingCheaperLeavesEveryStepTheSameToTheBit) {
     uint64_t solved, fast;
     double speed = 0, current = 0;  // a motor's start, near where it settles (0: from rest)
   } cases[] = {
-      {"tr_motor_10k", 360, 180, 4, 0xe25592e8fb175b95ull, 0xf947d63705d0ed1full, 104.5, 1.003},
-      {"tr_motor_10k", 7200, 3600, 20, 0x77a7e9a002bb8d02ull, 0x698df3467915fd4eull, 99, 1.0},
-      {"tr_motor_10k", 7200, 3600, 12, 0x7da442745fec4b16ull, 0x7da442745fec4b16ull},
-      {"tr_motor_10k", 360, 180, 2, 0xab0559d50b19a208ull, 0xab0559d50b19a208ull},
-      {"tr_motor_1k", 72000, 70000, 8, 0x695295a257804eb2ull, 0x695295a257804eb2ull},
-      {"tr_relay_diode", 14400, 7200, 6, 0x4c2caf98ac01e338ull, 0xe329d0d450018ebeull},
-      {"tr_relay_bare", 1440, 700, 3, 0xe75699753928380cull, 0xca99b9df3d920bf4ull},
+      {"tr_motor_10k", 360, 180, 4, 0x71cdcd31922a4e8full, 0x4d0fac48d88a76f4ull, 104.5, 1.003},
+      {"tr_motor_10k", 7200, 3600, 20, 0x70b8b3000e8b5e7eull, 0x69cc197cbfe2a757ull, 99, 1.0},
+      {"tr_motor_10k", 7200, 3600, 12, 0x9b52237ef00a7aaeull, 0x9b52237ef00a7aaeull},
+      {"tr_motor_10k", 360, 180, 2, 0x0d2ad5ecd3087dccull, 0x0d2ad5ecd3087dccull},
+      {"tr_motor_1k", 72000, 70000, 8, 0x03d281430c50661aull, 0x03d281430c50661aull},
+      {"tr_relay_diode", 14400, 7200, 6, 0x28e43360d3d7c621ull, 0xfee75363e346d69dull},
+      {"tr_relay_bare", 1440, 700, 3, 0x9c467d49e2161019ull, 0x64751d2a047b20d4ull},
       {"tr_npn_sat", 36000, 18000, 3, 0xceee24d84a77fa43ull, 0x9e8673c223cdeb22ull},
       {"tr_mos_std", 7200, 3000, 3, 0x8e7a229573650259ull, 0x533217783ec3353dull},
       {"tr_high_npn", 7200, 3600, 3, 0xceb85f746f40446cull, 0xc88e4cf62cc6cfd0ull},
