@@ -88,6 +88,14 @@ constexpr double kClampCarries = 1e-4;
 // motor barely switched at 1 kHz settled by one digit apart after a click.
 constexpr double kScaleShare = 0.01;
 constexpr double kScaleFloor = 1e-6;
+// While a coil circuit's channel is fully on, its drain is the load current over the gate's
+// overdrive: a gate held to the voltage tolerance alone (40 mV, a few percent of the
+// overdrive behind a slow gate resistor) read the drain and the switch's power as many
+// percent off (a relay at 58 kHz, Rg 10 kΩ, 74 %: 7.19 where the circuit has 7.48 mV). The
+// gate is held to this share of its overdrive there, but never below the floor: a channel
+// barely on at a current next to nothing would hold every step at its shortest.
+constexpr double kGateOn = 0.01;
+constexpr double kGateOnFloor = 0.005;
 // A stretch is replayed when every unknown at its edge is within these shares of its
 // long-step tolerance of the recorded one: a node's at its present value, a current's or
 // speed's at the largest it reaches along the stretch (a current that rings about zero at
@@ -549,7 +557,7 @@ void TrSwitchSim::restart(bool high, double x) {
   guess_.assign(size_t(circuit->c.count), 0.0);
   t = x;
   pinHigh = high;
-  dt = kFloor;
+  dt = kFloor * floorScale;
   ramping_ = true;
   edgeAt_ = x;
   // No scale yet: the first stretches keep the usual tolerance.
@@ -793,6 +801,7 @@ void TrSwitchSim::shelve(const EdgeLog *log, double now) {
   shelf_->tolerance = tolerance;
   shelf_->unknownTolerance = unknownTolerance;
   shelf_->leastScale = leastScale;
+  shelf_->floorScale = floorScale;
   swapRun(*shelf_);
   // A run still catching up goes aside with the edges it has kept.
   if (behind) return;
@@ -993,7 +1002,7 @@ void TrSwitchSim::walk(const EdgeLog *log, double x, bool keeping, bool live) {
 
 void TrSwitchSim::pinEdge(bool level) {
   pinHigh = level;
-  dt = kFloor;
+  dt = kFloor * floorScale;
   ramping_ = true;
   edgeAt_ = t;
   if (circuit->iUnknown >= 0) {
@@ -1716,7 +1725,7 @@ bool TrSwitchSim::run(double x, bool open) {
     done_ = nullptr;
     const double least = coil ? leastScale * tolerance * kLeastShare * (t - edgeAt_) / kTicksPerS : 0.0;
     // At or below this the step is forced through: its error is not held against it.
-    const double forced = std::max(2.02e-9, 1.25 * least);
+    const double forced = std::max(2.02e-9 * floorScale, 1.25 * least);
     double h = std::min(std::max(dt, least), kCeiling);
     const double d = (x - t) / kTicksPerS;
     // An edge at x or later could make this step land on it.
@@ -1754,6 +1763,13 @@ bool TrSwitchSim::run(double x, bool open) {
                                                                                                        : kLongAbs;
       const std::vector<double> &q = *prev;
       const double scaled = std::max(kScaleShare * iScale_, kScaleFloor);
+      double vov = 0;
+      bool gateOn = false;
+      if (coil && cir.mos) {
+        const Mos &m = *cir.mos;
+        vov = c.x[size_t(m.g)] - c.x[size_t(m.s)] - m.params.vth;
+        gateOn = vov > 0 && c.x[size_t(m.d)] - c.x[size_t(m.s)] < vov;
+      }
       for (int k = 3; k < c.count; ++k) {
         const double xs = saved[size_t(k)];
         const double y = xs + (xs - q[size_t(k)]) * h / prevDt;
@@ -1769,7 +1785,7 @@ bool TrSwitchSim::run(double x, bool open) {
                                                              std::max(kMoveShare * std::fabs(xk - xs), kMoveFloor)))
                            : h > kLongStep ? kLongRel * std::fabs(xk) + (k == cir.iUnknown ? std::min(longAbs, scaled) : longAbs)
                                            : 0.005 * std::fabs(xk) + 3e-4;
-        double scaled = tolerance * tol;
+        double scaled = tolerance * (gateOn && k == cir.nCtrl ? std::min(tol, std::max(kGateOn * vov, kGateOnFloor)) : tol);
         if (size_t(k) < unknownTolerance.size()) scaled *= unknownTolerance[size_t(k)];
         e = std::max(e, std::fabs(xk - y) / scaled);
       }
@@ -1793,7 +1809,7 @@ bool TrSwitchSim::run(double x, bool open) {
     record();
     if (e > 0.02) ramping_ = false;
     const double grow = (coil ? ramping_ : e <= 0.02) ? 4.0 : std::clamp(0.9 / std::sqrt(e), 0.3, kOrder2Growth);
-    dt = std::max(h * grow, kFloor);
+    dt = std::max(h * grow, kFloor * floorScale);
     if (taking) {
       if (taking_.steps.size() < kMaxTaken) {
         taking_.xs.insert(taking_.xs.end(), c.x.begin(), c.x.end());

@@ -306,6 +306,10 @@ class TrSwitchSim : public ScopeNodes {
   // circuit takes (it damps the ringing after an edge).
   std::vector<double> unknownTolerance;
   double leastScale = 1;
+  // The scale of the shortest step (the first one after an edge, and the one forced through
+  // whatever its error): a reference finer than the panel's scales it with its tolerance,
+  // since steps held at that floor keep their error however fine the tolerance.
+  double floorScale = 1;
 
  private:
   // What the statistics take from the circuit after a step.
