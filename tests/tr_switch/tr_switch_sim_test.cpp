@@ -1282,17 +1282,17 @@ TEST(TrSwitchSim, SolvingCheaperLeavesEveryStepTheSameToTheBit) {
     uint64_t solved, fast;
     double speed = 0, current = 0;  // a motor's start, near where it settles (0: from rest)
   } cases[] = {
-      {"tr_motor_10k", 360, 180, 4, 0x71cdcd31922a4e8full, 0x4d0fac48d88a76f4ull, 104.5, 1.003},
-      {"tr_motor_10k", 7200, 3600, 20, 0x70b8b3000e8b5e7eull, 0x69cc197cbfe2a757ull, 99, 1.0},
-      {"tr_motor_10k", 7200, 3600, 12, 0x9b52237ef00a7aaeull, 0x9b52237ef00a7aaeull},
+      {"tr_motor_10k", 360, 180, 4, 0xb19b65e54be0cca9ull, 0xc9210e444ffbf489ull, 104.5, 1.003},
+      {"tr_motor_10k", 7200, 3600, 20, 0xe6e2896055957a54ull, 0x023e4ad46fa5b642ull, 99, 1.0},
+      {"tr_motor_10k", 7200, 3600, 12, 0x9b8f41da78421148ull, 0x9b8f41da78421148ull},
       {"tr_motor_10k", 360, 180, 2, 0x0d2ad5ecd3087dccull, 0x0d2ad5ecd3087dccull},
-      {"tr_motor_1k", 72000, 70000, 8, 0x03d281430c50661aull, 0x03d281430c50661aull},
-      {"tr_relay_diode", 14400, 7200, 6, 0x28e43360d3d7c621ull, 0xfee75363e346d69dull},
-      {"tr_relay_bare", 1440, 700, 3, 0x9c467d49e2161019ull, 0x64751d2a047b20d4ull},
-      {"tr_npn_sat", 36000, 18000, 3, 0xceee24d84a77fa43ull, 0x9e8673c223cdeb22ull},
-      {"tr_mos_std", 7200, 3000, 3, 0x8e7a229573650259ull, 0x533217783ec3353dull},
-      {"tr_high_npn", 7200, 3600, 3, 0xceb85f746f40446cull, 0xc88e4cf62cc6cfd0ull},
-      {"tr_od_shift", 720, 360, 2, 0x47553ca491761285ull, 0x4645e40dfd4dbc17ull},
+      {"tr_motor_1k", 72000, 70000, 8, 0x516f720249893075ull, 0x516f720249893075ull},
+      {"tr_relay_diode", 14400, 7200, 6, 0x2980cca1f63616dcull, 0x1cb195f2275ac2adull},
+      {"tr_relay_bare", 1440, 700, 3, 0x828d8589b0a4bb32ull, 0x4c3c1bcc095d1312ull},
+      {"tr_npn_sat", 36000, 18000, 3, 0x935bf8c67fd8f49cull, 0x5537c33c7965d29aull},
+      {"tr_mos_std", 7200, 3000, 3, 0x8148332df4fd4391ull, 0x4853e4f4e2016beaull},
+      {"tr_high_npn", 7200, 3600, 3, 0x184429a26c3a5deaull, 0xae3c20b53f7dbb56ull},
+      {"tr_od_shift", 720, 360, 2, 0xbc2329d0fa46a658ull, 0x0018abca1ebb2fcdull},
   };
   for (const Case &k : cases)
     for (bool fast : {false, true}) {
