@@ -394,8 +394,10 @@ void TrAmp::restart(double t) {
   dirty = false;
   sig = genSig();
   // The old net goes first, and with it the transistors the bench pointed at, and a settling
-  // still under way on it.
+  // still under way on it. A carry it cut short leaves no mark: the next settling carries again.
   settle_ = {};
+  inCarry_ = false;
+  settleEnd_ = NAN;
   rec_.clear();
   bjt_ = nullptr;
   mos_ = nullptr;
