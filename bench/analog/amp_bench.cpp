@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <string>
 
 #include "analog/tr_amp.h"
@@ -274,6 +276,31 @@ void BM_AmpKnobDrag(benchmark::State &state) {
   state.SetLabel(id + (state.range(1) ? " from the bias point" : ""));
 }
 
+// A read asked in one call long after Run (the headless tool's first read, a test's): the
+// restart carries the run from Run's state up to its window. Arg 0: a preset (kIds) or, past
+// them, a setting (kSettings); arg 1: when, ms.
+void BM_AmpOneCall(benchmark::State &state) {
+  const auto i = static_cast<size_t>(state.range(0));
+  const bool preset = i < std::size(kIds);
+  const std::string id = preset ? kIds[i] : kSettings[i - std::size(kIds)].id;
+  const int64_t t = 72000 * state.range(1);
+  int64_t settle = 0, steps = 0;
+  double gain = NAN;
+  for (auto _ : state) {
+    Rig r(id);
+    if (!preset) kSettings[i - std::size(kIds)].set(r.gen.channels[0]);
+    r.amp.advance(t);
+    const TrReadout o = r.amp.analyze();
+    gain = o.gain.value_or(NAN);
+    settle = r.amp.settleSteps;
+    steps = r.amp.steps;
+  }
+  state.counters["settleSteps"] = static_cast<double>(settle);
+  state.counters["steps"] = static_cast<double>(steps);
+  state.counters["gain"] = gain;
+  state.SetLabel(preset ? id : kSettings[i - std::size(kIds)].label);
+}
+
 }  // namespace
 
 BENCHMARK(BM_AmpKnobDrag)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})->Unit(benchmark::kMillisecond);
@@ -281,5 +308,6 @@ BENCHMARK(BM_AmpFrame)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AmpFrameAt)->DenseRange(0, kSettingCount - 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AmpRestart)->DenseRange(0, 8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AmpSwitchTo)->DenseRange(0, kSettingCount - 1)->Unit(benchmark::kMillisecond);
-
-
+BENCHMARK(BM_AmpOneCall)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(std::size(kIds)) + kSettingCount - 1, 1), {1000, 2400}})
+    ->Unit(benchmark::kMillisecond);

@@ -394,8 +394,10 @@ void TrAmp::restart(double t) {
   dirty = false;
   sig = genSig();
   // The old net goes first, and with it the transistors the bench pointed at, and a settling
-  // still under way on it.
+  // still under way on it. A carry it cut short leaves no mark: the next settling carries again.
   settle_ = {};
+  inCarry_ = false;
+  settleEnd_ = NAN;
   rec_.clear();
   bjt_ = nullptr;
   mos_ = nullptr;
@@ -899,22 +901,44 @@ SteppedWork TrAmp::carryStart(bool &done) {
   for (SteppedWork w = settleRun(run, gridA, k, k + r); w; w.resume()) co_yield 0;
   k += r;
   budget -= r;
-  auto far = [&] {
+  // The deviation from the orbit; the line carries it on once it is under kCarryLinear, or
+  // once what a period's run leaves off the line, taken for each period left, stays under
+  // kCarryMiss (the deviation shrinking, so is that miss). Between runs the line learns each
+  // run's own move (Broyden's update): the slow capacitor's decay is the deviation's.
+  std::vector<double> eOld, eNew, zero(n, 0.0);
+  auto dev = [&](std::vector<double> &e) {
     capsNow(y);
+    e.resize(n);
     double most = 0;
-    for (size_t i = 0; i < n; ++i) most = std::max(most, std::fabs(y[i] - xs[i]));
-    return most > kCarryLinear;
+    for (size_t i = 0; i < n; ++i) {
+      e[i] = y[i] - xs[i];
+      most = std::max(most, std::fabs(e[i]));
+    }
+    return most;
   };
-  while (m > 0 && budget >= per && far()) {
+  double dOld = dev(eOld);
+  bool linear = dOld <= kCarryLinear;
+  while (m > 0 && budget >= per && !linear) {
     for (SteppedWork w = settleRun(run, gridA, k, k + per); w; w.resume()) co_yield 0;
     k += per;
     budget -= per;
     --m;
+    const double dNew = dev(eNew);
+    double miss = 0;
+    for (size_t i = 0; i < n; ++i) {
+      double je = 0;
+      for (size_t q = 0; q < n; ++q) je += J[i * n + q] * eOld[q];
+      miss = std::max(miss, std::fabs(eNew[i] - je));
+    }
+    linear = dNew <= kCarryLinear || (dNew <= dOld && miss * static_cast<double>(m) <= kCarryMiss);
+    if (!linear) broyden(J, eOld, eNew, zero);
+    eOld.swap(eNew);
+    dOld = dNew;
   }
-  // Still far from the orbit where the budget ends: the period map is no line over that
+  // Still off the line where the budget ends: the period map is no line over that
   // deviation (a clipped stage pumps its capacitors), so what is left is stepped as well
   // while it is no more than the budget again.
-  if (m > 0 && m * per <= kCarryMost && far()) {
+  if (m > 0 && m * per <= kCarryMost && !linear) {
     for (SteppedWork w = settleRun(run, gridA, k, k + m * per); w; w.resume()) co_yield 0;
     k += m * per;
     m = 0;

@@ -471,11 +471,13 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   // the carry takes no more than kCarryMost steps (or, where the source repeats every per
   // steps, no more than the settling itself would); under a repeating source otherwise, the
   // settled orbit moved by what is left of the known state's deviation from it, carried on
-  // by the period map's derivative once that deviation is under kCarryLinear. done: the
-  // net stands at t0.
+  // by the period map's derivative once that deviation is under kCarryLinear, or once a
+  // period's run misses that line, times the periods left, by under kCarryMiss volts (the line
+  // learning each run's move between). done: the net stands at t0.
   SteppedWork carryStart(bool &done);
   static constexpr int64_t kCarryMost = 1048576;
   static constexpr double kCarryLinear = 1e-3;
+  static constexpr double kCarryMiss = 1e-8;
   // The end of the period settlePeriodic's Newton settles (t0 unless set).
   double settleEnd_ = NAN;
   // The last restart's window, in steps.

@@ -25,8 +25,14 @@ namespace {
 
 using Sets = std::vector<std::pair<std::string, std::string>>;
 
-// The scope's time base, which no setting of the tool's reaches: turned as its knob turns it.
+// What no setting of the tool's reaches, turned as the window turns it: the scope's time base
+// (its knob) and channel 1's phase offset (where the Freq keys leave it).
 bool setScope(SandboxSession &s, const std::string &k, const std::string &v) {
+  if (k == "gen1.phaseOffset") {
+    s.gen.channels[0].phaseOffset = std::stod(v);
+    s.benchChanged();
+    return true;
+  }
   if (k != "scope.tdiv") return false;
   s.scope.tdiv = std::stoi(v);
   s.scope.changed();
@@ -39,7 +45,7 @@ std::unique_ptr<SandboxSession> opened(Stand stand, const std::string &id, const
   o.stand = stand;
   o.example = id;
   for (const auto &kv : sets)
-    if (kv.first != "scope.tdiv") o.sets.push_back(kv);
+    if (kv.first != "scope.tdiv" && kv.first != "gen1.phaseOffset") o.sets.push_back(kv);
   auto s = frame::prepare(o, err);
   if (s)
     for (const auto &[k, v] : sets) setScope(*s, k, v);
@@ -441,6 +447,18 @@ void editsAudit(const std::vector<Stand> &stands) {
           back.emplace_back(k, valueOf(*fresh, k));
       after.insert(after.begin(), back.begin(), back.end());
     }
+    // The Freq keys move the wave's phase by a fixed share of a cycle at each turn: the same
+    // settings asked whole are the rate and the phase offset the keys leave.
+    if (!std::getenv("EDIT_SETFREQ")) {
+      GenChannel keys;
+      int turns = 0;
+      for (const auto &[k, v] : after)
+        if (k == "gen1.freq") {
+          keys.retune(std::stod(v));
+          ++turns;
+        }
+      if (turns > 0) after.emplace_back("gen1.phaseOffset", base::shortest(keys.phaseOffset));
+    }
     std::ostringstream what;
     what << id << " from";
     for (const auto &[k, v] : before) what << " " << k << "=" << v;
@@ -465,7 +483,8 @@ void editsAudit(const std::vector<Stand> &stands) {
 // now and then. EDIT_STAND (trAmp, twoTr or trSwitch; all three without), EDIT_SEED (1), EDIT_N (40), EDIT_MS
 // (the end; random 300–2500 ms without), EDIT_ONLY=id, EDGE_SHOW; EDIT_SETS="id editMs endMs
 // k=v ... -- k=v ..." one edit by hand; EDIT_SETFREQ sets the rate as the tool does, the
-// phase left where it was, in every framing.
+// phase left where it was, in every framing (without it the settings asked whole take the
+// phase offset the keys leave).
 TEST(TrStands, DISABLED_EditsMidRunEndAsTheSettingsAskedWhole) {
   editsAudit({Stand::trAmp, Stand::twoTr, Stand::trSwitch});
 }

@@ -1442,7 +1442,10 @@ TEST(TrAmpSolver, TimedRestartSettlesInPiecesAsAWholeCallDoes) {
   for (const Case &k : cases) {
     const bool settles = std::string(k.what).find("beyond") == std::string::npos;
     std::vector<std::vector<double>> rings;
-    for (const bool timed : {false, true}) {
+    // 2: timed, with the level turned while the first restart's settling runs (an edit of
+    // several settings restarts at each): the next settling must not go on from it.
+    for (const int how : {0, 1, 2}) {
+      const bool timed = how > 0;
       SignalGen g;
       sine(g, 1e3, 0.6, 0);
       k.set(g.channels[0]);
@@ -1450,12 +1453,21 @@ TEST(TrAmpSolver, TimedRestartSettlesInPiecesAsAWholeCallDoes) {
       TrAmpPreset::preset(a, std::string(k.id));
       a.setHeavyLoad(true);
       const int64_t t = 72000 * 2000;
+      if (how == 2) {
+        const double amp = g.channels[0].amp;
+        g.channels[0].amp = amp / 2;
+        a.reach = -INFINITY;
+        a.advance(t);
+        a.reach = a.nextSampleT() + kPiece * a.sampleT();
+        a.advance(t);
+        g.channels[0].amp = amp;
+      }
       if (timed) {
         // As the session's frame takes it: the restart alone, then its window in pieces.
         a.reach = -INFINITY;
         a.advance(t);
         EXPECT_EQ(a.count, settles ? 0 : 1) << k.what;
-        EXPECT_LE(a.settleSteps, 1) << k.what;
+        if (how == 1) EXPECT_LE(a.settleSteps, 1) << k.what;
         int pieces = 0;
         while (a.nextSampleT() <= static_cast<double>(t)) {
           const double from = a.nextSampleT();
@@ -1471,12 +1483,13 @@ TEST(TrAmpSolver, TimedRestartSettlesInPiecesAsAWholeCallDoes) {
       } else {
         a.advance(t);
       }
-      EXPECT_EQ(a.restarts, 1) << k.what;
-      EXPECT_EQ(a.settled, settles ? 1 : 0) << k.what << " " << timed;
+      EXPECT_EQ(a.restarts, how == 2 ? 2 : 1) << k.what;
+      if (how < 2) EXPECT_EQ(a.settled, settles ? 1 : 0) << k.what << " " << timed;
       EXPECT_GE(a.nextSampleT(), static_cast<double>(t)) << k.what;
       rings.push_back(a.rings.at(kProbeOut));
     }
     EXPECT_EQ(rings[1], rings[0]) << k.what;
+    EXPECT_EQ(rings[2], rings[0]) << k.what << ", cut short";
   }
 }
 

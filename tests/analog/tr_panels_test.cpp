@@ -1062,6 +1062,62 @@ TEST(TrAmpPanel, NoiseAtTimes10GoesOnFromTheRecord) {
   }
 }
 
+// A read asked in one call long after Run carries the run from Run's start over the gap: a
+// period at a time until the period map's line from the settled orbit holds (what a period's
+// run misses it by, times the periods left, under 10 nV), then along that line. The figures
+// and traces are those of the circuit run at ×1 since Run, for a fraction of the gap's steps
+// (all 2 M of them at 10 kHz before: the output capacitor stayed 1.7 mV off its orbit).
+TEST(TrAmpPanel, LateOneCallTakesTheLineOnceItHolds) {
+  struct Case {
+    const char *id;
+    std::function<void(GenChannel &)> set;
+    int64_t endMs;
+    // At most this share of the gap's steps in the carry.
+    double share;
+  } cases[] = {
+      {"tr_ce", [](GenChannel &c) { c.freq = 10e3; }, 1000, 0.05},
+      {"tr_ce", [](GenChannel &c) { c.freq = 150e3; }, 700, 0.05},
+      // Biased near cut-off: 0.58 V off its orbit, the map no line at first.
+      {"tr_ce_q", [](GenChannel &) {}, 2400, 0.5},
+      {"tr_ce_clip", [](GenChannel &) {}, 2400, 0.25},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(std::string(k.id) + " " + std::to_string(k.endMs));
+    auto rig = [&k](AmpRig &r) {
+      scopePresets().at(k.id).apply(r.scope, r.gen);
+      TrAmpPreset::preset(r.amp, std::string(k.id));
+      k.set(r.gen.channels[0]);
+      r.amp.attach(r.board, r.scope);
+    };
+    const int64_t end = 72000 * k.endMs;
+    AmpRig run, once;
+    rig(run);
+    rig(once);
+    for (int64_t t = 72000 * 16; t <= end; t += 72000 * 16) run.amp.advance(t);
+    once.amp.advance(end);
+    EXPECT_EQ(once.amp.restarts, 1);
+    EXPECT_LE(static_cast<double>(once.amp.settleSteps), k.share * static_cast<double>(end) / once.amp.dt);
+    run.board.time = once.board.time = end;
+    auto lines = [](AmpRig &r) {
+      std::vector<std::string> out;
+      for (const Row &row : r.panel().rows)
+        if (row.style == Style::line || row.style == Style::noteLine) out.push_back(row.label + ": " + row.value + " " + row.note);
+      return out;
+    };
+    EXPECT_EQ(lines(once), lines(run));
+    double most = 0;
+    for (const int id : run.amp.probes()) {
+      auto a = run.amp.nodeSignal(run.board, id), b = once.amp.nodeSignal(once.board, id);
+      ASSERT_TRUE(a && b);
+      for (int i = 0; i <= 200; ++i) {
+        const double t = static_cast<double>(end) - 10 * run.scope.divT() * i / 200;
+        most = std::max(most, std::fabs(a(t) - b(t)));
+      }
+    }
+    EXPECT_LT(most, 1e-4);
+  }
+}
+
 // Past the noise's second 0.5 s cycle a restart starts from the state the cycle brings back,
 // moved by what is left of Run's start: the MOSFET's gate settles over seconds, and 2.6 s on
 // the start still shows. Asked in one call, the traces are the circuit's run at ×1 since Run,
