@@ -404,6 +404,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // Levels finer still at which edges are placed (the integrator's), and how many.
   int edgeK_ = 0;
   static constexpr int kEdgeFine = 5;
+  // How far before its tick a saw's drop at once is placed, in ticks (at the least).
+  static constexpr double kDropShift = 1e-6;
   bool smoothWave_ = false;
   // CH1 a triangle into the differentiator: its corners are cut as edges.
   bool corners_ = false;
@@ -439,6 +441,7 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // CH1 a saw: its drop (or rise) at once reads as passed from a little before its own tick on.
   bool instantDrops_ = false;
   double pastDrop(double t) const;
+  double dropShift(double at) const;
   // Grid steps that meet the curve are taken to second order.
   bool gridCurve_ = false;
   double fastestT_ = INFINITY;
