@@ -404,8 +404,6 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // Levels finer still at which edges are placed (the integrator's), and how many.
   int edgeK_ = 0;
   static constexpr int kEdgeFine = 5;
-  // How far before its tick a saw's drop at once is placed, in ticks (at the least).
-  static constexpr double kDropShift = 1e-6;
   bool smoothWave_ = false;
   // CH1 a triangle into the differentiator: its corners are cut as edges.
   bool corners_ = false;

@@ -1473,6 +1473,17 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.amp = 5.35;
        },
        "OUT", false, {-1.5742633, 0.8710205}},
+      // And on 10 nF at 43.8 kHz, where the drop placed 1e-3 ticks before its tick moved the level
+      // by a third of a shown unit on top: "12.0 mV … 65.6 mV".
+      {"an_integr",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 5;
+         c.wave = GenWave::ramp;
+         c.symmetry = 100;
+         c.freq = 43800;
+         c.amp = 1.65;
+       },
+       "OUT", false, {0.0121912, 0.0658373}},
       // A fast saw falling at once between steps: "0.6 V … 0.8 V".
       {"an_integr",
        [](AnalogBench &b, GenChannel &c) {
