@@ -968,15 +968,24 @@ double AnalogBench::srcAt(double t) const {
 
 double AnalogBench::pastDrop(double t) const {
   if (!instantDrops_) return t;
-  const double shift = std::min(1e-3, hMin_ / 4);
-  // A saw's drop at once is placed a little before its tick (jumpsIn): read at the tick itself,
+  // A saw's drop at once is placed a little after its tick (jumpsIn): read at the tick itself,
   // the wave gave either level as the phase rounded, and the sample there was before the drop
   // in one period and after it in the next.
   const GenChannel &c = gen.channels[0];
   const double base = c.phase / 360 + c.phaseOffset;
   const double n = std::round(c.freq * (t / 72e6) + base);
   const double at = (n - base) / c.freq * 72e6;
-  return std::fabs(t - at) <= shift ? at + shift : t;
+  const double shift = dropShift(at);
+  return std::fabs(t - at) <= shift ? at - shift : t;
+}
+
+double AnalogBench::dropShift(double at) const {
+  // Beyond the tick's rounding and no further: the leaky integrator's gain of 100 shows where
+  // the drop lies to the picosecond (1e-3 ticks early put a 60.5 kHz saw's level 0.44 mV low).
+  // After the tick, not before: a drop on a sample's tick is then cut within the step after it,
+  // where the record keeps the edge's end, not at the sample itself.
+  const double ulp = std::nextafter(std::fabs(at), INFINITY) - std::fabs(at);
+  return std::min(std::max(1e-6, 8 * ulp), hMin_ / 4);
 }
 
 double AnalogBench::readSlack(double t) const {
@@ -1146,7 +1155,12 @@ std::unique_ptr<TrNet> AnalogBench::build() {
       else
         N.cap("m", "out", kAnC[static_cast<size_t>(ci)]);
       if (leak) N.res("m", "out", 1e6);
-      N.opamp("gnd", "m", hi, lo);
+      // A backward step of the op-amp's pole takes each step's input current at its end, so
+      // V− runs half a step behind: along a saw's ramp a steady offset, which the leak's gain
+      // of 100 shows as DC (a 1 nF stage under a 26.6 kHz saw 10 mV low). Where the step is at
+      // most two of the loop's time constants (the op-amp's bandwidth, the noise gain near 1),
+      // where a trapezoidal step does not ring, the pole is stepped trapezoidally too.
+      N.opamp("gnd", "m", hi, lo, dt <= 2 * 72e6 / (2 * std::numbers::pi * tr_amp::kOpAmp.gain * tr_amp::kOpAmp.pole));
       break;
     case AnMode::differentiator:
       N.cap("in", "a", kAnC[static_cast<size_t>(ci)]);
@@ -2411,9 +2425,9 @@ void AnalogBench::jumpsIn(double a, double b, std::vector<Jump> &out) {
     const double n0 = std::floor(q(a - ramp) - off), n1 = std::floor(q(b) - off) + 1;
     for (double n = n0; n <= n1; ++n) {
       double t = at(n + off);
-      // An edge at once is cut just before it, so that the piece up to it reads the level
-      // before.
-      if (ramp == 0) t -= std::min(1e-3, hMin_ / 4);
+      // An edge at once is cut a little off its tick, so that the piece up to it reads the
+      // level before: a saw's drop just after it (pastDrop), a corner just before.
+      if (ramp == 0) t = instantDrops_ ? t + dropShift(t) : t - std::min(1e-3, hMin_ / 4);
       if (t < b && t + ramp > a) out.push_back({t, ramp});
     }
   }
@@ -2458,11 +2472,11 @@ double AnalogBench::lastJumpEnd(double a) const {
   for (const double off : offs) {
     if (off < 0) continue;
     // From the edge at or just after a: an edge at once ends where jumpsIn places it, a little
-    // before its tick, and a step that starts at that tick (within rounding) follows its answer.
+    // off its tick, and a step that starts at its end (within rounding) follows its answer.
     double n = std::floor(c.freq * (a / 72e6) + base - off) + 1;
     for (int i = 0; i < 4; ++i, --n) {
       const double at = (n + off - base) / c.freq * 72e6;
-      const double end = ramp == 0 ? at - std::min(1e-3, hMin_ / 4) : at + ramp;
+      const double end = ramp == 0 ? (instantDrops_ ? at + dropShift(at) : at - std::min(1e-3, hMin_ / 4)) : at + ramp;
       if (end <= a) {
         last = std::max(last, end);
         break;

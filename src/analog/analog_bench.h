@@ -445,6 +445,7 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // CH1 a saw: its drop (or rise) at once reads as passed from a little before its own tick on.
   bool instantDrops_ = false;
   double pastDrop(double t) const;
+  double dropShift(double at) const;
   // Grid steps that meet the curve are taken to second order.
   bool gridCurve_ = false;
   double fastestT_ = INFINITY;

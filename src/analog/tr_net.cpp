@@ -456,11 +456,14 @@ TrMos &TrNet::nmos() {
   return ref;
 }
 
-void TrNet::opamp(std::string_view p, std::string_view n, double hi, double lo) {
+void TrNet::opamp(std::string_view p, std::string_view n, double hi, double lo, bool trPole) {
   const int np = node(p), nn = node(n), nm = node("out~oa"), no = node("out");
   els.push_back(std::make_unique<OpAmp>(np, nn, nm, no, hi, lo));
   res("out~oa", "gnd", OpAmpModel::rInt);
-  cap("out~oa", "gnd", OpAmpModel::c1);
+  if (trPole)
+    capTr("out~oa", "gnd", OpAmpModel::c1);
+  else
+    cap("out~oa", "gnd", OpAmpModel::c1);
 }
 
 const NodeFn &TrNet::fix(std::string_view name, NodeFn fn) {

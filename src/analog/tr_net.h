@@ -319,7 +319,9 @@ class TrNet {
   void diode(std::string_view anode, std::string_view cathode);
   TrBjt &bjt(std::string_view c, std::string_view b, std::string_view e, bool pnp = false);
   TrMos &nmos();
-  void opamp(std::string_view p, std::string_view n, double hi, double lo);
+  // trPole: the internal pole's capacitor stepped trapezoidally (second order) rather than
+  // backward, for a loop whose time constant the step resolves.
+  void opamp(std::string_view p, std::string_view n, double hi, double lo, bool trPole = false);
   const NodeFn &fix(std::string_view name, NodeFn fn);
   void finish();
 

@@ -1516,6 +1516,31 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.amp = 0.96;
        },
        "OUT", false, {0.0381753, 0.054232}},
+      // A saw into the leaky integrator on 1 nF: the op-amp's pole stepped backward left V− half
+      // a step behind along the ramp, a steady offset the leak's gain of 100 showed as 10 mV,
+      // and the drop was placed 1e-3 ticks early: "-1.58 V … 0.86 V". (The circuit's figures by
+      // fine fixed steps and the period's shooting; ngspice gives -1.5756 V … 0.8702 V.)
+      {"an_integr",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 15;
+         b.ci = 0;
+         c.wave = GenWave::ramp;
+         c.symmetry = 100;
+         c.freq = 26600;
+         c.amp = 5.35;
+       },
+       "OUT", false, {-1.5742633, 0.8710205}},
+      // And on 10 nF at 43.8 kHz, where the drop placed 1e-3 ticks before its tick moved the level
+      // by a third of a shown unit on top: "12.0 mV … 65.6 mV".
+      {"an_integr",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 5;
+         c.wave = GenWave::ramp;
+         c.symmetry = 100;
+         c.freq = 43800;
+         c.amp = 1.65;
+       },
+       "OUT", false, {0.0121912, 0.0658373}},
       // A fast saw falling at once between steps: "0.6 V … 0.8 V".
       {"an_integr",
        [](AnalogBench &b, GenChannel &c) {
