@@ -56,6 +56,21 @@ struct AmpRig {
   }
 };
 
+// The most two rigs' traces differ over the scope's ten divisions before `end`.
+double mostTraceGap(AmpRig &a, AmpRig &b, int64_t end) {
+  double most = 0;
+  for (const int id : a.amp.probes()) {
+    auto x = a.amp.nodeSignal(a.board, id), y = b.amp.nodeSignal(b.board, id);
+    EXPECT_TRUE(x && y);
+    if (!x || !y) return INFINITY;
+    for (int i = 0; i <= 200; ++i) {
+      const double t = static_cast<double>(end) - 10 * a.scope.divT() * i / 200;
+      most = std::max(most, std::fabs(x(t) - y(t)));
+    }
+  }
+  return most;
+}
+
 // The sandbox session's frame on a paced record: the restart at the board's time first, its
 // DC point alone, then the record run up in pieces of at most `piece` samples' work, as frames
 // with their budget would (the board held at t meanwhile). The most work one piece took.
@@ -1105,16 +1120,7 @@ TEST(TrAmpPanel, LateOneCallTakesTheLineOnceItHolds) {
       return out;
     };
     EXPECT_EQ(lines(once), lines(run));
-    double most = 0;
-    for (const int id : run.amp.probes()) {
-      auto a = run.amp.nodeSignal(run.board, id), b = once.amp.nodeSignal(once.board, id);
-      ASSERT_TRUE(a && b);
-      for (int i = 0; i <= 200; ++i) {
-        const double t = static_cast<double>(end) - 10 * run.scope.divT() * i / 200;
-        most = std::max(most, std::fabs(a(t) - b(t)));
-      }
-    }
-    EXPECT_LT(most, 1e-4);
+    EXPECT_LT(mostTraceGap(run, once, end), 1e-4);
   }
 }
 
@@ -1144,16 +1150,7 @@ TEST(TrAmpPanel, NoiseLateInOneCallIsTheContinuousCircuits) {
   once.amp.changed();
   once.amp.advance(end);
   run.board.time = once.board.time = end;
-  double most = 0;
-  for (const int id : run.amp.probes()) {
-    auto a = run.amp.nodeSignal(run.board, id), b = once.amp.nodeSignal(once.board, id);
-    ASSERT_TRUE(a && b);
-    for (int i = 0; i <= 200; ++i) {
-      const double t = static_cast<double>(end) - 10 * run.scope.divT() * i / 200;
-      most = std::max(most, std::fabs(a(t) - b(t)));
-    }
-  }
-  EXPECT_LT(most, 1e-4);
+  EXPECT_LT(mostTraceGap(run, once, end), 1e-4);
 }
 
 namespace {
