@@ -1484,7 +1484,9 @@ TEST(TrAmpSolver, TimedRestartSettlesInPiecesAsAWholeCallDoes) {
         a.advance(t);
       }
       EXPECT_EQ(a.restarts, how == 2 ? 2 : 1) << k.what;
-      if (how < 2) EXPECT_EQ(a.settled, settles ? 1 : 0) << k.what << " " << timed;
+      if (how < 2) {
+        EXPECT_EQ(a.settled, settles ? 1 : 0) << k.what << " " << timed;
+      }
       EXPECT_GE(a.nextSampleT(), static_cast<double>(t)) << k.what;
       rings.push_back(a.rings.at(kProbeOut));
     }
