@@ -24,10 +24,6 @@ bool plainWave(const GenChannel &c) {
   return c.mode == GenMode::cont || (c.mode == GenMode::mod && c.modType == ModType::pwm && c.wave != GenWave::pulse);
 }
 
-}  // namespace
-
-namespace {
-
 bool same(const AnalogBench::Key &a, const AnalogBench::Key &b) {
   return std::memcmp(a.data(), b.data(), sizeof(AnalogBench::Key)) == 0;
 }
@@ -987,6 +983,8 @@ double AnalogBench::dropShift(double at) const {
   const double ulp = std::nextafter(std::fabs(at), INFINITY) - std::fabs(at);
   return std::min(std::max(1e-6, 8 * ulp), hMin_ / 4);
 }
+
+double AnalogBench::instantCut(double at) const { return instantDrops_ ? at + dropShift(at) : at - std::min(1e-3, hMin_ / 4); }
 
 double AnalogBench::readSlack(double t) const {
   const GenChannel &c = gen.channels[0];
@@ -2425,9 +2423,8 @@ void AnalogBench::jumpsIn(double a, double b, std::vector<Jump> &out) {
     const double n0 = std::floor(q(a - ramp) - off), n1 = std::floor(q(b) - off) + 1;
     for (double n = n0; n <= n1; ++n) {
       double t = at(n + off);
-      // An edge at once is cut a little off its tick, so that the piece up to it reads the
-      // level before: a saw's drop just after it (pastDrop), a corner just before.
-      if (ramp == 0) t = instantDrops_ ? t + dropShift(t) : t - std::min(1e-3, hMin_ / 4);
+      // An edge at once is cut a little off its tick, as pastDrop reads it.
+      if (ramp == 0) t = instantCut(t);
       if (t < b && t + ramp > a) out.push_back({t, ramp});
     }
   }
@@ -2476,7 +2473,7 @@ double AnalogBench::lastJumpEnd(double a) const {
     double n = std::floor(c.freq * (a / 72e6) + base - off) + 1;
     for (int i = 0; i < 4; ++i, --n) {
       const double at = (n + off - base) / c.freq * 72e6;
-      const double end = ramp == 0 ? (instantDrops_ ? at + dropShift(at) : at - std::min(1e-3, hMin_ / 4)) : at + ramp;
+      const double end = ramp == 0 ? instantCut(at) : at + ramp;
       if (end <= a) {
         last = std::max(last, end);
         break;

@@ -442,10 +442,13 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // state), which places the flip to a few ps.
   static constexpr double kRampPieces = 16;
   int curveP_ = -1, curveN_ = -1, curveMid_ = -1;
-  // CH1 a saw: its drop (or rise) at once reads as passed from a little before its own tick on.
+  // CH1 a saw: its drop (or rise) at once reads as passed from a little after its own tick on.
   bool instantDrops_ = false;
   double pastDrop(double t) const;
   double dropShift(double at) const;
+  // Where an edge at once due at the tick `at` is cut: a saw's drop just after it, a corner just
+  // before, so that the piece up to it reads the level before.
+  double instantCut(double at) const;
   // Grid steps that meet the curve are taken to second order.
   bool gridCurve_ = false;
   double fastestT_ = INFINITY;

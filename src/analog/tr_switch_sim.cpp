@@ -829,11 +829,15 @@ bool TrSwitchSim::resume(const EdgeLog *log, double now) {
   return true;
 }
 
+bool TrSwitchSim::onOwnSettings() const {
+  return revisionSeen == bench.revision || (circuit && sameSettings(circuit->bench, bench));
+}
+
 bool TrSwitchSim::catchUpBy(Board &board, const std::function<int64_t()> &clock, int64_t deadline) {
   const double now = static_cast<double>(board.time);
   heldAt_ = now;
   if (!lagging_) return true;
-  if (!(revisionSeen == bench.revision || (circuit && sameSettings(circuit->bench, bench))) || !(t <= now)) {
+  if (!onOwnSettings() || !(t <= now)) {
     // Settings turned away again, or the board set back: the next sync sees to it.
     return true;
   }
@@ -892,7 +896,7 @@ void TrSwitchSim::sync(Board &board) {
   const EdgeLog *log = board.capture ? &board.capture->logs[8] : nullptr;
   const double now = static_cast<double>(board.time);
   // Settings changed back to the circuit's own before this sync change nothing.
-  if ((revisionSeen == bench.revision || (circuit && sameSettings(circuit->bench, bench))) && t <= now && now != 0) {
+  if (onOwnSettings() && t <= now && now != 0) {
     revisionSeen = bench.revision;
     // A run brought back from aside, held in the window's frames, shows where it has got to;
     // asked at any other time, it catches up there at once.
@@ -1868,63 +1872,66 @@ Bucket &TrSwitchSim::bucketFor(double end) {
   return buckets_[bucket_];
 }
 
-void TrSwitchSim::addTo(Bucket &b, double h, const Acc &a) const {
+TrSwitchSim::Acc TrSwitchSim::lastAcc() const {
+  Acc s;
+  s.p = pSw_;
+  s.pAval = pAval_;
+  s.pClamp = pClamp_;
+  s.iLoad = std::fabs(iLoad_);
+  s.v = vSw_;
+  s.iSigned = iLoad_;
+  s.region = region_;
+  return s;
+}
+
+void TrSwitchSim::addPiece(Bucket &b, const Acc &s, const Acc &e, double h, double inS, double inE, bool startPeak) {
   // A step's power falls or rises along it: the end power alone misses a long step's
   // start, most of all the last step of an avalanche, which ends where the power is gone.
   b.time += h;
-  b.energy += 0.5 * (pSw_ + a.p) * h;
-  b.charge += magnitudeArea(iLoad_, a.iSigned, h);
-  b.iPeak = std::max(b.iPeak, a.iLoad);
-  b.vPeak = std::max(b.vPeak, a.v);
-  // A step that leaves a region is shared half and half with the one it enters.
-  if (a.region == region_) {
-    b.regionTime[size_t(a.region)] += h;
-  } else {
-    b.regionTime[size_t(a.region)] += h / 2;
-    b.regionTime[size_t(region_)] += h / 2;
+  b.energy += 0.5 * (s.p + e.p) * h;
+  b.charge += magnitudeArea(s.iSigned, e.iSigned, h);
+  if (startPeak) {
+    b.iPeak = std::max(b.iPeak, s.iLoad);
+    b.vPeak = std::max(b.vPeak, s.v);
   }
-  b.eAval += 0.5 * (pAval_ + a.pAval) * h;
-  b.eClamp += 0.5 * (pClamp_ + a.pClamp) * h;
+  b.iPeak = std::max(b.iPeak, e.iLoad);
+  b.vPeak = std::max(b.vPeak, e.v);
+  b.regionTime[size_t(s.region)] += inS;
+  b.regionTime[size_t(e.region)] += inE;
+  b.eAval += 0.5 * (s.pAval + e.pAval) * h;
+  b.eClamp += 0.5 * (s.pClamp + e.pClamp) * h;
+}
+
+void TrSwitchSim::addTo(Bucket &b, double h, const Acc &a) const {
+  // A step that leaves a region is shared half and half with the one it enters.
+  const bool turns = a.region != region_;
+  addPiece(b, lastAcc(), a, h, turns ? h / 2 : 0, turns ? h / 2 : h, false);
 }
 
 void TrSwitchSim::addSplit(Bucket *before, Bucket *after, double h, const Acc &a, double head) const {
+  // The figures at the edge, straight along the step; the region changes halfway along a step
+  // that changes it.
+  const Acc s = lastAcc();
   auto at = [head](double x0, double x1) { return x0 + head * (x1 - x0); };
-  const double iMid = at(iLoad_, a.iSigned), vMid = at(vSw_, a.v);
-  const double pMid = at(pSw_, a.p), avMid = at(pAval_, a.pAval), clMid = at(pClamp_, a.pClamp);
-  // The region changes halfway along a step that changes it.
+  Acc mid;
+  mid.p = at(s.p, a.p);
+  mid.pAval = at(s.pAval, a.pAval);
+  mid.pClamp = at(s.pClamp, a.pClamp);
+  mid.iSigned = at(s.iSigned, a.iSigned);
+  mid.iLoad = std::fabs(mid.iSigned);
+  mid.v = at(s.v, a.v);
+  mid.region = region_;
   const bool turns = a.region != region_;
   const double h0 = head * h, h1 = h - h0;
   if (before) {
-    Bucket &b = *before;
-    b.time += h0;
-    b.energy += 0.5 * (pSw_ + pMid) * h0;
-    b.charge += magnitudeArea(iLoad_, iMid, h0);
-    b.iPeak = std::max(b.iPeak, std::fabs(iMid));
-    b.vPeak = std::max(b.vPeak, vMid);
-    if (turns && head > 0.5) {
-      b.regionTime[size_t(region_)] += h / 2;
-      b.regionTime[size_t(a.region)] += h0 - h / 2;
-    } else {
-      b.regionTime[size_t(region_)] += h0;
-    }
-    b.eAval += 0.5 * (pAval_ + avMid) * h0;
-    b.eClamp += 0.5 * (pClamp_ + clMid) * h0;
+    const bool late = turns && head > 0.5;
+    Acc toEdge = mid;
+    toEdge.region = a.region;
+    addPiece(*before, s, toEdge, h0, late ? h / 2 : h0, late ? h0 - h / 2 : 0, false);
   }
   if (after) {
-    Bucket &b = *after;
-    b.time += h1;
-    b.energy += 0.5 * (pMid + a.p) * h1;
-    b.charge += magnitudeArea(iMid, a.iSigned, h1);
-    b.iPeak = std::max({b.iPeak, std::fabs(iMid), a.iLoad});
-    b.vPeak = std::max({b.vPeak, vMid, a.v});
-    if (turns && head < 0.5) {
-      b.regionTime[size_t(region_)] += h / 2 - h0;
-      b.regionTime[size_t(a.region)] += h / 2;
-    } else {
-      b.regionTime[size_t(a.region)] += h1;
-    }
-    b.eAval += 0.5 * (avMid + a.pAval) * h1;
-    b.eClamp += 0.5 * (clMid + a.pClamp) * h1;
+    const bool early = turns && head < 0.5;
+    addPiece(*after, mid, a, h1, early ? h / 2 - h0 : 0, early ? h / 2 : h1, true);
   }
 }
 

@@ -242,6 +242,8 @@ class TrSwitchSim : public ScopeNodes {
   EdgeLog past_;
   size_t pastRun_ = 0;
   int64_t pastK_ = 0;
+  // The settings are the circuit's own (none changed since, or changed back).
+  bool onOwnSettings() const;
   // The board time at which the window's frames hold the board for the catch-up (NaN: none):
   // a sync there leaves the run where it has got to, any other catches it up whole.
   double heldAt_ = NAN;
@@ -389,6 +391,11 @@ class TrSwitchSim : public ScopeNodes {
     chainTo(a);
   }
   void addTo(Bucket &b, double h, const Acc &a) const;
+  // The figures at the last step's end (the next step's start).
+  Acc lastAcc() const;
+  // A piece of a step h seconds long from the figures s to e, inS and inE of it in s's and e's
+  // regions; startPeak: s's peaks count too (a piece that starts at a millisecond's edge).
+  static void addPiece(Bucket &b, const Acc &s, const Acc &e, double h, double inS, double inE, bool startPeak);
   // A step cut at a millisecond's edge, the share `head` of it before the edge: each bucket
   // (null: gone from the statistics) takes its own part, the figures going straight along the
   // step as the probes read them.
