@@ -1374,14 +1374,21 @@ TEST(SandboxScreen, StepShowsTheCurrentLine) {
 // A frame that adds rows deep in the bench (the ADC panel's readouts at Run, the Modbus
 // log's first lines under the scope) is laid out before it is painted: one round of posted
 // events, as the window's frame gets, leaves every widget where further rounds would, and
-// what is on screen then is what a full repaint of the settled screen draws.
+// what is on screen then is what a full repaint of the settled screen draws. So it is after
+// a setting that drops rows and brings them back, and after the window's width changes (the
+// ADC panel draws again only what moved).
 TEST(SandboxScreen, AFrameIsLaidOutWholeBeforeItIsPainted) {
   testApp();
-  for (const auto &[id, speed] : std::vector<std::pair<std::string, int>>{{"mb_term", 6}, {"adc_scan_dma", 6}, {"mb_read", 3}}) {
+  struct Case {
+    std::string id;
+    int speed, height;  // a tall window shows the ADC panel's bottom edge, which moves with the rows
+  };
+  for (const auto &[id, speed, height] : std::vector<Case>{
+           {"mb_term", 6, 720}, {"adc_scan_dma", 6, 720}, {"mb_read", 3, 720}, {"adc_smp", 6, 1600}}) {
     SCOPED_TRACE(id);
     base::MemoryPrefStore prefs;
     SandboxScreen s(&prefs, Lang::en, false, id);
-    s.resize(1280, 720);
+    s.resize(1280, height);
     s.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&s));
     settle();
@@ -1410,5 +1417,27 @@ TEST(SandboxScreen, AFrameIsLaidOutWholeBeforeItIsPainted) {
       before = once;
     }
     EXPECT_GT(moved, 0);  // rows came in these frames
+    // The bench's column: a narrower window also redraws the speed slider's ticks, which
+    // the screen paints in another colour than a fresh rendering does (left aside here).
+    auto shownIsWhole = [&s](const std::string &step) {
+      s.session().onTick(s.session().lastElapsed + 16'667);
+      s.showFrame();
+      for (int i = 0; i < 4; ++i) QCoreApplication::sendPostedEvents();
+      const QWidget *column = s.findChild<QScrollArea *>("sbRightColumn");
+      ASSERT_TRUE(column);
+      const QRect r(column->mapTo(&s, QPoint()), column->size());
+      const QImage shown = s.screen()->grabWindow(s.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+      EXPECT_TRUE(shown.copy(r) == s.grab().toImage().convertToFormat(QImage::Format_RGB32).copy(r)) << step;
+    };
+    if (id.rfind("adc", 0) != 0) continue;
+    for (const char *source : {"square", "dc", "sine"}) {
+      ASSERT_FALSE(::sandbox::frame::set(s.session(), "adc.source", source));
+      shownIsWhole(std::string("source ") + source);
+    }
+    for (int width : {1180, 1280}) {
+      s.resize(width, height);
+      QCoreApplication::processEvents();  // a narrower window may build its controls anew
+      shownIsWhole("width " + std::to_string(width));
+    }
   }
 }

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -112,6 +113,9 @@ std::string keyOf(const Row &r) {
 }
 
 // A readout's value with its digits as zeros: in the monospaced run it lays out as the value.
+// The body's bottom margin: the frame's rounded edge lies within it.
+constexpr int kBottom = 12;
+
 QString digitsAsZeros(QString s) {
   for (QChar &c : s)
     if (c.isDigit()) c = QLatin1Char('0');
@@ -127,10 +131,26 @@ Lab3Panel::Lab3Panel(sandbox::SandboxSession &session, Lang lang, std::function<
   const auto &t = theme::current();
   setStyleSheet(QStringLiteral("QFrame#lab3Panel { background: %1; border: 1px solid %2; border-radius: 12px; }")
                     .arg(theme::cssColor(t.card), theme::cssColor(t.cardBorder)));
+  // Readouts that come or go (a column's statistics at its first value) grow the panel from
+  // the middle: what lies above them stays put and is not drawn again; the rows that move
+  // draw themselves, and resizeEvent the frame's edge.
+  setAttribute(Qt::WA_StaticContents);
   body_ = new QVBoxLayout(this);
-  body_->setContentsMargins(12, 10, 12, 12);
+  body_->setContentsMargins(12, 10, 12, kBottom);
   body_->setSpacing(0);
   refresh();
+}
+
+void Lab3Panel::resizeEvent(QResizeEvent *e) {
+  QFrame::resizeEvent(e);
+  // Another width lays every row out again. Another height alone moves the bottom edge: the
+  // band from above the lower of the two edges down is drawn again.
+  if (e->oldSize().width() != width()) {
+    QWidget::update();
+    return;
+  }
+  const int from = std::min(e->oldSize().height(), height()) - kBottom - 4;
+  QWidget::update(QRect(0, from, width(), height() - from));
 }
 
 void Lab3Panel::set(const std::string &path, const std::string &value) {

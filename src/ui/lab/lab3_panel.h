@@ -35,6 +35,9 @@ class Lab3Panel : public QFrame {
   QWidget *rowWidget(size_t i) const { return i < widgets_.size() ? widgets_[i] : nullptr; }
   const sandbox::AdcSectionData &adcData() const { return *data_; }
 
+ protected:
+  void resizeEvent(QResizeEvent *e) override;
+
  private:
   void build(std::vector<std::string> keys);
   void update(size_t i);

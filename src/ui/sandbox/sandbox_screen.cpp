@@ -765,6 +765,8 @@ QWidget *SandboxScreen::buildSplit() {
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   bench_ = new QWidget;
   bench_->setObjectName("sandboxBench");
+  // It draws nothing of its own: grown or shrunk by a panel in it, only what moved is drawn.
+  bench_->setAttribute(Qt::WA_StaticContents);
   auto *bv = new QVBoxLayout(bench_);
   bv->setContentsMargins(0, 0, 0, 0);
   bv->setSpacing(0);
