@@ -112,10 +112,10 @@ std::string keyOf(const Row &r) {
   return s;
 }
 
-// A readout's value with its digits as zeros: in the monospaced run it lays out as the value.
 // The body's bottom margin: the frame's rounded edge lies within it.
 constexpr int kBottom = 12;
 
+// A readout's value with its digits as zeros: in the monospaced run it lays out as the value.
 QString digitsAsZeros(QString s) {
   for (QChar &c : s)
     if (c.isDigit()) c = QLatin1Char('0');
