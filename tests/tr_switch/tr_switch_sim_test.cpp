@@ -478,7 +478,10 @@ TEST(TrSwitchSim, FastPwmCoilCurrentsAsAFinerRunHasThem) {
                // after each edge (1.8 MHz, 12 %: 6.62 where the circuit has 6.83 mA; a stalled
                // motor at 1.67 MHz: 33.5 against 35.3 mA).
                {TrMode::relay, TrClamp::zener, 10, 40, 5, 6, 0.01},
-               {TrMode::motor, TrClamp::diode, 10, 43, 5, 3, 0.02}};
+               {TrMode::motor, TrClamp::diode, 10, 43, 5, 3, 0.02},
+               // Mostly on at 260 kHz, Rg 1 kΩ: the switch's power a percent low, and the drain's
+               // peak as the gate falls 1.19 where the circuit has 1.21 V.
+               {TrMode::relay, TrClamp::none, 1000, 277, 208, 6, 0.01, 0.008}};
   for (const Case &k : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << int(k.mode) << " Rg " << k.rg << " period " << k.period << " high "
                                     << k.high);
