@@ -35,6 +35,14 @@ constexpr size_t kEdgeStepsKept = 32;
 // so that an edge is followed at second order rather than by backward Euler's lagging steps
 // (the NPN's 0.37 µs collector fall at Rb 100 kΩ read 14 % long).
 constexpr double kOrder2Growth = 2.4;
+// With a coil the steps that grow fourfold after an edge are BDF2 all the same: by backward Euler
+// a pulse of a few gate time constants is mostly such lagging steps, and under a fast PWM the
+// gate's lag over them, millivolts at its peak, moves the channel's charge per pulse and with it
+// the coil's settled current many times over (a relay at 1.8 MHz, 12 %, Rg 10 Ω: 6.62 where the
+// circuit has 6.83 mA). The parasitic root grows only while the error stays next to nothing, a
+// few steps, and the steps keep their sizes (grown by 2.4 instead, the landing on the next edge
+// fell on either side of its threshold in turn, and a run settled in one of two patterns).
+constexpr double kRampGrowth = 4.0;
 // A coil's current settles where its period's integral of the drain voltage balances, and a
 // fast PWM's period holds a small share of the coil's L/R: an error of that integral in one
 // step moves the settled current by L/(R·T) times as much. A step stretched to land on an
@@ -1749,8 +1757,8 @@ bool TrSwitchSim::run(double x, bool open) {
       }
       guess = guess_.data();
     }
-    const double *before =
-        prev && prevDt > 0 && h <= (coil && landing ? kLandGrowth : kOrder2Growth) * prevDt ? prev->data() : nullptr;
+    const double order2Growth = coil && landing ? kLandGrowth : coil && ramping_ ? kRampGrowth : kOrder2Growth;
+    const double *before = prev && prevDt > 0 && h <= order2Growth * prevDt ? prev->data() : nullptr;
     if (!cir.step(h, pin, guess, before, prevDt) && !(guess && cir.step(h, pin, nullptr, before, prevDt))) {
       if (h > forced) {
         dt = h / 4;
@@ -1812,7 +1820,7 @@ bool TrSwitchSim::run(double x, bool open) {
     if (edgeSteps.size() < kEdgeStepsKept) edgeSteps.push_back(h);
     record();
     if (e > 0.02) ramping_ = false;
-    const double grow = (coil ? ramping_ : e <= 0.02) ? 4.0 : std::clamp(0.9 / std::sqrt(e), 0.3, kOrder2Growth);
+    const double grow = (coil ? ramping_ : e <= 0.02) ? kRampGrowth : std::clamp(0.9 / std::sqrt(e), 0.3, kOrder2Growth);
     dt = std::max(h * grow, kFloor * floorScale);
     if (taking) {
       if (taking_.steps.size() < kMaxTaken) {

@@ -473,7 +473,15 @@ TEST(TrSwitchSim, FastPwmCoilCurrentsAsAFinerRunHasThem) {
                // Fully on under a slow gate (58 kHz, 74 %; 149 kHz, 92 % with a zener), the start out
                // of the statistics' window.
                {TrMode::relay, TrClamp::none, 10000, 1232, 909, 24, 0.005, 0.01},
-               {TrMode::relay, TrClamp::zener, 10000, 484, 446, 24, 0.005, 0.005}};
+               {TrMode::relay, TrClamp::zener, 10000, 484, 446, 24, 0.005, 0.005},
+               // Pulses of a few gate time constants, taken by backward Euler as the steps grow
+               // after each edge (1.8 MHz, 12 %: 6.62 where the circuit has 6.83 mA; a stalled
+               // motor at 1.67 MHz: 33.5 against 35.3 mA).
+               {TrMode::relay, TrClamp::zener, 10, 40, 5, 6, 0.01},
+               {TrMode::motor, TrClamp::diode, 10, 43, 5, 3, 0.02},
+               // Mostly on at 260 kHz, Rg 1 kΩ: the switch's power a percent low, and the drain's
+               // peak as the gate falls 1.19 where the circuit has 1.21 V.
+               {TrMode::relay, TrClamp::none, 1000, 277, 208, 6, 0.01, 0.008}};
   for (const Case &k : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << int(k.mode) << " Rg " << k.rg << " period " << k.period << " high "
                                     << k.high);
@@ -1282,13 +1290,13 @@ TEST(TrSwitchSim, SolvingCheaperLeavesEveryStepTheSameToTheBit) {
     uint64_t solved, fast;
     double speed = 0, current = 0;  // a motor's start, near where it settles (0: from rest)
   } cases[] = {
-      {"tr_motor_10k", 360, 180, 4, 0xb19b65e54be0cca9ull, 0xc9210e444ffbf489ull, 104.5, 1.003},
-      {"tr_motor_10k", 7200, 3600, 20, 0xe6e2896055957a54ull, 0x023e4ad46fa5b642ull, 99, 1.0},
-      {"tr_motor_10k", 7200, 3600, 12, 0x9b8f41da78421148ull, 0x9b8f41da78421148ull},
-      {"tr_motor_10k", 360, 180, 2, 0x0d2ad5ecd3087dccull, 0x0d2ad5ecd3087dccull},
-      {"tr_motor_1k", 72000, 70000, 8, 0x516f720249893075ull, 0x516f720249893075ull},
-      {"tr_relay_diode", 14400, 7200, 6, 0x2980cca1f63616dcull, 0x1cb195f2275ac2adull},
-      {"tr_relay_bare", 1440, 700, 3, 0x828d8589b0a4bb32ull, 0x4c3c1bcc095d1312ull},
+      {"tr_motor_10k", 360, 180, 4, 0x72c13f6aa569d8a1ull, 0x48443b80a9afa852ull, 104.5, 1.003},
+      {"tr_motor_10k", 7200, 3600, 20, 0xecdc733065240e9cull, 0x040a57122a1febe8ull, 99, 1.0},
+      {"tr_motor_10k", 7200, 3600, 12, 0x02a0db8f9c647cf2ull, 0x02a0db8f9c647cf2ull},
+      {"tr_motor_10k", 360, 180, 2, 0xc806b44877ee31fdull, 0xc806b44877ee31fdull},
+      {"tr_motor_1k", 72000, 70000, 8, 0x1a75bbcc7deb500cull, 0x1a75bbcc7deb500cull},
+      {"tr_relay_diode", 14400, 7200, 6, 0xea2c8c07069cde0eull, 0xcab73d248214f9d8ull},
+      {"tr_relay_bare", 1440, 700, 3, 0xf6f16b3527e21b90ull, 0x7cc50bbbb1581297ull},
       {"tr_npn_sat", 36000, 18000, 3, 0x935bf8c67fd8f49cull, 0x5537c33c7965d29aull},
       {"tr_mos_std", 7200, 3000, 3, 0x8148332df4fd4391ull, 0x4853e4f4e2016beaull},
       {"tr_high_npn", 7200, 3600, 3, 0x184429a26c3a5deaull, 0xae3c20b53f7dbb56ull},
@@ -1456,6 +1464,8 @@ TEST(TrSwitchSim, DISABLED_PanelAgainstAFineReference) {
     std::mt19937 rng(getenv("SEED") ? unsigned(atoi(getenv("SEED"))) : 1u);
     const int n = getenv("N") ? atoi(getenv("N")) : 24;
     const double rgs[] = {10, 100, 1000, 10000};
+    const double dutyLo = getenv("DUTY_LO") ? atof(getenv("DUTY_LO")) : 0.03;
+    const double dutyHi = getenv("DUTY_HI") ? atof(getenv("DUTY_HI")) : 0.97;
     for (int i = 0; i < n; ++i) {
       Case k{};
       k.mode = rng() % 2 ? 3 : 2;
@@ -1463,7 +1473,7 @@ TEST(TrSwitchSim, DISABLED_PanelAgainstAFineReference) {
       k.rg = rgs[rng() % 4];
       const double rate = 1e4 * std::pow(200.0, std::uniform_real_distribution<double>(0, 1)(rng));
       k.period = std::round(7.2e7 / rate);
-      const double duty = std::uniform_real_distribution<double>(0.03, 0.97)(rng);
+      const double duty = std::uniform_real_distribution<double>(dutyLo, dutyHi)(rng);
       k.high = std::clamp(std::round(k.period * duty), 1.0, k.period - 1);
       k.until = k.mode == 3 ? 100 : 30;
       cases.push_back(k);
@@ -1527,9 +1537,10 @@ TEST(TrSwitchSim, DISABLED_PanelAgainstAFineReference) {
       if (getenv("RAW"))
         std::printf("%s P %.6g I %.6g Ipk %.6g Vpk %.6g Pcl %.6g rpm %.6g\n", ref ? "ref" : "pan", st.pAvg, st.iAvg, st.iPeak,
                     st.vPeak, st.pClamp, rpm);
+      const double dumpFrom = k.until * kMs - k.period * (getenv("DUMP_PERIODS") ? atof(getenv("DUMP_PERIODS")) : 1);
       if (getenv("DUMP"))
-        for (auto &x : samples(sim, 1, k.until * kMs - k.period, 1e300))
-          std::printf("%s %.3f D %.5f G %.5f I %.7g\n", ref ? "ref" : "pan", x.t - (k.until * kMs - k.period), x.v,
+        for (auto &x : samples(sim, 1, dumpFrom, 1e300))
+          std::printf("%s %.3f D %.5f G %.5f I %.7g\n", ref ? "ref" : "pan", x.t - dumpFrom, x.v,
                       sim.nodeVolts(200, x.t), sim.nodeVolts(202, x.t) / (k.mode == 2 ? 100 : 1));
     }
     if (panelOnly) {
