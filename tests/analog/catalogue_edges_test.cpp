@@ -561,7 +561,9 @@ void phaseAudit(const std::vector<Stand> &stands) {
 // of another phase: random settings of the amplifier's and the pair's examples (the knobs' ends
 // above, random rates, levels and shapes) asked whole at four phases, every panel line compared.
 // Its report's "framing k" is the k-th phase. PHASE_STAND (trAmp or twoTr; both without), PHASE_SEED
-// (1), PHASE_N (40), EDGE_SHOW; PHASE_MODES draws AM, FM and sweeps now and then.
+// (1), PHASE_N (40), EDGE_SHOW; PHASE_MODES draws AM, FM and sweeps now and then; PHASE_CASE=i
+// that case alone, PHASE_MS its end instead, PHASE_FRAMING=k every phase in edgeLines' framing k
+// (4, the run asked every millisecond, tells the circuit's own dependence on the phase from a framing's).
 TEST(TrStands, DISABLED_PanelLinesAreTheSameAtEveryPhase) { phaseAudit({Stand::trAmp, Stand::twoTr}); }
 
 // The op-amp bench's examples at four phases of channel 1 (its knobs' ends, random rates,
