@@ -918,6 +918,12 @@ SteppedWork TrAmp::carryStart(bool &done) {
   };
   double dOld = dev(eOld);
   bool linear = dOld <= kCarryLinear;
+  // A long period's orbit is found to a few µV (kSettleLongMiss), which the deviation's line
+  // takes as a standing miss that never shrinks: its few runs never bring it under kCarryMiss.
+  // The moves from period to period leave that offset out (e' − e = Jm·(e − e_before)): that
+  // line, once it holds over two periods, leads to the orbit the run itself tends to.
+  std::vector<double> Jm = J, move, moveNew(n), mv(n);
+  bool byMoves = false, movesHeld = false;
   while (m > 0 && budget >= per && !linear) {
     for (SteppedWork w = settleRun(run, gridA, k, k + per); w; w.resume()) co_yield 0;
     k += per;
@@ -930,8 +936,25 @@ SteppedWork TrAmp::carryStart(bool &done) {
       for (size_t q = 0; q < n; ++q) je += J[i * n + q] * eOld[q];
       miss = std::max(miss, std::fabs(eNew[i] - je));
     }
+    for (size_t i = 0; i < n; ++i) moveNew[i] = eNew[i] - eOld[i];
+    double moveMiss = INFINITY;
+    if (!move.empty()) {
+      moveMiss = 0;
+      for (size_t i = 0; i < n; ++i) {
+        double jd = 0;
+        for (size_t q = 0; q < n; ++q) jd += Jm[i * n + q] * move[q];
+        moveMiss = std::max(moveMiss, std::fabs(moveNew[i] - jd));
+      }
+    }
     linear = dNew <= kCarryLinear || (dNew <= dOld && miss * static_cast<double>(m) <= kCarryMiss);
-    if (!linear) broyden(J, eOld, eNew, zero);
+    const bool moveHolds = slow && dNew <= dOld && moveMiss * static_cast<double>(m) <= kCarryMiss;
+    if (!linear && moveHolds && movesHeld) linear = byMoves = true;
+    movesHeld = moveHolds;
+    if (!linear) {
+      broyden(J, eOld, eNew, zero);
+      if (!move.empty()) broyden(Jm, move, moveNew, zero);
+    }
+    move = moveNew;
     eOld.swap(eNew);
     dOld = dNew;
   }
@@ -944,8 +967,25 @@ SteppedWork TrAmp::carryStart(bool &done) {
     m = 0;
   }
   if (m > 0) {
-    // J^m (x − x*), the deviation left at T.
-    std::vector<double> P(n * n, 0.0), B = J, dev(n, 0.0);
+    // J^m (x − x*), the deviation left at T; by the moves, about the orbit they lead to:
+    // e* = e + (1 − Jm)⁻¹·Jm·move.
+    std::vector<double> P(n * n, 0.0), B = byMoves ? Jm : J, dev(n, 0.0), orb = xs;
+    if (byMoves) {
+      std::vector<double> A(n * n);
+      for (size_t i = 0; i < n; ++i) {
+        mv[i] = 0;
+        for (size_t q = 0; q < n; ++q) {
+          mv[i] += Jm[i * n + q] * move[q];
+          A[i * n + q] = (i == q ? 1.0 : 0.0) - Jm[i * n + q];
+        }
+      }
+      if (solveSmall(A, mv, 1e-14)) {
+        capsNow(y);
+        for (size_t i = 0; i < n; ++i) orb[i] = y[i] + mv[i];
+      } else {
+        B = J;
+      }
+    }
     for (size_t i = 0; i < n; ++i) P[i * n + i] = 1;
     for (auto q = static_cast<uint64_t>(m); q > 0; q >>= 1) {
       if (q & 1) P = mulSmall(P, B, n);
@@ -953,8 +993,8 @@ SteppedWork TrAmp::carryStart(bool &done) {
     }
     capsNow(y);
     for (size_t i = 0; i < n; ++i) {
-      dev[i] = xs[i];
-      for (size_t q = 0; q < n; ++q) dev[i] += P[i * n + q] * (y[q] - xs[q]);
+      dev[i] = orb[i];
+      for (size_t q = 0; q < n; ++q) dev[i] += P[i * n + q] * (y[q] - orb[q]);
     }
     N.v = vs;
     for (size_t i = 0; i < n; ++i) caps[i]->vPrev = caps[i]->vPrev2 = caps[i]->vHist = dev[i];

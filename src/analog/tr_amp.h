@@ -473,7 +473,8 @@ class TrAmp : public ScopeNodes, public PacedRecord {
   // settled orbit moved by what is left of the known state's deviation from it, carried on
   // by the period map's derivative once that deviation is under kCarryLinear, or once a
   // period's run misses that line, times the periods left, by under kCarryMiss volts (the line
-  // learning each run's move between). done: the net stands at t0.
+  // learning each run's move between; a long period's line, of its moves from period to period,
+  // over two periods). done: the net stands at t0.
   SteppedWork carryStart(bool &done);
   static constexpr int64_t kCarryMost = 1048576;
   static constexpr double kCarryLinear = 1e-3;

@@ -501,6 +501,8 @@ void phaseAudit(const std::vector<Stand> &stands) {
   auto pick = [&rng](size_t k) { return std::uniform_int_distribution<size_t>(0, k - 1)(rng); };
   auto uni = [&rng](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
   const char *standOnly = std::getenv("PHASE_STAND");
+  // PHASE_FRAMING: every phase in that framing of edgeLines instead of the tool's.
+  const int framing = std::getenv("PHASE_FRAMING") ? std::atoi(std::getenv("PHASE_FRAMING")) : 0;
   std::vector<std::pair<Stand, std::string>> examples;
   for (const Stand stand : stands)
     if (!standOnly || std::string(standName(stand)) == standOnly)
@@ -525,7 +527,8 @@ void phaseAudit(const std::vector<Stand> &stands) {
     if (wave == "square") sets.emplace_back("gen1.duty", base::shortest(std::array<double, 5>{0, 1, 50, 99, 100}[pick(5)]));
     if (wave == "ramp") sets.emplace_back("gen1.symmetry", base::shortest(std::array<double, 4>{0, 18, 50, 100}[pick(4)]));
     if (wave == "pulse") sets.emplace_back("gen1.width", base::shortest(std::round(uni(0.001, 0.999) / f * 1e9) / 1e9));
-    const int64_t endMs = 300 + static_cast<int64_t>(pick(2201));
+    int64_t endMs = 300 + static_cast<int64_t>(pick(2201));
+    if (const char *e = std::getenv("PHASE_MS")) endMs = std::atoll(e);
     // PHASE_MODES: now and then a modulation or a sweep of the wave too.
     if (std::getenv("PHASE_MODES") && pick(2) == 0) {
       const std::string mf = base::shortest(std::round(std::pow(10.0, uni(-1, 4)) * 10) / 10);
@@ -539,11 +542,12 @@ void phaseAudit(const std::vector<Stand> &stands) {
     what << id;
     for (const auto &[k, v] : sets) what << " " << k << "=" << v;
     what << " end " << endMs;
+    if (const char *one = std::getenv("PHASE_CASE"); one && std::atoi(one) != i) continue;
     std::vector<std::vector<std::string>> seen;
     for (const char *phase : {"0", "137.5", "275", "-61"}) {
       Sets at = sets;
       at.emplace_back("gen1.phase", phase);
-      seen.push_back(edgeLines(id, at, endMs, 0, stand));
+      seen.push_back(edgeLines(id, at, endMs, framing, stand));
     }
     tally(cases, differ, what.str(), seen);
   }
@@ -557,7 +561,9 @@ void phaseAudit(const std::vector<Stand> &stands) {
 // of another phase: random settings of the amplifier's and the pair's examples (the knobs' ends
 // above, random rates, levels and shapes) asked whole at four phases, every panel line compared.
 // Its report's "framing k" is the k-th phase. PHASE_STAND (trAmp or twoTr; both without), PHASE_SEED
-// (1), PHASE_N (40), EDGE_SHOW; PHASE_MODES draws AM, FM and sweeps now and then.
+// (1), PHASE_N (40), EDGE_SHOW; PHASE_MODES draws AM, FM and sweeps now and then; PHASE_CASE=i
+// that case alone, PHASE_MS its end instead, PHASE_FRAMING=k every phase in edgeLines' framing k
+// (4, the run asked every millisecond, tells the circuit's own dependence on the phase from a framing's).
 TEST(TrStands, DISABLED_PanelLinesAreTheSameAtEveryPhase) { phaseAudit({Stand::trAmp, Stand::twoTr}); }
 
 // The op-amp bench's examples at four phases of channel 1 (its knobs' ends, random rates,

@@ -1095,6 +1095,21 @@ TEST(TrAmpPanel, LateOneCallTakesTheLineOnceItHolds) {
       // Biased near cut-off: 0.58 V off its orbit, the map no line at first.
       {"tr_ce_q", [](GenChannel &) {}, 2400, 0.5},
       {"tr_ce_clip", [](GenChannel &) {}, 2400, 0.25},
+      // A modulation's long period (20,000 steps): the orbit, found to microvolts, left a
+      // standing miss of 5 nV a period that the line's test never passed, and the carry
+      // stepped its whole budget (0.56 and 1.09 of the gap); its moves hold the line.
+      {"tr_ce", [](GenChannel &c) {
+         c.freq = 10e3;
+         c.mode = GenMode::mod;
+         c.modType = ModType::fm;
+         c.fmDev = 5e3;
+       }, 1000, 0.35},
+      {"tr_ce_clip", [](GenChannel &c) {
+         c.freq = 10e3;
+         c.wave = GenWave::square;
+         c.mode = GenMode::mod;
+         c.modType = ModType::pwm;
+       }, 1000, 0.65},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(std::string(k.id) + " " + std::to_string(k.endMs));
