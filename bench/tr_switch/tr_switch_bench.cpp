@@ -306,6 +306,29 @@ void sensitivities(benchmark::State &state, TrMode mode) {
   }
 }
 
+// One solved step as the motor's spin-up takes tens of thousands a frame: a second-order step
+// of 20 ns a microsecond into the fall, from the prediction through the last two points (the
+// same step every time: its unknowns are put back after it).
+void solvedStep(benchmark::State &state, TrMode mode) {
+  TrBench b;
+  b.select(mode);
+  TrCircuit c(b);
+  c.settle(true);
+  for (int i = 0; i < 50; ++i) c.step(20e-9, 0);
+  const std::vector<double> before = c.c.x;
+  c.step(20e-9, 0);
+  const std::vector<double> now = c.c.x;
+  std::vector<double> guess(now.size());
+  for (size_t k = 0; k < now.size(); ++k) guess[k] = 2 * now[k] - before[k];
+  for (auto _ : state) {
+    c.c.x = now;
+    benchmark::DoNotOptimize(c.step(20e-9, 0, guess.data(), before.data(), 20e-9));
+    benchmark::DoNotOptimize(c.c.x.data());
+  }
+}
+
+BENCHMARK_CAPTURE(solvedStep, motor, TrMode::motor)->Unit(benchmark::kNanosecond);
+BENCHMARK_CAPTURE(solvedStep, relay, TrMode::relay)->Unit(benchmark::kNanosecond);
 BENCHMARK_CAPTURE(sensitivities, motor, TrMode::motor)->Unit(benchmark::kNanosecond);
 BENCHMARK_CAPTURE(sensitivities, relay, TrMode::relay)->Unit(benchmark::kNanosecond);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace sandbox::tr_switch {
 
@@ -89,14 +90,30 @@ void Cap::load(Ctx &cx) const {
   cx.der(a, b, b, -g);
 }
 
-double Diode::current(double v) const { return vSoft / rOn * softRamp((v - vKnee) / vSoft) + kGmin * v; }
+// off_ lies a billionth further down than the ramp's cut-off, more than the division's rounding.
+Diode::Diode(int a, int k, double vKnee, double vSoft, double rOn)
+    : a(a), k(k), vKnee(vKnee), vSoft(vSoft), rOn(rOn), ramped_(vSoft / rOn), off_(kNone * vSoft * (1 + 1e-9)) {}
+
+double Diode::current(double v) const {
+  const double below = v - vKnee;
+  if (below < off_) return 0.0 + kGmin * v;
+  return ramped_ * softRamp(below / vSoft) + kGmin * v;
+}
 
 void Diode::eval(const double *x, double &i, double &g) const {
   const double v = x[a] - x[k];
+  const double below = v - vKnee;
+  // Far below the knee (the avalanche junction always, the others while reverse biased):
+  // what the zero ramp would give, to the bit.
+  if (below < off_) {
+    g = kGmin;
+    i = 0.0 + kGmin * v;
+    return;
+  }
   double ramp, slope;
-  softBoth((v - vKnee) / vSoft, ramp, slope);
+  softBoth(below / vSoft, ramp, slope);
   g = slope / rOn + kGmin;
-  i = vSoft / rOn * ramp + kGmin * v;
+  i = ramped_ * ramp + kGmin * v;
 }
 
 void Diode::figures(const double *x, double *out) const { eval(x, out[0], out[1]); }
@@ -109,9 +126,11 @@ double Diode::stamp(Ctx &c) const {
 }
 
 void Diode::stampWith(Ctx &c, double i, double g) const {
-  c.cur(a, k, i);
-  c.der(a, k, a, g);
-  c.der(a, k, k, -g);
+  if (boundN_ != c.n) bind(c.n);
+  double *f = c.f.data(), *j = c.j.data();
+  at_.cur(f, i);
+  byA_.der(j, g);
+  byK_.der(j, -g);
 }
 
 void Diode::load(Ctx &c) const {
@@ -206,10 +225,12 @@ void Mos::figures(const double *x, double *out) const {
 }
 
 double Mos::stampWith(Ctx &c, const MosCur &r) const {
-  c.cur(d, s, r.id);
-  c.der(d, s, g, r.dg);
-  c.der(d, s, d, r.dd);
-  c.der(d, s, s, r.ds);
+  if (boundN_ != c.n) bind(c.n);
+  double *f = c.f.data(), *j = c.j.data();
+  at_.cur(f, r.id);
+  byG_.der(j, r.dg);
+  byD_.der(j, r.dd);
+  byS_.der(j, r.ds);
   return r.id;
 }
 
@@ -232,19 +253,21 @@ bool Mos::loadOnceWith(Ctx &c, const double *fig, int &from, int &to, double &i)
 }
 
 void Ind::load(Ctx &c) const {
+  if (boundN_ != c.n) bind(c.n);
+  double *f = c.f.data(), *j = c.j.data();
   const double cur = c.x[size_t(i)];
-  c.cur(a, b, cur);
-  c.der(a, b, i, 1);
+  at_.cur(f, cur);
+  byI_.der(j, 1);
   // L/dt once per step size, not at every Newton pass.
   if (!c.order2 && c.dt != dtSeen_) {
     dtSeen_ = c.dt;
     lOverDt_ = l / c.dt;
   }
   const double emf = c.order2 ? l * (c.a0 * cur + c.hist[size_t(i)]) : lOverDt_ * (cur - c.x0[size_t(i)]);
-  c.eq(i, emf + r * cur - (c.x[size_t(a)] - c.x[size_t(b)]));
-  c.eqDer(i, i, (c.order2 ? l * c.a0 : lOverDt_) + r);
-  c.eqDer(i, a, -1);
-  c.eqDer(i, b, 1);
+  if (ri_ >= 0) f[ri_] += emf + r * cur - (c.x[size_t(a)] - c.x[size_t(b)]);
+  if (ii_ >= 0) j[ii_] += (c.order2 ? l * c.a0 : lOverDt_) + r;
+  if (ia_ >= 0) j[ia_] += -1;
+  if (ib_ >= 0) j[ib_] += 1;
 }
 
 double TrCircuit::coilRate() const {
@@ -262,9 +285,11 @@ void Motor::load(Ctx &c) const { stampWith(c, friction(c.x[size_t(w)])); }
 void Motor::loadWith(Ctx &c, const double *fig) const { stampWith(c, fig[0]); }
 
 void Motor::stampWith(Ctx &c, double h) const {
+  if (boundN_ != c.n) bind(c.n);
+  double *f = c.f.data(), *j = c.j.data();
   const double cur = c.x[size_t(i)], sp = c.x[size_t(w)];
-  c.cur(a, b, cur);
-  c.der(a, b, i, 1);
+  at_.cur(f, cur);
+  byI_.der(j, 1);
   // L/dt and J/dt once per step size, not at every Newton pass.
   if (!c.order2 && c.dt != dtSeen_) {
     dtSeen_ = c.dt;
@@ -272,15 +297,15 @@ void Motor::stampWith(Ctx &c, double h) const {
     jOverDt_ = kJ / c.dt;
   }
   const double emf = c.order2 ? kL * (c.a0 * cur + c.hist[size_t(i)]) : lOverDt_ * (cur - c.x0[size_t(i)]);
-  c.eq(i, emf + kR * cur + 0.02 * sp - (c.x[size_t(a)] - c.x[size_t(b)]));
-  c.eqDer(i, i, (c.order2 ? kL * c.a0 : lOverDt_) + kR);
-  c.eqDer(i, w, 0.02);
-  c.eqDer(i, a, -1);
-  c.eqDer(i, b, 1);
+  if (ri_ >= 0) f[ri_] += emf + kR * cur + 0.02 * sp - (c.x[size_t(a)] - c.x[size_t(b)]);
+  if (ii_ >= 0) j[ii_] += (c.order2 ? kL * c.a0 : lOverDt_) + kR;
+  if (iw_ >= 0) j[iw_] += 0.02;
+  if (ia_ >= 0) j[ia_] += -1;
+  if (ib_ >= 0) j[ib_] += 1;
   const double spin = c.order2 ? kJ * (c.a0 * sp + c.hist[size_t(w)]) : jOverDt_ * (sp - c.x0[size_t(w)]);
-  c.eq(w, spin - 0.02 * cur + 1e-6 * sp + 0.02 * h);
-  c.eqDer(w, w, (c.order2 ? kJ * c.a0 : jOverDt_) + 1e-6 + 0.02 * (1 - h * h) / 5);
-  c.eqDer(w, i, -0.02);
+  if (rw_ >= 0) f[rw_] += spin - 0.02 * cur + 1e-6 * sp + 0.02 * h;
+  if (ww_ >= 0) j[ww_] += (c.order2 ? kJ * c.a0 : jOverDt_) + 1e-6 + 0.02 * (1 - h * h) / 5;
+  if (wi_ >= 0) j[wi_] += -0.02;
 }
 
 namespace {
@@ -556,42 +581,56 @@ bool TrCircuit::step(double dt, double pinVolts, const double *guess, const doub
     const double b1 = -(1 + w) / dt, b2 = w * w / ((1 + w) * dt);
     for (int k = 3; k < cnt; ++k) c.hist[size_t(k)] = b1 * c.x[size_t(k)] + b2 * before[k];
   }
-  c.x0 = c.x;
+  std::copy(c.x.begin(), c.x.end(), c.x0.begin());
   c.x[2] = c.x0[2] = pinVolts;
-  // The fixed unknowns do not move within a step, so their capacitor currents are zero:
-  // f = jLin·x(free) + fLin, with the history of the capacitors in fLin.
-  for (int r = 0; r < n; ++r) {
-    const double *g = g_.data() + r * cnt, *k = cap_.data() + r * cnt;
-    double *jr = jLin_.data() + r * n;
-    double f = 0;
-    for (int col = 0; col < 3; ++col) f += g[col] * c.x[size_t(col)];
-    if (c.order2) {
-      for (int col = 3; col < cnt; ++col) {
-        jr[col - 3] = g[col] + k[col] * c.a0;
-        f += k[col] * c.hist[size_t(col)];
-      }
-    } else {
-      for (int col = 3; col < cnt; ++col) {
-        // Most of the matrix holds no capacitance: a zero over dt is that zero, without the division.
-        const double kc = k[col] == 0 ? k[col] : k[col] / dt;
-        jr[col - 3] = g[col] + kc;
-        f -= kc * c.x0[size_t(col)];
-      }
-    }
-    fLin_[size_t(r)] = f;
-  }
   if (guess)
     for (int k = 3; k < cnt; ++k) c.x[size_t(k)] = guess[k];
   bool ok;
   switch (n) {
-    case 2: ok = newton<2>(); break;
-    case 3: ok = newton<3>(); break;
-    case 4: ok = newton<4>(); break;
-    case 5: ok = newton<5>(); break;
-    default: ok = newton<0>(); break;
+    case 2: ok = solveStep<2>(); break;
+    case 3: ok = solveStep<3>(); break;
+    case 4: ok = solveStep<4>(); break;
+    case 5: ok = solveStep<5>(); break;
+    default: ok = solveStep<0>(); break;
   }
-  if (!ok) c.x = c.x0;
+  if (!ok) std::copy(c.x0.begin(), c.x0.end(), c.x.begin());
   return ok;
+}
+
+template <int N>
+bool TrCircuit::solveStep() {
+  int n = c.n;
+  if constexpr (N > 0) n = N;
+  const int cnt = n + 3;
+  const double dt = c.dt, a0 = c.a0;
+  const double *x = c.x.data(), *x0 = c.x0.data(), *hist = c.hist.data();
+  // The fixed unknowns do not move within a step, so their capacitor currents are zero:
+  // f = jLin·x(free) + fLin, with the history of the capacitors in fLin. (The pin's unknown
+  // is already the step's; the free ones' guess is not read here.)
+#pragma GCC unroll 8
+  for (int r = 0; r < n; ++r) {
+    const double *g = g_.data() + r * cnt, *k = cap_.data() + r * cnt;
+    double *jr = jLin_.data() + r * n;
+    double f = 0;
+    for (int col = 0; col < 3; ++col) f += g[col] * x[col];
+    if (c.order2) {
+#pragma GCC unroll 8
+      for (int col = 3; col < cnt; ++col) {
+        jr[col - 3] = g[col] + k[col] * a0;
+        f += k[col] * hist[col];
+      }
+    } else {
+#pragma GCC unroll 8
+      for (int col = 3; col < cnt; ++col) {
+        // Most of the matrix holds no capacitance: a zero over dt is that zero, without the division.
+        const double kc = k[col] == 0 ? k[col] : k[col] / dt;
+        jr[col - 3] = g[col] + kc;
+        f -= kc * x0[col];
+      }
+    }
+    fLin_[size_t(r)] = f;
+  }
+  return newton<N>();
 }
 
 bool TrCircuit::stepSens(double dt, double pinVolts, const double *x0, const double *x, double *out) {
@@ -710,8 +749,8 @@ bool TrCircuit::newton() {
   const char *node = freeIsNode_.data();
   double rLast = 0;
   for (int pass = 0; pass < 60; ++pass) {
-#pragma GCC unroll 25
-    for (int k = 0; k < n * n; ++k) j[k] = jl[k];
+    if constexpr (N > 0) std::memcpy(j, jl, sizeof(double) * N * N);
+    else std::copy(jl, jl + n * n, j);
 #pragma GCC unroll 8
     for (int r = 0; r < n; ++r) {
       double fr = fl[r];

@@ -46,27 +46,66 @@ struct Ctx {
   std::vector<double> hist;
 
   void make(int unknowns);
+  // The free row or column of unknown k (map's, worked out: the fixed ones come first).
+  static int free(int k) { return k >= 3 ? k - 3 : -1; }
   // Current i from unknown a through the element to unknown b.
   void cur(int a, int b, double i) {
-    if (int r = map[size_t(a)]; r >= 0) f[size_t(r)] += i;
-    if (int r = map[size_t(b)]; r >= 0) f[size_t(r)] -= i;
+    if (int r = free(a); r >= 0) f[size_t(r)] += i;
+    if (int r = free(b); r >= 0) f[size_t(r)] -= i;
   }
   // Its derivative by unknown k.
   void der(int a, int b, int k, double g) {
-    const int c = map[size_t(k)];
+    const int c = free(k);
     if (c < 0 || g == 0) return;
-    if (int r = map[size_t(a)]; r >= 0) j[size_t(r * n + c)] += g;
-    if (int r = map[size_t(b)]; r >= 0) j[size_t(r * n + c)] -= g;
+    if (int r = free(a); r >= 0) j[size_t(r * n + c)] += g;
+    if (int r = free(b); r >= 0) j[size_t(r * n + c)] -= g;
   }
   // The residual of unknown k's own branch row and its derivatives.
   void eq(int k, double v) {
-    if (int r = map[size_t(k)]; r >= 0) f[size_t(r)] += v;
+    if (int r = free(k); r >= 0) f[size_t(r)] += v;
   }
   void eqDer(int k, int m, double g) {
-    const int r = map[size_t(k)], c = map[size_t(m)];
+    const int r = free(k), c = free(m);
     if (r >= 0 && c >= 0) j[size_t(r * n + c)] += g;
   }
 };
+
+// A current from unknown a to unknown b as Ctx::cur and Ctx::der stamp it, with the rows and
+// the Jacobian's entries found once the free system's size n is known (−1: a fixed unknown's).
+struct Stamp {
+  int ra = -1, rb = -1;
+  void bind(int a, int b) {
+    ra = Ctx::free(a);
+    rb = Ctx::free(b);
+  }
+  void cur(double *f, double i) const {
+    if (ra >= 0) f[ra] += i;
+    if (rb >= 0) f[rb] -= i;
+  }
+  // Its derivative by one unknown: that unknown's column in rows a and b.
+  struct By {
+    bool free = false;
+    int at = -1, bt = -1;
+    void der(double *j, double g) const {
+      if (!free || g == 0) return;
+      if (at >= 0) j[at] += g;
+      if (bt >= 0) j[bt] -= g;
+    }
+  };
+  By by(int k, int n) const {
+    By d;
+    const int c = Ctx::free(k);
+    d.free = c >= 0;
+    if (d.free && ra >= 0) d.at = ra * n + c;
+    if (d.free && rb >= 0) d.bt = rb * n + c;
+    return d;
+  }
+};
+// Entry (row k, column m) of the Jacobian as Ctx::eqDer adds to it (−1: none).
+inline int entry(int k, int m, int n) {
+  const int r = Ctx::free(k), c = Ctx::free(m);
+  return r >= 0 && c >= 0 ? r * n + c : -1;
+}
 
 class El {
  public:
@@ -113,7 +152,7 @@ class Cap final : public El {
 // A smooth piecewise-linear diode: about (v − vKnee)/rOn above the knee.
 class Diode final : public El {
  public:
-  Diode(int a, int k, double vKnee, double vSoft, double rOn) : a(a), k(k), vKnee(vKnee), vSoft(vSoft), rOn(rOn) {}
+  Diode(int a, int k, double vKnee, double vSoft, double rOn);
   void load(Ctx &c) const override;
   bool loadOnce(Ctx &c, int &from, int &to, double &i) const override;
   // The current and its conductance.
@@ -124,9 +163,22 @@ class Diode final : public El {
   bool readsStart(int) const override { return false; }
   double current(double v) const;
   int a, k;
-  double vKnee, vSoft, rOn;
+  const double vKnee, vSoft, rOn;
 
  private:
+  // vSoft/rOn; and below the knee by more than off_, the ramp and its slope are surely zero:
+  // the current and conductance are Gmin's alone, without the division.
+  const double ramped_, off_;
+  // Where the loads land in a free system of boundN_ unknowns (found at the first load).
+  void bind(int n) const {
+    boundN_ = n;
+    at_.bind(a, k);
+    byA_ = at_.by(a, n);
+    byK_ = at_.by(k, n);
+  }
+  mutable int boundN_ = -1;
+  mutable Stamp at_;
+  mutable Stamp::By byA_, byK_;
   // Loads, giving the current from a to k; with its current i and conductance g given.
   double stamp(Ctx &c) const;
   [[gnu::always_inline]] inline void stampWith(Ctx &c, double i, double g) const;
@@ -187,6 +239,17 @@ class Mos final : public El {
   [[gnu::always_inline]] inline MosCur at(const double *x) const;
   // Loads r, giving the channel current from d to s.
   double stampWith(Ctx &c, const MosCur &r) const;
+  // Where the loads land in a free system of boundN_ unknowns (found at the first load).
+  void bind(int n) const {
+    boundN_ = n;
+    at_.bind(d, s);
+    byG_ = at_.by(g, n);
+    byD_ = at_.by(d, n);
+    byS_ = at_.by(s, n);
+  }
+  mutable int boundN_ = -1;
+  mutable Stamp at_;
+  mutable Stamp::By byG_, byD_, byS_;
 };
 
 // The relay coil: 0.3 H and 400 Ω from the supply into the drain.
@@ -199,6 +262,20 @@ class Ind final : public El {
   double l = 0.3, r = 400;
 
  private:
+  // Where the loads land in a free system of boundN_ unknowns (found at the first load).
+  void bind(int n) const {
+    boundN_ = n;
+    at_.bind(a, b);
+    byI_ = at_.by(i, n);
+    ri_ = Ctx::free(i);
+    ii_ = entry(i, i, n);
+    ia_ = entry(i, a, n);
+    ib_ = entry(i, b, n);
+  }
+  mutable int boundN_ = -1;
+  mutable Stamp at_;
+  mutable Stamp::By byI_;
+  mutable int ri_ = -1, ii_ = -1, ia_ = -1, ib_ = -1;
   // l/dt at the step size dtSeen_ (NaN: none yet).
   mutable double dtSeen_ = NAN, lOverDt_ = 0;
 };
@@ -224,6 +301,24 @@ class Motor final : public El {
   [[gnu::always_inline]] inline void stampWith(Ctx &c, double h) const;
   // kL/dt and the inertia over dt at the step size dtSeen_ (NaN: none yet).
   mutable double dtSeen_ = NAN, lOverDt_ = 0, jOverDt_ = 0;
+  // Where the loads land in a free system of boundN_ unknowns (found at the first load).
+  void bind(int n) const {
+    boundN_ = n;
+    at_.bind(a, b);
+    byI_ = at_.by(i, n);
+    ri_ = Ctx::free(i);
+    rw_ = Ctx::free(w);
+    ii_ = entry(i, i, n);
+    iw_ = entry(i, w, n);
+    ia_ = entry(i, a, n);
+    ib_ = entry(i, b, n);
+    ww_ = entry(w, w, n);
+    wi_ = entry(w, i, n);
+  }
+  mutable int boundN_ = -1;
+  mutable Stamp at_;
+  mutable Stamp::By byI_;
+  mutable int ri_ = -1, rw_ = -1, ii_ = -1, iw_ = -1, ia_ = -1, ib_ = -1, ww_ = -1, wi_ = -1;
 };
 
 struct TrOp {
@@ -322,7 +417,9 @@ class TrCircuit {
     double i = 0;
   };
   std::vector<Once> once_;
-  // The Newton passes of a step for n unknowns (0: any n); false without convergence.
+  // A step's linear part for n unknowns (0: any n), then its Newton passes; false without convergence.
+  template <int N>
+  bool solveStep();
   template <int N>
   bool newton();
 };

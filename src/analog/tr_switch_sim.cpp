@@ -1773,7 +1773,6 @@ bool TrSwitchSim::run(double x, bool open) {
       const double longAbs =
           cir.clampDiode && c.x[size_t(cir.clampDiode->a)] - c.x[size_t(cir.clampDiode->k)] > clampOn_ ? kLongAbsClamped
                                                                                                        : kLongAbs;
-      const std::vector<double> &q = *prev;
       const double scaled = std::max(kScaleShare * iScale_, kScaleFloor);
       double vov = 0;
       bool gateOn = false;
@@ -1784,7 +1783,8 @@ bool TrSwitchSim::run(double x, bool open) {
       }
       for (int k = 3; k < c.count; ++k) {
         const double xs = saved[size_t(k)];
-        const double y = xs + (xs - q[size_t(k)]) * h / prevDt;
+        // The prediction is Newton's start, worked out above from the same points.
+        const double y = guess_[size_t(k)];
         const double xk = c.x[size_t(k)];
         // A long step's error adds up over a slow decay (a coil's current over a
         // millisecond), so currents are held tighter there than just after an edge.
