@@ -1060,7 +1060,16 @@ double AnalogBench::stepFor(double T) const {
 }
 
 bool AnalogBench::aboveBandwidth() const {
-  return usesGen() && beyondStep(gen.channels[0], stepFor(periodT()));
+  return usesGen() && (beyondStep(gen.channels[0], stepFor(periodT())) || amBeyondStep());
+}
+
+bool AnalogBench::amBeyondStep() const {
+  const GenChannel &c = gen.channels[0];
+  if (!usesGen() || !c.on || c.wave == GenWave::noise || c.mode != GenMode::mod || c.modType != ModType::am ||
+      c.amDepth == 0 || !(std::fabs(c.modFreq) > 0) || !std::isfinite(c.modFreq))
+    return false;
+  // The step follows the carrier; the envelope's sidebands reach its rate plus the modulation's.
+  return 7.2e7 / (std::max(c.freq, 0.001) + std::fabs(c.modFreq)) < kBandSteps * stepFor(periodT());
 }
 
 const std::vector<AnProbe> &AnalogBench::nodes() const {
@@ -2310,6 +2319,9 @@ void AnalogBench::subSetup() {
   const bool smooth = c.wave == GenWave::sine || (c.wave == GenWave::ramp && sym > 0 && sym < 1);
   gridCurve_ = curveP_ >= 0 && c.on && (mode != AnMode::differentiator || (smooth && plainWave(c)));
   if (!(linearStage || group() == AnGroup::filter) || !c.on || c.wave == GenWave::noise) return;
+  // An envelope faster than the steps resolve: the record cannot show it, and the panel says
+  // so. Cut at every move of it, each step took thousands of pieces (seconds a frame).
+  if (amBeyondStep()) return;
   genericJumps_ = !plainWave(c);
   // A smooth wave jumps only where the run starts from the DC point of its mean.
   // A triangle's corners are jumps of the differentiator's output, which its loop answers with an

@@ -203,6 +203,9 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // CH1's period, pulse or a square's shorter level too short for the bench's step, by the
   // amplifier's rule: what the record measures of it hangs on where the samples fall.
   bool aboveBandwidth() const;
+  // The same for an AM envelope whose sidebands are too fast for the step, which follows the
+  // carrier alone.
+  bool amBeyondStep() const;
   Key cfg() const;
   Key genSig() const;
 

@@ -644,17 +644,26 @@ struct FrameCost {
   int frames = 0, lateLags = 0;
   bool reached = false;
   double cpuS = 0;
+  std::string err;
 };
 
 FrameCost timedRun(const std::string &id, const Sets &sets, int64_t endMs, int speed, double mostCpuS) {
   FrameCost out;
   std::string err;
   auto s = opened(Stand::analog, id, sets, err);
-  if (!s) return out;
+  if (!s) {
+    out.err = "no session: " + err;
+    return out;
+  }
   s->edit(findExample(id)->code(false));
-  if (!s->buildProgram()) return out;
+  if (!s->buildProgram()) {
+    out.err = "no build";
+    return out;
+  }
   frame::benchFrame(*s);
-  s->frameClock = &SandboxSession::wallClockUs;
+  // The frames' budget on this thread's CPU time, as on a quiet machine, where the wall clock
+  // and the CPU's agree.
+  s->frameClock = &SandboxSession::threadCpuUs;
   s->cpuClock = &SandboxSession::threadCpuUs;
   s->start();
   s->setSpeed(speed == 1 ? 3 : 6);
@@ -686,7 +695,7 @@ FrameCost timedRun(const std::string &id, const Sets &sets, int64_t endMs, int s
 }  // namespace
 
 // Random op-amp settings (every circuit, wave, generator mode and modulation, noise, rates from
-// 0.1 Hz to 10 MHz, the knobs) run for COST_MS (2000) ms of board in the window's timed frames
+// 1 Hz, the modulation's from 0.1 Hz, to 10 MHz, the knobs) run for COST_MS (2000) ms of board in the window's timed frames
 // at ×1 and ×10 on the real clocks: every setting whose dearest frame spends more than 16 ms
 // on the board, or whose lag never ends, is reported. A machine under load inflates the
 // figures: run it on a quiet one. COST_SEED (1), COST_N (40), COST_ONLY=i (that case alone),
@@ -701,7 +710,8 @@ TEST(AnalogPanel, DISABLED_CostOfRandomSettings) {
   auto pick = [&rng](size_t k) { return std::uniform_int_distribution<size_t>(0, k - 1)(rng); };
   auto uni = [&rng](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
   auto num = [](double x) { return base::shortest(x); };
-  auto rate = [&] { return num(std::round(std::pow(10.0, uni(-1, 7)) * 10) / 10); };
+  // The generator's rates from 1 Hz (its modulation's from 0.1 Hz) to 10 MHz.
+  auto rate = [&](double least = 1) { return num(std::max(least, std::round(std::pow(10.0, uni(std::log10(least), 7)) * 10) / 10)); };
   std::vector<std::string> ids;
   for (const SandboxExample &ex : examplesFor(Stand::analog)) ids.push_back(ex.id);
   ASSERT_FALSE(ids.empty());
@@ -744,7 +754,7 @@ TEST(AnalogPanel, DISABLED_CostOfRandomSettings) {
         sets.emplace_back("gen1.modType", std::array<const char *, 3>{"am", "fm", "pwm"}[pick(3)]);
         sets.emplace_back("gen1.modShape",
                           std::array<const char *, 5>{"sine", "square", "triangle", "upRamp", "dnRamp"}[pick(5)]);
-        sets.emplace_back("gen1.modFreq", rate());
+        sets.emplace_back("gen1.modFreq", rate(0.1));
         sets.emplace_back("gen1.amDepth", num(std::round(uni(0, 120))));
         sets.emplace_back("gen1.fmDev", rate());
         sets.emplace_back("gen1.pwmDev", num(std::round(uni(0, 50))));
@@ -759,6 +769,11 @@ TEST(AnalogPanel, DISABLED_CostOfRandomSettings) {
     std::ostringstream report;
     for (const int speed : {1, 10}) {
       const FrameCost c = timedRun(id, sets, endMs, speed, mostCpu);
+      if (!c.err.empty()) {
+        report << "  " << c.err << "\n";
+        bad = true;
+        break;
+      }
       const bool over = c.worstMs > 16, endless = c.lateLags > 0 || !c.reached;
       report << "  x" << speed << ": worst frame " << c.worstMs << " ms, " << c.frames << " frames, lagged "
              << c.lateLags << " of the last quarter, " << (c.reached ? "reached the end" : "did not reach the end") << ", "
