@@ -988,7 +988,7 @@ double AnalogBench::instantCut(double at) const { return instantDrops_ ? at + dr
 
 double AnalogBench::readSlack(double t) const {
   const GenChannel &c = gen.channels[0];
-  if (!usesGen() || !c.on || c.mode != GenMode::cont || (c.wave != GenWave::square && c.wave != GenWave::pulse))
+  if (!usesGen() || !c.on || !plainWave(c) || (c.wave != GenWave::square && c.wave != GenWave::pulse))
     return PeriodCopy::kSame;
   // A sample on an edge's start reads the flat level or the ramp's first bit, as CH1's phase
   // (some ulps of the cycles counted) rounds: the same point of the wave either way.

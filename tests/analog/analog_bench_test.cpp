@@ -432,15 +432,27 @@ TEST(AnalogBench, IntegratorStartsAtQuarterPhase) {
 // settled and copied, where it restarted from the DC point every frame (a leaky integrator's
 // 10 ms fade then stood in every record).
 TEST(AnalogBench, APwmThatChangesNothingRunsAsThePlainWave) {
-  for (const GenWave wave : {GenWave::square, GenWave::sine}) {
+  // A square at the step's floor (6.5 MHz, some 15 steps a period) copies its periods only
+  // where a sample on an edge may read either side of it: under the PWM that slack was not
+  // allowed, so every frame's jump restarted it (10–15 ms a frame where the plain wave takes 2).
+  struct Case {
+    GenWave wave;
+    double freq, amp;
+    AnMode mode;
+  } cases[] = {{GenWave::square, 1000, 0.1, AnMode::integrator},
+               {GenWave::sine, 1000, 0.1, AnMode::integrator},
+               {GenWave::square, 6518525.2, 5.78, AnMode::nonInv}};
+  for (const Case &k : cases) {
+    const GenWave wave = k.wave;
     SCOPED_TRACE(static_cast<int>(wave));
+    SCOPED_TRACE(k.freq);
     SignalGen plain, pwm;
     for (SignalGen *g : {&plain, &pwm}) {
       GenChannel &c = g->channels[0];
       c.on = true;
       c.wave = wave;
-      c.freq = 1000;
-      c.amp = 0.1;
+      c.freq = k.freq;
+      c.amp = k.amp;
     }
     GenChannel &m = pwm.channels[0];
     m.mode = GenMode::mod;
@@ -449,11 +461,13 @@ TEST(AnalogBench, APwmThatChangesNothingRunsAsThePlainWave) {
     m.modFreq = 10;
     AnalogBench a(plain), b(pwm);
     for (AnalogBench *x : {&a, &b}) {
-      x->mode = AnMode::integrator;
-      for (int64_t t = 72000 * 16; t <= 72000 * 48; t += 72000 * 16) x->advance(t);
+      x->mode = k.mode;
+      for (int64_t t = 72000 * 16; t <= 72000 * 80; t += 72000 * 16) x->advance(t);
     }
     ASSERT_EQ(a.count, b.count);
     ASSERT_EQ(a.t0, b.t0);
+    EXPECT_EQ(a.restarts, b.restarts);
+    EXPECT_EQ(a.passes, b.passes);
     for (double t = a.recStart(); t <= a.recEnd(); t += a.dt) ASSERT_EQ(a.voltsAt(203, t), b.voltsAt(203, t)) << t;
   }
 }

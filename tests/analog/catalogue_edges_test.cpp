@@ -680,6 +680,9 @@ FrameCost timedRun(const std::string &id, const Sets &sets, int64_t endMs, int s
     const int64_t b = SandboxSession::threadCpuUs();
     out.worstMs = std::max(out.worstMs, static_cast<double>(b - a) / 1e3);
     lags.push_back(s->lagging ? 1 : 0);
+    if (std::getenv("COST_LOG"))
+      std::cout << "    frame " << out.frames << " board " << static_cast<double>(b - a) / 1e3 << " ms at "
+                << static_cast<double>(s->board->time) / 72000 << " ms" << (s->lagging ? " lag" : "") << "\n";
     ++out.frames;
     if (static_cast<double>(b - from) / 1e6 > mostCpuS) break;
   }
@@ -699,7 +702,7 @@ FrameCost timedRun(const std::string &id, const Sets &sets, int64_t endMs, int s
 // at ×1 and ×10 on the real clocks: every setting whose dearest frame spends more than 16 ms
 // on the board, or whose lag never ends, is reported. A machine under load inflates the
 // figures: run it on a quiet one. COST_SEED (1), COST_N (40), COST_ONLY=i (that case alone),
-// COST_CPU (the most CPU seconds one run may take, 20).
+// COST_CPU (the most CPU seconds one run may take, 20), COST_LOG (every frame).
 TEST(AnalogPanel, DISABLED_CostOfRandomSettings) {
   const int n = std::getenv("COST_N") ? std::atoi(std::getenv("COST_N")) : 40;
   const unsigned seed = std::getenv("COST_SEED") ? static_cast<unsigned>(std::atoi(std::getenv("COST_SEED"))) : 1u;
