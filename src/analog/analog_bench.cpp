@@ -2409,6 +2409,10 @@ void AnalogBench::jumpsIn(double a, double b, std::vector<Jump> &out) {
     // wave makes over a step (π/400 of its swing), found by halving to its edge.
     const double va = std::isnan(lastSrc_) ? c.openVolts(a) : lastSrc_, vb = c.openVolts(b);
     lastSrc_ = vb;
+    // The step's last piece reads the source at b again: the same value (no saw's drop is moved
+    // off its tick here), worked out once.
+    srcT_ = b;
+    srcV_ = vb;
     const double swing = std::fabs(c.amp) * (c.highZ ? 1.0 : 2.0);
     if (!(std::fabs(vb - va) > 0.1 * swing)) return;
     const double mid = (va + vb) / 2, dir = vb - va;
