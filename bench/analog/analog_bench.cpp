@@ -46,13 +46,14 @@ struct AnRig {
   }
 };
 
-// ×1 frames from 100 ms on, restarted at 2.9 s; steps' cost in passes.
-void timeFrames(benchmark::State &state, AnRig &r) {
+// Frames of `frame` ticks (×1's by default) from 100 ms on, restarted at 2.9 s; steps' cost in
+// passes.
+void timeFrames(benchmark::State &state, AnRig &r, int64_t frame = kFrame) {
   int64_t t = 72000 * 100;
   r.bench.advance(t);
   const int64_t steps0 = r.bench.steps, passes0 = r.bench.passes;
   for (auto _ : state) {
-    t += kFrame;
+    t += frame;
     if (t > 72000 * 2900) {
       state.PauseTiming();
       t = 72000 * 100;
@@ -103,6 +104,20 @@ void BM_AnalogModFrame(benchmark::State &state) {
   r.bench.changed();
   timeFrames(state, r);
   state.SetLabel(m.label);
+}
+
+// ×10 frames (167 ms of board, each a restart) of the trigger under a noisy input that never
+// comes near its thresholds: each restart finds the rail Run left it on by the input since Run.
+void BM_AnalogTriggerX10(benchmark::State &state) {
+  AnRig r("an_schmitt");
+  GenChannel &c = r.gen.channels[0];
+  c.wave = GenWave::pulse;
+  c.freq = 3253.8;
+  c.amp = 0.71;
+  c.width = 0.0113;
+  r.bench.changed();
+  timeFrames(state, r, 10 * 16667 * 72);
+  state.SetLabel("an_schmitt quiet pulse x10");
 }
 
 // The record readouts the panel refreshes each frame, on the comparator and the trigger:
@@ -220,6 +235,7 @@ void BM_AnalogCutoffPeak(benchmark::State &state) {
 
 BENCHMARK(BM_AnalogFrame)->DenseRange(0, 17)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalogModFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalogTriggerX10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalogReadouts)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalogRun2s)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AnalogAcquire)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);

@@ -1371,15 +1371,24 @@ AnalogBench::TriggerStart AnalogBench::triggerStart(double t, double from) const
   const double lo = std::max(0.0, onGrid - scan);
   const double most = std::max(0.0, std::floor((t - kMostSettleSteps * dt) / dt + 1e-9) * dt);
   const auto side = [up, down](double v) { return v > up ? 1 : v < down ? -1 : 0; };
+  const bool known = clear_.dt == dt && clear_.lo <= lo && same(clear_.cfg, cfg()) && clear_.ch == c;
   double x = onGrid;
   for (; x >= lo; x -= dt) {
+    if (known && x <= clear_.top) {
+      x = -INFINITY;
+      break;
+    }
     const double v = srcFresh(x);
     if (v > up + margin || v < down - margin) return {from, side(v)};
     if (v > up - margin || v < down + margin) break;
   }
   // Nothing near either threshold back to the run's start, or over a period of a wave that
   // repeats: the state is Run's.
-  if (x < lo) return {from, firstSide()};
+  if (x < lo) {
+    if (!known) clear_ = {c, cfg(), dt, lo, onGrid};
+    clear_.top = std::max(clear_.top, onGrid);
+    return {from, firstSide()};
+  }
   // At a threshold: the run itself from the last sample past one, or from Run's state where
   // there is none within reach (a wave that comes near a threshold each period and flips
   // there or not as the circuit decides, from either state alike).

@@ -371,6 +371,15 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   bool quiet_ = false;
   // Samples the trigger's start looks back over at most.
   static constexpr double kMostTriggerScan = 1 << 20;
+  // The last stretch triggerStart scanned back over and found near neither threshold, with the
+  // settings it was read under: a later restart under the same ones (only the time moved on)
+  // scans back to it, not over it again (a million samples at most a restart, ×10's every frame).
+  struct ClearScan {
+    GenChannel ch;
+    Key cfg{};
+    double dt = 0, lo = 0, top = -INFINITY;
+  };
+  mutable ClearScan clear_;
   void record(int64_t k);
   // One step of the record, from sample k − 1 at a to sample k at b (k < 0: a step that
   // records nothing, as the settled start's). Where CH1 jumps within it, or the stage still

@@ -1014,6 +1014,47 @@ TEST(AnalogBench, FastPwmReachesTheFilterEveryFrame) {
   }
 }
 
+// A trigger whose noisy input never comes near its thresholds starts each restart on the rail
+// Run left it on, found by scanning the input back to Run (a million samples at most): ×10's
+// frames each restart, and that scan grew with the run to some 30 ms a frame. A restart under
+// the same settings scans back only to where the last one did; its record is the one a fresh
+// bench, scanning all of it, starts at the same tick.
+TEST(AnalogBench, TriggerRestartsScanTheInputOnce) {
+  struct Case {
+    GenWave wave;
+    double freq, vpp;
+  } cases[] = {{GenWave::pulse, 3253.8, 0.71}, {GenWave::sine, 500, 1.0}, {GenWave::sine, 500, 4.0}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.vpp);
+    auto setup = [&k](SignalGen &g, AnalogBench &b) {
+      b.mode = AnMode::schmitt;
+      b.noisei = 2;
+      GenChannel &c = g.channels[0];
+      c.on = true;
+      c.wave = k.wave;
+      c.freq = k.freq;
+      c.amp = k.vpp;
+      c.offset = 0;
+      c.width = 0.011276374361627805;
+    };
+    SignalGen g;
+    AnalogBench b(g);
+    setup(g, b);
+    const int64_t frame = 72000 * 167;
+    for (int64_t t = frame; t <= 72000 * 3000; t += frame) {
+      b.advance(t);
+      if (t % (5 * frame) != 0) continue;
+      SignalGen gf;
+      AnalogBench f(gf);
+      setup(gf, f);
+      f.advance(t);
+      ASSERT_EQ(f.t0, b.t0) << t;
+      ASSERT_EQ(f.count, b.count) << t;
+      for (double x = f.recStart(); x <= f.recEnd(); x += 7 * f.dt) ASSERT_EQ(f.voltsAt(203, x), b.voltsAt(203, x)) << t << " " << x;
+    }
+  }
+}
+
 // The trigger's DC point is its balance wherever the mean input lies between its thresholds,
 // and its 2 µs backward step holds it there: it read "0.55 V / -0.55 V measured, flips 1" under
 // a 1.15 Vpp sine, an inverting amplifier where the circuit sits at a rail. Every start leaves
