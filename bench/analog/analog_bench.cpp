@@ -1,5 +1,5 @@
 // The op-amp, filter and PWM-DAC bench per preset: one ×1 frame (16 ms of board time and
-// a 500-point sweep from the record), the comparator and the trigger over 2 s with the scope
+// a 500-point sweep from the record), the same under modulated waves, the comparator and the trigger over 2 s with the scope
 // acquiring, one acquisition of theirs, their record readouts, restarts mid-run, a restart of
 // the LC circuit at its finest step, and the cutoff and peak searches.
 #include <benchmark/benchmark.h>
@@ -46,14 +46,14 @@ struct AnRig {
   }
 };
 
-void BM_AnalogFrame(benchmark::State &state) {
-  const std::string id = kAnIds[state.range(0)];
-  AnRig r(id);
+// Frames of `frame` ticks (×1's by default) from 100 ms on, restarted at 2.9 s; steps' cost in
+// passes.
+void timeFrames(benchmark::State &state, AnRig &r, int64_t frame = kFrame) {
   int64_t t = 72000 * 100;
   r.bench.advance(t);
   const int64_t steps0 = r.bench.steps, passes0 = r.bench.passes;
   for (auto _ : state) {
-    t += kFrame;
+    t += frame;
     if (t > 72000 * 2900) {
       state.PauseTiming();
       t = 72000 * 100;
@@ -68,7 +68,56 @@ void BM_AnalogFrame(benchmark::State &state) {
   const double steps = static_cast<double>(r.bench.steps - steps0);
   state.counters["dt"] = r.bench.dt;
   state.counters["passes/step"] = steps > 0 ? static_cast<double>(r.bench.passes - passes0) / steps : 0;
+}
+
+void BM_AnalogFrame(benchmark::State &state) {
+  const std::string id = kAnIds[state.range(0)];
+  AnRig r(id);
+  timeFrames(state, r);
   state.SetLabel(id);
+}
+
+// The same under a modulated CH1: an AM envelope of 10 MHz on the inverting stage's 1 kHz
+// (beyond the step: stepped whole) and one of 20 kHz (within it: every step solved, cut where
+// the stage slews); a square at the step's floor under a PWM that leaves it unchanged (copied
+// as the plain square).
+void BM_AnalogModFrame(benchmark::State &state) {
+  struct Mod {
+    const char *id, *label;
+    GenWave wave;
+    double freq, modFreq;
+    ModType type;
+  };
+  static const Mod mods[] = {{"an_inv", "an_inv AM 10 MHz", GenWave::sine, 1000, 1e7, ModType::am},
+                             {"an_inv", "an_inv AM 20 kHz", GenWave::sine, 1000, 2e4, ModType::am},
+                             {"an_noninv", "an_noninv 6.5 MHz square PWM", GenWave::square, 6518525.2, 574.2, ModType::pwm}};
+  const Mod &m = mods[state.range(0)];
+  AnRig r(m.id);
+  GenChannel &c = r.gen.channels[0];
+  c.wave = m.wave;
+  c.freq = m.freq;
+  c.mode = GenMode::mod;
+  c.modType = m.type;
+  c.modFreq = m.modFreq;
+  c.amDepth = 100;
+  c.pwmDev = 36;
+  r.bench.changed();
+  timeFrames(state, r);
+  state.SetLabel(m.label);
+}
+
+// ×10 frames (167 ms of board, each a restart) of the trigger under a noisy input that never
+// comes near its thresholds: each restart finds the rail Run left it on by the input since Run.
+void BM_AnalogTriggerX10(benchmark::State &state) {
+  AnRig r("an_schmitt");
+  GenChannel &c = r.gen.channels[0];
+  c.wave = GenWave::pulse;
+  c.freq = 3253.8;
+  c.amp = 0.71;
+  c.width = 0.0113;
+  r.bench.changed();
+  timeFrames(state, r, 10 * 16667 * 72);
+  state.SetLabel("an_schmitt quiet pulse x10");
 }
 
 // The record readouts the panel refreshes each frame, on the comparator and the trigger:
@@ -185,6 +234,8 @@ void BM_AnalogCutoffPeak(benchmark::State &state) {
 }  // namespace
 
 BENCHMARK(BM_AnalogFrame)->DenseRange(0, 17)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalogModFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalogTriggerX10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalogReadouts)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalogRun2s)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AnalogAcquire)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);

@@ -988,7 +988,7 @@ double AnalogBench::instantCut(double at) const { return instantDrops_ ? at + dr
 
 double AnalogBench::readSlack(double t) const {
   const GenChannel &c = gen.channels[0];
-  if (!usesGen() || !c.on || c.mode != GenMode::cont || (c.wave != GenWave::square && c.wave != GenWave::pulse))
+  if (!usesGen() || !c.on || !plainWave(c) || (c.wave != GenWave::square && c.wave != GenWave::pulse))
     return PeriodCopy::kSame;
   // A sample on an edge's start reads the flat level or the ramp's first bit, as CH1's phase
   // (some ulps of the cycles counted) rounds: the same point of the wave either way.
@@ -1060,7 +1060,16 @@ double AnalogBench::stepFor(double T) const {
 }
 
 bool AnalogBench::aboveBandwidth() const {
-  return usesGen() && beyondStep(gen.channels[0], stepFor(periodT()));
+  return usesGen() && (beyondStep(gen.channels[0], stepFor(periodT())) || amBeyondStep());
+}
+
+bool AnalogBench::amBeyondStep() const {
+  const GenChannel &c = gen.channels[0];
+  if (!usesGen() || !c.on || c.wave == GenWave::noise || c.mode != GenMode::mod || c.modType != ModType::am ||
+      c.amDepth == 0 || !(std::fabs(c.modFreq) > 0) || !std::isfinite(c.modFreq))
+    return false;
+  // The step follows the carrier; the envelope's sidebands reach its rate plus the modulation's.
+  return 7.2e7 / (std::max(c.freq, 0.001) + std::fabs(c.modFreq)) < kBandSteps * stepFor(periodT());
 }
 
 const std::vector<AnProbe> &AnalogBench::nodes() const {
@@ -1362,15 +1371,24 @@ AnalogBench::TriggerStart AnalogBench::triggerStart(double t, double from) const
   const double lo = std::max(0.0, onGrid - scan);
   const double most = std::max(0.0, std::floor((t - kMostSettleSteps * dt) / dt + 1e-9) * dt);
   const auto side = [up, down](double v) { return v > up ? 1 : v < down ? -1 : 0; };
+  const bool known = clear_.dt == dt && clear_.lo <= lo && same(clear_.cfg, cfg()) && clear_.ch == c;
   double x = onGrid;
   for (; x >= lo; x -= dt) {
+    if (known && x <= clear_.top) {
+      x = -INFINITY;
+      break;
+    }
     const double v = srcFresh(x);
     if (v > up + margin || v < down - margin) return {from, side(v)};
     if (v > up - margin || v < down + margin) break;
   }
   // Nothing near either threshold back to the run's start, or over a period of a wave that
   // repeats: the state is Run's.
-  if (x < lo) return {from, firstSide()};
+  if (x < lo) {
+    if (!known) clear_ = {c, cfg(), dt, lo, onGrid};
+    clear_.top = std::max(clear_.top, onGrid);
+    return {from, firstSide()};
+  }
   // At a threshold: the run itself from the last sample past one, or from Run's state where
   // there is none within reach (a wave that comes near a threshold each period and flips
   // there or not as the circuit decides, from either state alike).
@@ -2310,6 +2328,9 @@ void AnalogBench::subSetup() {
   const bool smooth = c.wave == GenWave::sine || (c.wave == GenWave::ramp && sym > 0 && sym < 1);
   gridCurve_ = curveP_ >= 0 && c.on && (mode != AnMode::differentiator || (smooth && plainWave(c)));
   if (!(linearStage || group() == AnGroup::filter) || !c.on || c.wave == GenWave::noise) return;
+  // An envelope faster than the steps resolve: the record cannot show it, and the panel says
+  // so. Cut at every move of it, each step took thousands of pieces (seconds a frame).
+  if (amBeyondStep()) return;
   genericJumps_ = !plainWave(c);
   // A smooth wave jumps only where the run starts from the DC point of its mean.
   // A triangle's corners are jumps of the differentiator's output, which its loop answers with an
@@ -2397,6 +2418,10 @@ void AnalogBench::jumpsIn(double a, double b, std::vector<Jump> &out) {
     // wave makes over a step (π/400 of its swing), found by halving to its edge.
     const double va = std::isnan(lastSrc_) ? c.openVolts(a) : lastSrc_, vb = c.openVolts(b);
     lastSrc_ = vb;
+    // The step's last piece reads the source at b again: the same value (no saw's drop is moved
+    // off its tick here), worked out once.
+    srcT_ = b;
+    srcV_ = vb;
     const double swing = std::fabs(c.amp) * (c.highZ ? 1.0 : 2.0);
     if (!(std::fabs(vb - va) > 0.1 * swing)) return;
     const double mid = (va + vb) / 2, dir = vb - va;

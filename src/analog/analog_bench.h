@@ -203,6 +203,9 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // CH1's period, pulse or a square's shorter level too short for the bench's step, by the
   // amplifier's rule: what the record measures of it hangs on where the samples fall.
   bool aboveBandwidth() const;
+  // The same for an AM envelope whose sidebands are too fast for the step, which follows the
+  // carrier alone.
+  bool amBeyondStep() const;
   Key cfg() const;
   Key genSig() const;
 
@@ -368,6 +371,15 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   bool quiet_ = false;
   // Samples the trigger's start looks back over at most.
   static constexpr double kMostTriggerScan = 1 << 20;
+  // The last stretch triggerStart scanned back over and found near neither threshold, with the
+  // settings it was read under: a later restart under the same ones (only the time moved on)
+  // scans back to it, not over it again (a million samples at most a restart, ×10's every frame).
+  struct ClearScan {
+    GenChannel ch;
+    Key cfg{};
+    double dt = 0, lo = 0, top = -INFINITY;
+  };
+  mutable ClearScan clear_;
   void record(int64_t k);
   // One step of the record, from sample k − 1 at a to sample k at b (k < 0: a step that
   // records nothing, as the settled start's). Where CH1 jumps within it, or the stage still

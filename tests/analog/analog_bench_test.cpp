@@ -432,15 +432,27 @@ TEST(AnalogBench, IntegratorStartsAtQuarterPhase) {
 // settled and copied, where it restarted from the DC point every frame (a leaky integrator's
 // 10 ms fade then stood in every record).
 TEST(AnalogBench, APwmThatChangesNothingRunsAsThePlainWave) {
-  for (const GenWave wave : {GenWave::square, GenWave::sine}) {
+  // A square at the step's floor (6.5 MHz, some 15 steps a period) copies its periods only
+  // where a sample on an edge may read either side of it: under the PWM that slack was not
+  // allowed, so every frame's jump restarted it (10–15 ms a frame where the plain wave takes 2).
+  struct Case {
+    GenWave wave;
+    double freq, amp;
+    AnMode mode;
+  } cases[] = {{GenWave::square, 1000, 0.1, AnMode::integrator},
+               {GenWave::sine, 1000, 0.1, AnMode::integrator},
+               {GenWave::square, 6518525.2, 5.78, AnMode::nonInv}};
+  for (const Case &k : cases) {
+    const GenWave wave = k.wave;
     SCOPED_TRACE(static_cast<int>(wave));
+    SCOPED_TRACE(k.freq);
     SignalGen plain, pwm;
     for (SignalGen *g : {&plain, &pwm}) {
       GenChannel &c = g->channels[0];
       c.on = true;
       c.wave = wave;
-      c.freq = 1000;
-      c.amp = 0.1;
+      c.freq = k.freq;
+      c.amp = k.amp;
     }
     GenChannel &m = pwm.channels[0];
     m.mode = GenMode::mod;
@@ -449,11 +461,13 @@ TEST(AnalogBench, APwmThatChangesNothingRunsAsThePlainWave) {
     m.modFreq = 10;
     AnalogBench a(plain), b(pwm);
     for (AnalogBench *x : {&a, &b}) {
-      x->mode = AnMode::integrator;
-      for (int64_t t = 72000 * 16; t <= 72000 * 48; t += 72000 * 16) x->advance(t);
+      x->mode = k.mode;
+      for (int64_t t = 72000 * 16; t <= 72000 * 80; t += 72000 * 16) x->advance(t);
     }
     ASSERT_EQ(a.count, b.count);
     ASSERT_EQ(a.t0, b.t0);
+    EXPECT_EQ(a.restarts, b.restarts);
+    EXPECT_EQ(a.passes, b.passes);
     for (double t = a.recStart(); t <= a.recEnd(); t += a.dt) ASSERT_EQ(a.voltsAt(203, t), b.voltsAt(203, t)) << t;
   }
 }
@@ -997,6 +1011,47 @@ TEST(AnalogBench, FastPwmReachesTheFilterEveryFrame) {
     EXPECT_NEAR(p->duty, duty, 1e-6);
     EXPECT_NEAR(p->mean, 3.3 * duty, 0.03);
     EXPECT_EQ(s->analog.stepsGivenUp, 0);
+  }
+}
+
+// A trigger whose noisy input never comes near its thresholds starts each restart on the rail
+// Run left it on, found by scanning the input back to Run (a million samples at most): ×10's
+// frames each restart, and that scan grew with the run to some 30 ms a frame. A restart under
+// the same settings scans back only to where the last one did; its record is the one a fresh
+// bench, scanning all of it, starts at the same tick.
+TEST(AnalogBench, TriggerRestartsScanTheInputOnce) {
+  struct Case {
+    GenWave wave;
+    double freq, vpp;
+  } cases[] = {{GenWave::pulse, 3253.8, 0.71}, {GenWave::sine, 500, 1.0}, {GenWave::sine, 500, 4.0}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.vpp);
+    auto setup = [&k](SignalGen &g, AnalogBench &b) {
+      b.mode = AnMode::schmitt;
+      b.noisei = 2;
+      GenChannel &c = g.channels[0];
+      c.on = true;
+      c.wave = k.wave;
+      c.freq = k.freq;
+      c.amp = k.vpp;
+      c.offset = 0;
+      c.width = 0.011276374361627805;
+    };
+    SignalGen g;
+    AnalogBench b(g);
+    setup(g, b);
+    const int64_t frame = 72000 * 167;
+    for (int64_t t = frame; t <= 72000 * 3000; t += frame) {
+      b.advance(t);
+      if (t % (5 * frame) != 0) continue;
+      SignalGen gf;
+      AnalogBench f(gf);
+      setup(gf, f);
+      f.advance(t);
+      ASSERT_EQ(f.t0, b.t0) << t;
+      ASSERT_EQ(f.count, b.count) << t;
+      for (double x = f.recStart(); x <= f.recEnd(); x += 7 * f.dt) ASSERT_EQ(f.voltsAt(203, x), b.voltsAt(203, x)) << t << " " << x;
+    }
   }
 }
 

@@ -1050,6 +1050,49 @@ TEST(AnalogPanel, MeasuredGainShowsTheDigitsTheStepResolves) {
   }
 }
 
+// An AM envelope whose sidebands span fewer than 8 of the steps the carrier sets: the record
+// cannot show it, so the measured rows show dashes, the note says why, and the steps are taken
+// whole. Cut at every move of a 10 MHz envelope, each step of a 1 kHz carrier took some 4,000
+// Newton passes (seconds of CPU a frame); one within the bandwidth is measured as before.
+TEST(AnalogPanel, AnEnvelopeBeyondTheStepIsNotMeasured) {
+  struct Case {
+    const char *id;
+    double modFreq;
+    bool above;
+  } cases[] = {{"an_inv", 1e7, true},    {"an_inv", 60000, true},   {"an_inv", 2000, false},
+               {"an_noninv", 1e7, true}, {"an_integr", 1e7, true},  {"an_diff", 5e6, true},
+               {"an_schmitt", 1e7, true}, {"an_rc_low", 1e7, true}, {"an_rc_low", 1000, false}};
+  for (const Case &k : cases) {
+    SCOPED_TRACE(std::string(k.id) + " " + std::to_string(k.modFreq));
+    Rig r;
+    scopePresets().at(k.id).apply(r.scope, r.gen);
+    AnalogPreset::preset(r.bench, k.id);
+    GenChannel &c = r.gen.channels[0];
+    c.freq = 1000;
+    c.mode = GenMode::mod;
+    c.modType = ModType::am;
+    c.modFreq = k.modFreq;
+    c.amDepth = 100;
+    r.bench.changed();
+    r.board.time = 72000 * 8;
+    const std::vector<Row> rows = r.rows();
+    EXPECT_EQ(r.bench.aboveBandwidth(), k.above);
+    bool noted = false;
+    for (const Row &row : rows)
+      noted = noted || (row.style == Style::noteLine && row.role == Role::error &&
+                        row.label.find("Above the bench's bandwidth") != std::string::npos);
+    EXPECT_EQ(noted, k.above);
+    if (k.above) {
+      EXPECT_LE(r.bench.passes, 3 * r.bench.steps);
+    }
+    if (std::string(k.id) == "an_inv") {
+      const Row *vg = r.find(rows, Style::line, "V− (virtual ground)");
+      ASSERT_TRUE(vg);
+      EXPECT_EQ(vg->value == "—", k.above) << vg->value;
+    }
+  }
+}
+
 // The trigger's measured thresholds keep no digit finer than IN moves over a step at the
 // crossings: 1.21 V at 500 Hz, where the circuit switches at 1.219 V, is shown as 1.2 V.
 TEST(AnalogPanel, ThresholdsShowTheDigitsTheStepResolves) {

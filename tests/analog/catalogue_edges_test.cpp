@@ -639,3 +639,162 @@ TEST(TrStands, DISABLED_SwitchLinesAreTheSameWhereverThePwmStarts) {
   std::cout << differ << " of " << cases << " settings differ with where the PWM starts\n";
   EXPECT_EQ(differ, 0);
 }
+
+namespace {
+
+// One setting's run in the window's timed frames at ×1 or ×10 on the real clocks: the dearest
+// frame's board share (thread CPU, ms), the frames that lagged in the run's last quarter of
+// frames (three at least), and whether the board reached the end within the frames allowed.
+struct FrameCost {
+  double worstMs = 0;
+  int frames = 0, lateLags = 0;
+  bool reached = false;
+  double cpuS = 0;
+  std::string err;
+};
+
+FrameCost timedRun(const std::string &id, const Sets &sets, int64_t endMs, int speed, double mostCpuS) {
+  FrameCost out;
+  std::string err;
+  auto s = opened(Stand::analog, id, sets, err);
+  if (!s) {
+    out.err = "no session: " + err;
+    return out;
+  }
+  s->edit(findExample(id)->code(false));
+  if (!s->buildProgram()) {
+    out.err = "no build";
+    return out;
+  }
+  frame::benchFrame(*s);
+  // The frames' budget on this thread's CPU time, as on a quiet machine, where the wall clock
+  // and the CPU's agree.
+  s->frameClock = &SandboxSession::threadCpuUs;
+  s->cpuClock = &SandboxSession::threadCpuUs;
+  s->start();
+  s->setSpeed(speed == 1 ? 3 : 6);
+  const int64_t end = endMs * 72000;
+  // Frames enough for the run at pace and as many again; the last quarter's lags tell a lag
+  // that ends from one that does not.
+  const int most = static_cast<int>(endMs * 60 / 1000 / speed) * 2 + 30;
+  std::vector<char> lags;
+  const int64_t from = SandboxSession::threadCpuUs();
+  int64_t clock = 0;
+  while (s->board->time < end && out.frames < most && s->running) {
+    const int64_t a = SandboxSession::threadCpuUs();
+    s->onTick(clock += 16'667);
+    const int64_t b = SandboxSession::threadCpuUs();
+    out.worstMs = std::max(out.worstMs, static_cast<double>(b - a) / 1e3);
+    lags.push_back(s->lagging ? 1 : 0);
+    if (std::getenv("COST_LOG"))
+      std::cout << "    frame " << out.frames << " board " << static_cast<double>(b - a) / 1e3 << " ms at "
+                << static_cast<double>(s->board->time) / 72000 << " ms" << (s->lagging ? " lag" : "") << "\n";
+    ++out.frames;
+    if (static_cast<double>(b - from) / 1e6 > mostCpuS) break;
+  }
+  out.reached = s->board->time >= end;
+  const size_t late = std::max<size_t>(3, lags.size() / 4);
+  for (size_t i = lags.size() > late ? lags.size() - late : 0; i < lags.size(); ++i) out.lateLags += lags[i];
+  out.cpuS = static_cast<double>(SandboxSession::threadCpuUs() - from) / 1e6;
+  s->running = false;
+  s->frameClock = nullptr;
+  return out;
+}
+
+}  // namespace
+
+// Random op-amp settings (every circuit, wave, generator mode and modulation, noise, rates from
+// 1 Hz, the modulation's from 0.1 Hz, to 10 MHz, the knobs) run for COST_MS (2000) ms of board in the window's timed frames
+// at ×1 and ×10 on the real clocks: every setting whose dearest frame spends more than 16 ms
+// on the board, or whose lag never ends, is reported. A machine under load inflates the
+// figures: run it on a quiet one. COST_SEED (1), COST_N (40), COST_ONLY=i (that case alone),
+// COST_CPU (the most CPU seconds one run may take, 20), COST_LOG (every frame).
+TEST(AnalogPanel, DISABLED_CostOfRandomSettings) {
+  const int n = std::getenv("COST_N") ? std::atoi(std::getenv("COST_N")) : 40;
+  const unsigned seed = std::getenv("COST_SEED") ? static_cast<unsigned>(std::atoi(std::getenv("COST_SEED"))) : 1u;
+  const int only = std::getenv("COST_ONLY") ? std::atoi(std::getenv("COST_ONLY")) : -1;
+  const int64_t endMs = std::getenv("COST_MS") ? std::atoll(std::getenv("COST_MS")) : 2000;
+  const double mostCpu = std::getenv("COST_CPU") ? std::atof(std::getenv("COST_CPU")) : 20;
+  std::mt19937 rng(seed);
+  auto pick = [&rng](size_t k) { return std::uniform_int_distribution<size_t>(0, k - 1)(rng); };
+  auto uni = [&rng](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+  auto num = [](double x) { return base::shortest(x); };
+  // The generator's rates from 1 Hz (its modulation's from 0.1 Hz) to 10 MHz.
+  auto rate = [&](double least = 1) { return num(std::max(least, std::round(std::pow(10.0, uni(std::log10(least), 7)) * 10) / 10)); };
+  std::vector<std::string> ids;
+  for (const SandboxExample &ex : examplesFor(Stand::analog)) ids.push_back(ex.id);
+  ASSERT_FALSE(ids.empty());
+  int slow = 0;
+  for (int i = 0; i < n; ++i) {
+    const std::string id = ids[pick(ids.size())];
+    Sets sets;
+    // The knobs, each drawn (a panel that does not offer one leaves it unused).
+    sets.emplace_back("analog.rfi", num(static_cast<double>(pick(5))));
+    sets.emplace_back("analog.r2i", num(static_cast<double>(pick(3))));
+    sets.emplace_back("analog.ci", num(static_cast<double>(pick(3))));
+    sets.emplace_back("analog.noisei", num(static_cast<double>(pick(3))));
+    sets.emplace_back("analog.leak", pick(2) ? "true" : "false");
+    sets.emplace_back("analog.railToRail", pick(4) ? "true" : "false");
+    sets.emplace_back("analog.supply", std::array<const char *, 3>{"5", "12", "15"}[pick(3)]);
+    sets.emplace_back("analog.fRi", num(static_cast<double>(pick(13))));
+    sets.emplace_back("analog.fCi", num(static_cast<double>(pick(4))));
+    sets.emplace_back("analog.fLi", num(static_cast<double>(pick(3))));
+    sets.emplace_back("gen1.wave", std::array<const char *, 5>{"sine", "square", "ramp", "pulse", "noise"}[pick(5)]);
+    sets.emplace_back("gen1.freq", rate());
+    sets.emplace_back("gen1.amp", num(std::round(uni(0.05, 12) * 100) / 100));
+    if (pick(3) == 0) sets.emplace_back("gen1.offset", num(std::round(uni(-3, 3) * 100) / 100));
+    sets.emplace_back("gen1.duty", num(std::round(uni(1, 99))));
+    sets.emplace_back("gen1.symmetry", num(std::round(uni(0, 100))));
+    sets.emplace_back("gen1.width", num(std::pow(10.0, uni(-7, -1))));
+    switch (pick(6)) {
+      case 0:
+      case 1: break;
+      case 2:
+        sets.emplace_back("gen1.mode", "burst");
+        sets.emplace_back("gen1.burstCycles", num(static_cast<double>(1 + pick(20))));
+        break;
+      case 3:
+        sets.emplace_back("gen1.mode", "sweep");
+        sets.emplace_back("gen1.sweepStart", rate());
+        sets.emplace_back("gen1.sweepStop", rate());
+        break;
+      default: {
+        sets.emplace_back("gen1.mode", "mod");
+        sets.emplace_back("gen1.modType", std::array<const char *, 3>{"am", "fm", "pwm"}[pick(3)]);
+        sets.emplace_back("gen1.modShape",
+                          std::array<const char *, 5>{"sine", "square", "triangle", "upRamp", "dnRamp"}[pick(5)]);
+        sets.emplace_back("gen1.modFreq", rate(0.1));
+        sets.emplace_back("gen1.amDepth", num(std::round(uni(0, 120))));
+        sets.emplace_back("gen1.fmDev", rate());
+        sets.emplace_back("gen1.pwmDev", num(std::round(uni(0, 50))));
+        break;
+      }
+    }
+    if (only >= 0 && i != only) continue;
+    std::ostringstream what;
+    what << id;
+    for (const auto &[k, v] : sets) what << " " << k << "=" << v;
+    bool bad = false;
+    std::ostringstream report;
+    for (const int speed : {1, 10}) {
+      const FrameCost c = timedRun(id, sets, endMs, speed, mostCpu);
+      if (!c.err.empty()) {
+        report << "  " << c.err << "\n";
+        bad = true;
+        break;
+      }
+      const bool over = c.worstMs > 16, endless = c.lateLags > 0 || !c.reached;
+      report << "  x" << speed << ": worst frame " << c.worstMs << " ms, " << c.frames << " frames, lagged "
+             << c.lateLags << " of the last quarter, " << (c.reached ? "reached the end" : "did not reach the end") << ", "
+             << c.cpuS << " s CPU" << (over ? "  OVER 16 ms" : "") << (endless ? "  LAG" : "") << "\n";
+      bad = bad || over || endless;
+    }
+    if (bad || only >= 0) {
+      std::cout << "case " << i << ": " << what.str() << "\n" << report.str();
+      std::cout.flush();
+    }
+    slow += bad ? 1 : 0;
+  }
+  std::cout << slow << " of " << (only >= 0 ? 1 : n) << " settings over 16 ms of board in a frame or lagging for good\n";
+  EXPECT_EQ(slow, 0);
+}
