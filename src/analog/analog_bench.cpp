@@ -1109,6 +1109,12 @@ std::string AnalogBench::nodeName(int id) {
 // ---------------------------------------------------------------------------
 // Netlists
 
+bool AnalogBench::integratorCapTr() const { return dt <= 10e3 * kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))] * 72e6; }
+
+bool AnalogBench::integratorPoleTr() const {
+  return dt <= 2 * 72e6 / (2 * std::numbers::pi * tr_amp::kOpAmp.gain * tr_amp::kOpAmp.pole);
+}
+
 std::unique_ptr<TrNet> AnalogBench::build() {
   auto n = std::make_unique<TrNet>();
   TrNet &N = *n;
@@ -1157,7 +1163,7 @@ std::unique_ptr<TrNet> AnalogBench::build() {
       // Where the step outlasts R·C of the input (slow waves on 1 nF), the output held at a
       // rail leaves V− to that time constant, which a trapezoidal step would ring against
       // from step to step: those stay backward.
-      if (dt <= 10e3 * kAnC[static_cast<size_t>(ci)] * 72e6)
+      if (integratorCapTr())
         N.capTr("m", "out", kAnC[static_cast<size_t>(ci)]);
       else
         N.cap("m", "out", kAnC[static_cast<size_t>(ci)]);
@@ -1167,7 +1173,7 @@ std::unique_ptr<TrNet> AnalogBench::build() {
       // of 100 shows as DC (a 1 nF stage under a 26.6 kHz saw 10 mV low). Where the step is at
       // most two of the loop's time constants (the op-amp's bandwidth, the noise gain near 1),
       // where a trapezoidal step does not ring, the pole is stepped trapezoidally too.
-      N.opamp("gnd", "m", hi, lo, dt <= 2 * 72e6 / (2 * std::numbers::pi * tr_amp::kOpAmp.gain * tr_amp::kOpAmp.pole));
+      N.opamp("gnd", "m", hi, lo, integratorPoleTr());
       break;
     case AnMode::differentiator:
       N.cap("in", "a", kAnC[static_cast<size_t>(ci)]);
@@ -2377,7 +2383,11 @@ void AnalogBench::subSetup() {
   for (const auto &e : net->els)
     if (const auto *o = dynamic_cast<const tr_amp::OpAmp *>(e.get())) opP_ = o->p, opN_ = o->n;
   cut_ = true;
-  subK_ = std::clamp(static_cast<int>(std::ceil(std::log2(16 * h / fastest))), 1, 24);
+  // The integrator's answer to an edge, a spike of V− through the input stage's curve, moves its
+  // level by what the curve takes of it, which the leak's gain of 100 shows: pieces a sixteenth
+  // of the loop's time placed a 60.5 kHz saw's level 35 µV either way by where the drop fell
+  // within its step; a sixty-fourth, 4 µV.
+  subK_ = std::clamp(static_cast<int>(std::ceil(std::log2((mode == AnMode::integrator ? 64 : 16) * h / fastest))), 1, 24);
   hMin_ = std::ldexp(dt, -subK_);
   subHorizon_ = 10 * slowest * 72e6;
   // An edge may set the stage slewing for as long as a swing from rail to rail takes.

@@ -244,9 +244,14 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // How far the step may put the amplifier's measured response at CH1's frequency off the
   // circuit's, as a share of it (0 where no amplifier or no CH1): the op-amp's pole stepped
   // backward by dt answers at s + ω²·dt/2 for jω, which moves the closed loop's response by
-  // about ω²·dt / (2·ωc), ωc its bandwidth; the integrator's and the differentiator's backward
-  // capacitors add their own share.
+  // about ω²·dt / (2·ωc), ωc its bandwidth (the integrator's pole, stepped trapezoidally where
+  // the step allows, far less); the integrator's and the differentiator's capacitors add their
+  // own share.
   double stepShare() const;
+  // Whether the integrator's net steps its capacitor and its op-amp's pole trapezoidally
+  // (second order) at dt, or backward.
+  bool integratorCapTr() const;
+  bool integratorPoleTr() const;
   // The same for a stage that leaves its straight stretch (a jump of CH1, an output that
   // slews): where it does so, between two steps, the backward step places it up to half a
   // step off, ω·dt/2 of the phase (0 where the stage stays straight). The gain, which a shift
@@ -266,6 +271,11 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // crossings, which the step places no finer than its share of the response, and IN may
   // move fast there (a triangle's).
   double expectStep() const;
+  // How much the measured slope and the slope by formula move (V/s, on average) where OUT's
+  // crossings of 0 move: the record places each no finer than OUT's level (`level`, V) and what
+  // the stage does between the two samples around it allow. Near a corner or the bottom of a
+  // bend the slope read there changes fast with the crossing's place.
+  std::pair<double, double> slopeShift(double level) const;
   std::pair<std::optional<double>, std::optional<double>> thresholds() const;
   // What IN moves over one step at the output's crossings, on average (0 without any): a
   // threshold is placed no finer than that.
@@ -315,10 +325,14 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // The integrator's walk over OUT's zero crossings: the sums of the measured and expected
   // slopes, and of how much the slope changes over a step there.
   struct SlopeWalk {
-    double meas = 0, expect = 0, bend = 0, inPace = 0;
+    double meas = 0, expect = 0, bend = 0, inPace = 0, shift = 0, inShift = 0;
     int n = 0;
   };
-  SlopeWalk slopeWalk() const;
+  // How far the pieces between the samples of the probe around t stray from the record's
+  // straight line between them (0 where none were kept).
+  double lineStray(int id, double t) const;
+  // level: as slopeShift's; below 0 leaves the shifts out.
+  SlopeWalk slopeWalk(double level = -1) const;
   // Half the source's period shorter than the output's slew from rail to rail.
   bool slewCut() const;
   class Stepper;

@@ -230,11 +230,19 @@ double AnalogBench::stepShare() const {
   }
   const double wc = 2 * std::numbers::pi * tr_amp::kOpAmp.gain * tr_amp::kOpAmp.pole / noiseGain;
   const double delta = w * w * (dt / 72e6) / 2;
-  // The backward capacitor of the integrator's leak or of the differentiator's input, with its
-  // resistor a time constant τ, moves the response by δ·τ / (1 + (ωτ)²) more.
-  double tau = 0;
-  if (mode == AnMode::integrator && leak) tau = 1e6 * kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))];
-  if (mode == AnMode::differentiator) tau = 1e3 * kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))];
+  if (mode == AnMode::integrator) {
+    // Its pole steps trapezoidally where the step allows (build): it then answers at the
+    // frequency (2/h)·tan(ωh/2), some (ωh)²/12 above ω, which moves the loop's error term ω/ωc
+    // by that share of itself. (A backward pole also lags V− half a step along a saw's ramp, a
+    // DC offset the leak's gain of 100 shows, which its share here has covered.) The leak's
+    // capacitor, with the resistor a time constant τ, moves the response by δ·τ / (1 + (ωτ)²).
+    const double h = dt / 72e6, warp = w * h * w * h / 12;
+    const double tau = leak ? 1e6 * kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))] : 0.0;
+    return (integratorPoleTr() ? warp * w / wc : delta / wc) + delta * tau / (1 + w * w * tau * tau);
+  }
+  // The differentiator's backward input capacitor, with its 1 kΩ a time constant τ, moves the
+  // response by δ·τ / (1 + (ωτ)²) more.
+  const double tau = mode == AnMode::differentiator ? 1e3 * kAnC[static_cast<size_t>(std::clamp(ci, 0, 2))] : 0.0;
   return delta / wc + delta * tau / (1 + w * w * tau * tau);
 }
 
@@ -530,7 +538,7 @@ double AnalogBench::rangeStep(int id, double seconds) const {
   return res;
 }
 
-AnalogBench::SlopeWalk AnalogBench::slopeWalk() const {
+AnalogBench::SlopeWalk AnalogBench::slopeWalk(double level) const {
   SlopeWalk w;
   const GenChannel &c = gen.channels[0];
   if (mode != AnMode::integrator || count < 10 || !c.on) return w;
@@ -560,6 +568,20 @@ AnalogBench::SlopeWalk AnalogBench::slopeWalk() const {
       // IN's pace there, the faster side's at a corner.
       w.inPace += std::max(std::fabs(voltsAt(200, tc + dt) - in), std::fabs(in - voltsAt(200, tc - dt))) / dt;
       ++w.n;
+      if (level >= 0) {
+        // The crossing lies no finer than OUT's level over its pace, and than the pieces between
+        // the two samples stray from the record's line.
+        const double dev = lineStray(203, tc);
+        const double pace = std::fabs(v - last) / dt;
+        if (pace > 0 && level + dev > 0) {
+          const double sh = (level + dev) / pace;
+          const double s0 = std::fabs(b - a), i0 = std::fabs(in);
+          for (const double x : {tc - sh, tc + sh}) {
+            w.shift += 0.5 * std::fabs(std::fabs(voltsAt(203, x + d) - voltsAt(203, x - d)) - s0) / (2 * d) * kTicks;
+            w.inShift += 0.5 * std::fabs(std::fabs(voltsAt(200, x)) - i0) / (10e3 * C);
+          }
+        }
+      }
     }
     last = v;
   }
@@ -575,6 +597,33 @@ std::pair<std::optional<double>, std::optional<double>> AnalogBench::slope() con
 double AnalogBench::slopeStep() const {
   const SlopeWalk w = slopeWalk();
   return w.n > 0 ? w.bend / w.n * kTicks : 0.0;
+}
+
+std::pair<double, double> AnalogBench::slopeShift(double level) const {
+  const SlopeWalk w = slopeWalk(std::max(0.0, level));
+  if (w.n == 0) return {0, 0};
+  return {w.shift / w.n, w.inShift / w.n};
+}
+
+double AnalogBench::lineStray(int id, double t) const {
+  const double *ring = ringOf(id);
+  if (!ring || between_.empty()) return 0;
+  const size_t p = recIndex(ring);
+  if (p == rec_.size()) return 0;
+  const size_t w = 1 + rec_.size();
+  // The step that holds t and the one either side: a crossing on the line may lie a step off
+  // the stage's own.
+  const int64_t kt = static_cast<int64_t>(std::floor((t - t0) / dt)) + 1;
+  double most = 0;
+  auto it = std::lower_bound(between_.begin(), between_.end(), kt - 1, [](const Between &x, int64_t kk) { return x.k < kk; });
+  for (; it != between_.end() && it->k <= kt + 1; ++it) {
+    const int64_t k = it->k;
+    if (k <= firstKept() || k >= count) continue;
+    const double ta = t0 + static_cast<double>(k - 1) * dt, va = ringAt(ring, k - 1), vb = ringAt(ring, k);
+    for (size_t i = 0; i + w <= it->pts.size(); i += w)
+      most = std::max(most, std::fabs(it->pts[i + 1 + p] - (va + (vb - va) * (it->pts[i] - ta) / dt)));
+  }
+  return most;
 }
 
 double AnalogBench::expectStep() const {

@@ -981,6 +981,19 @@ TEST(AnalogPanel, FiguresAreTheSameAtEveryPhase) {
          c.amp = 0.05;
        },
        72000 * 450},
+      // A saw into the leaky integrator whose output crosses 0 only within its answer to each
+      // drop: the slope read there was 4.52 or 5.39 V/ms by where the drop fell within its step
+      // (the circuit 5.30), and the answer, a spike of V− through the input stage's curve taken
+      // in pieces a sixteenth of the loop's time, placed the level 25 µV either way.
+      {"an_integr", [](AnalogBench &b, GenChannel &c) {
+         b.supply = 15;
+         b.railToRail = false;
+         c.wave = GenWave::ramp;
+         c.symmetry = 100;
+         c.freq = 60000;
+         c.amp = 3;
+       },
+       72000 * 400},
       // A 100 % square's short level (0.2 ticks) far within a 5-tick step: its share of the
       // fundamental is what the samples happen to catch, ×0.042 to ×0.052 at phase 0 where the
       // circuit gives ×0.044. Beyond the step, by the amplifier's rule, the row shows a dash and
@@ -1090,6 +1103,82 @@ TEST(AnalogPanel, AnEnvelopeBeyondTheStepIsNotMeasured) {
       ASSERT_TRUE(vg);
       EXPECT_EQ(vg->value == "—", k.above) << vg->value;
     }
+  }
+}
+
+// The integrator's rows keep the digits its stepping resolves: from about 7.9 kHz its pole and
+// its capacitor step trapezoidally, off the circuit by some (ωh)²/12 rather than the backward
+// pole's ω²·h/(2·ωc) (a 31.2 kHz sine on 1 nF: 180.0 V/ms where the circuit gives 180.013,
+// shown 180 before). The slope is read where OUT crosses 0, which lies no finer than OUT's level
+// and than the stage's answer to an edge between two samples allow: a saw whose output crosses 0
+// only within its answer to the drop read 4.52 V/ms at phase 0 and 5.39 at 0.1° (the circuit
+// 5.30), which no digit of holds.
+TEST(AnalogPanel, IntegratorShowsTheDigitsItsSteppingResolves) {
+  struct Case {
+    std::function<void(AnalogBench &, GenChannel &)> setup;
+    const char *label;
+    const char *shape;  // the value, digits as #
+  } cases[] = {
+      {[](AnalogBench &b, GenChannel &c) {
+         b.supply = 15;
+         b.railToRail = false;
+         b.ci = 0;
+         c.wave = GenWave::sine;
+         c.freq = 31200;
+         c.amp = 3.7;
+       },
+       "Output slope", "###.# V/ms"},
+      {[](AnalogBench &b, GenChannel &c) {
+         b.supply = 15;
+         b.railToRail = false;
+         c.freq = 92700;
+         c.amp = 5.03;
+       },
+       "OUT", "-##.# mV … ### mV"},
+      {[](AnalogBench &b, GenChannel &c) {
+         b.supply = 15;
+         b.railToRail = false;
+         c.wave = GenWave::ramp;
+         c.symmetry = 100;
+         c.freq = 60000;
+         c.amp = 3;
+       },
+       "Output slope", "—"},
+      {[](AnalogBench &b, GenChannel &c) {
+         b.supply = 15;
+         b.railToRail = false;
+         c.wave = GenWave::ramp;
+         c.symmetry = 100;
+         c.freq = 60000;
+         c.amp = 3;
+         c.phase = 0.1;
+       },
+       "Output slope", "—"},
+      // A saw's bend at the crossing: the slope read moves with the level, 40 µV off the
+      // circuit's (122.2 where the circuit gives 122.29; 122.14 with pieces four times longer).
+      {[](AnalogBench &b, GenChannel &c) {
+         b.ci = 0;
+         c.wave = GenWave::ramp;
+         c.symmetry = 0;
+         c.freq = 208000;
+         c.amp = 5.51;
+       },
+       "Output slope", "###.# V/ms"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    const Case &k = cases[i];
+    Rig r;
+    scopePresets().at("an_integr").apply(r.scope, r.gen);
+    AnalogPreset::preset(r.bench, "an_integr");
+    k.setup(r.bench, r.gen.channels[0]);
+    r.bench.attach(r.board, r.scope);
+    r.bench.advance(72000 * 400);
+    r.board.time = 72000 * 400;
+    const std::vector<Row> rows = r.rows();
+    const Row *line = r.find(rows, Style::line, k.label);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(std::regex_replace(line->value, std::regex("[0-9]"), "#"), k.shape);
   }
 }
 
@@ -1584,7 +1673,9 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.amp = 1.65;
        },
        "OUT", false, {0.0121912, 0.0658373}},
-      // A fast saw falling at once between steps: "0.6 V … 0.8 V".
+      // A fast saw falling at once between steps: "0.6 V … 0.8 V". (The circuit's figures by
+      // fine fourth-order steps and the period's shooting: ngspice's, 14.94 mV … 144.3 mV, are
+      // 0.6 mV off them.)
       {"an_integr",
        [](AnalogBench &b, GenChannel &c) {
          b.supply = 5;
@@ -1593,7 +1684,8 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.freq = 60500;
          c.amp = 5.24;
        },
-       "OUT", false, {0.014937, 0.144313}},
+       "OUT", false, {0.0143499, 0.1437252}},
+
       // Fast pulses into stages that slew to and fro: the input stage flips within each edge's
       // 8 ns ramp, and where it does sets how long the output slews either way, so the level it
       // settles at (a volt per ns of the flip). A ramp taken in a few long pieces placed the
@@ -1681,6 +1773,56 @@ TEST(AnalogPanel, MeasuredFiguresAreTheCircuitsToTheirLastDigit) {
          c.amp = 0.05;
        },
        "OUT", false, {-1.074782, 1.433316}},
+      // The integrator from about 7.9 kHz, its pole and capacitor trapezoidal: the digits that
+      // stepping resolves ("180 V/ms", "-38 mV … 138 mV" and "25.4 V/ms" before). (These and the
+      // saws below: the circuit by fourth-order steps between the source's kinks and the period's
+      // shooting; ngspice's own figures for the saws are 0.1–0.3 V/ms off it.)
+      {"an_integr",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 15;
+         b.railToRail = false;
+         b.ci = 0;
+         c.wave = GenWave::sine;
+         c.freq = 31200;
+         c.amp = 3.7;
+       },
+       "Output slope", false, {180.0128}},
+      {"an_integr",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 15;
+         b.railToRail = false;
+         c.freq = 92700;
+         c.amp = 5.03;
+       },
+       "OUT", false, {-0.0375773, 0.1379785}},
+      {"an_integr",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 15;
+         b.railToRail = false;
+         c.freq = 92700;
+         c.amp = 5.03;
+       },
+       "Output slope", false, {25.3939}},
+      // A saw whose output crosses 0 only within its answer to the drop: its OUT.
+      {"an_integr",
+       [](AnalogBench &b, GenChannel &c) {
+         b.supply = 15;
+         b.railToRail = false;
+         c.wave = GenWave::ramp;
+         c.symmetry = 100;
+         c.freq = 60000;
+         c.amp = 3;
+       },
+       "OUT", false, {-0.0036068, 0.0709777}},
+      {"an_integr",
+       [](AnalogBench &b, GenChannel &c) {
+         b.ci = 0;
+         c.wave = GenWave::ramp;
+         c.symmetry = 0;
+         c.freq = 208000;
+         c.amp = 5.51;
+       },
+       "Output slope", false, {122.286}},
       // A differentiator slewing under a lopsided square swings lower every other period: the
       // one-period wave that the settle found repeats but does not keep, and copied on it
       // showed "-2.7 V … 1.3 V".

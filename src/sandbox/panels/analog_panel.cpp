@@ -237,10 +237,12 @@ struct Build {
   // least: a coarser resolution the caller knows of.
   std::string rangeText(double lo, double hi, const sandbox::GenChannel &g, double least = 0) const {
     if (hi < lo) return "—";
-    const double P = g.on ? g.periodT() : 72000;
-    const double res = std::max({b.rangeStep(203, 8 * P / 72000000.0),
-                                 b.stepShare() * std::max(std::fabs(lo), std::fabs(hi)), least});
+    const double res = outRes(lo, hi, g, least);
     return siTo(volt(ru), ru, lo, res) + " … " + siTo(volt(ru), ru, hi, res);
+  }
+  double outRes(double lo, double hi, const sandbox::GenChannel &g, double least = 0) const {
+    const double P = g.on ? g.periodT() : 72000;
+    return std::max({b.rangeStep(203, 8 * P / 72000000.0), b.stepShare() * std::max(std::fabs(lo), std::fabs(hi)), least});
   }
 
   // The measured rows keep their places with dashes where CH1 is beyond the step, and this
@@ -331,21 +333,31 @@ struct Build {
       const auto [lo, hi] = outRange(g);
       const double d = b.railToRail ? 0.05 : 1.5;
       const bool rail = !above && hi >= lo && (hi > b.supply - d - 0.1 || lo < -b.supply + d + 0.1);
-      const auto [meas, expect] = above ? std::pair<std::optional<double>, std::optional<double>>{} : b.slope();
+      auto [meas, expect] = above ? std::pair<std::optional<double>, std::optional<double>>{} : b.slope();
+      // The slope is read where OUT crosses 0, which lies no finer than OUT's own level: where
+      // that level leaves the crossing itself in doubt (an extreme within it of 0) the circuit
+      // does not set what is read.
+      const double level = hi >= lo ? outRes(lo, hi, g) : 0.0;
+      if (meas && std::min(hi, -lo) <= level) meas.reset(), expect.reset();
+      const auto [slopeSh, expectSh] = meas ? b.slopeShift(level) : std::pair<double, double>{};
       const std::string unit = s("В/мс", "V/ms");
       std::string note;
+      // Where the crossings' place moves a figure by a tenth of itself (a crossing within the
+      // stage's answer to an edge, or at a corner), no digit of it is the circuit's.
+      if (meas && slopeSh > std::fabs(*meas) / 10) meas.reset();
+      if (expect && expectSh > std::fabs(*expect) / 10) expect.reset();
       if (meas && expect) {
         // IN read where the steps place OUT's crossings: under a fast triangle it moves on
         // by more than the last digit over the time the step may put them off by.
         int dE = 2;
-        const double eRes = b.expectStep() / 1000;
+        const double eRes = (b.expectStep() + expectSh) / 1000;
         while (dE > 0 && eRes > 0.5 * std::pow(10.0, -dE)) --dE;
         note = t.anTheory() + " " + num(dE, ru, *expect / 1000) + " " + unit;
       }
       // Off a rail the crossings follow the op-amp's way out of it, which the steps place no
       // finer than one: the slope keeps no digit finer than it changes over a step there.
       int dS = 2;
-      const double res = (rail ? b.slopeStep() : 0) / 1000 + (meas ? *meas / 1000 : 0) * b.stepShare();
+      const double res = (rail ? b.slopeStep() : 0) / 1000 + (meas ? *meas / 1000 : 0) * b.stepShare() + slopeSh / 1000;
       while (dS > 0 && res > 0.5 * std::pow(10.0, -dS)) --dS;
       rows.push_back(line(t.anSlope(), meas ? num(dS, ru, *meas / 1000) + " " + unit : "—", note));
       rows.push_back(line("OUT", above ? "—" : rangeText(lo, hi, g), rail ? s("у шины!", "at a rail!") : std::string(),
