@@ -2057,6 +2057,10 @@ bool AnalogBench::settlePeriodic(int64_t per) {
   if (linear) most = std::max(most, 2 * static_cast<int>(n) + 3);
   while (periods + static_cast<int>(n) + 2 <= most) {
     ++periods;
+    // The slope is taken from the same start as the period itself: the rest of the state (the
+    // nodes, the solver's first guess) moves a period's end by more than a small move of the
+    // histories does where the output slews.
+    const std::vector<double> from = base;
     if (!period(x, y)) return false;
     const std::vector<double> end = out;
     double miss = 0;
@@ -2088,7 +2092,7 @@ bool AnalogBench::settlePeriodic(int64_t per) {
     bestF = F;
     if (miss < kSettleMiss) break;
     for (size_t j = 0; j < n; ++j) {
-      base = end;
+      base = from;
       std::vector<double> xp = x;
       const double d = 1e-6 * (1 + std::fabs(x[j]));
       xp[j] += d;
@@ -2372,6 +2376,20 @@ AnalogBench::Stage AnalogBench::stageOf(const double *v) const {
   const double gm = tr_amp::kOpAmp.gain / tr_amp::OpAmpModel::rInt;
   const double u = std::fabs(gm * (v[curveP_] - v[curveN_] + tr_amp::kOpAmp.vos) / imax);
   return u < kCurved ? Stage::straight : u < kSaturated ? Stage::curve : Stage::slews;
+}
+
+double AnalogBench::stageU(const double *v) const {
+  if (curveP_ < 0) return 0;
+  constexpr double imax = tr_amp::OpAmpModel::imax;
+  const double gm = tr_amp::kOpAmp.gain / tr_amp::OpAmpModel::rInt;
+  return gm * (v[curveP_] - v[curveN_] + tr_amp::kOpAmp.vos) / imax;
+}
+
+double AnalogBench::straightBend(double u0, double u1) const {
+  // The backward step charges the internal node with the current at the step's end: off by
+  // half the change over the step, times the step over the node's capacitance.
+  constexpr double imax = tr_amp::OpAmpModel::imax;
+  return dt / 72e6 * imax * std::fabs(tr_amp::opTanh(u1) - tr_amp::opTanh(u0)) / (2 * tr_amp::OpAmpModel::c1);
 }
 
 bool AnalogBench::curvedAcross(Stage a, Stage b) {
@@ -2808,12 +2826,16 @@ void AnalogBench::gridStep(double a, double b, int64_t k) {
   }
   // A step that meets the curve is taken again to second order, two halves against the whole.
   const Stage s0 = stageOf(stepper_ ? stepper_->v() : net->v.data());
+  const double u0 = stageU(stepper_ ? stepper_->v() : net->v.data());
   saveAll(gridS_);
   if (stepper_)
     stepper_->step(a, b);
   else
     net->step(a, b);
-  if (!curvedAcross(s0, stageOf(stepper_ ? stepper_->v() : net->v.data()))) return;
+  const double *v1 = stepper_ ? stepper_->v() : net->v.data();
+  const Stage s1 = stageOf(v1);
+  if (!curvedAcross(s0, s1) && !(s0 == Stage::straight && s1 == Stage::straight && straightBend(u0, stageU(v1)) > kStraightBend))
+    return;
   // Where the loop's time constant spans a few steps, the whole step to second order; where it
   // is shorter, in pieces as the curve asks.
   if (static_cast<double>(dt) * 2 <= fastestT_) {
