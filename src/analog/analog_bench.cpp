@@ -2051,8 +2051,25 @@ bool AnalogBench::settlePeriodic(int64_t per) {
   std::vector<double> lastDx;
   double lambda = 1;
   bool plainTried = false;
+  // 1: x is the plain step's point; 2: x is a Newton step from there.
+  int plainStage = 0;
   bool haveJ = false;
   int periods = 0;
+  // The slope at x (y its period, from its start) into J, and Newton's step from x into dx.
+  const auto newtonStep = [&](const std::vector<double> &from) {
+    for (size_t j = 0; j < n; ++j) {
+      base = from;
+      std::vector<double> xp = x;
+      const double d = 1e-6 * (1 + std::fabs(x[j]));
+      xp[j] += d;
+      ++periods;
+      if (!period(xp, yp)) return false;
+      for (size_t i = 0; i < n; ++i) J[i * n + j] = (yp[i] - y[i]) / d - (i == j ? 1.0 : 0.0);
+    }
+    haveJ = true;
+    for (size_t i = 0; i < n; ++i) dx[i] = -F[i];
+    return solveSmall(J, dx, 1e-300);
+  };
   int most = std::min(kSettlePeriods, static_cast<int>(kMostSettleSolved / static_cast<double>(per)));
   if (linear) most = std::max(most, 2 * static_cast<int>(n) + 3);
   while (periods + static_cast<int>(n) + 2 <= most) {
@@ -2074,10 +2091,25 @@ bool AnalogBench::settlePeriodic(int64_t per) {
       // off would crawl back along the drift. Tried once before backing off.
       if (!plainTried && !best.empty()) {
         plainTried = true;
+        plainStage = 1;
         x = y;
         base = end;
         continue;
       }
+      // Where the plain step still misses, the rest of the state it left is on the rail's side
+      // of the kink (the leaky integrator's capacitor far past where the clamp holds the output):
+      // the slope there leads to the period held at the rail. Tried once too.
+      if (plainStage == 1) {
+        plainStage = 2;
+        if (!(periods + static_cast<int>(n) + 2 <= most)) break;
+        const std::vector<double> at = x;
+        if (newtonStep(from)) {
+          for (size_t i = 0; i < n; ++i) x[i] = at[i] + dx[i];
+          base = end;
+          continue;
+        }
+      }
+      plainStage = 0;
       lambda *= 0.5;
       if (best.empty() || lambda < 1.0 / 64) break;
       for (size_t i = 0; i < n; ++i) x[i] = best[i] + lambda * lastDx[i];
@@ -2086,23 +2118,13 @@ bool AnalogBench::settlePeriodic(int64_t per) {
     }
     lambda = 1;
     plainTried = false;
+    plainStage = 0;
     bestMiss = miss;
     best = x;
     bestEnd = end;
     bestF = F;
     if (miss < kSettleMiss) break;
-    for (size_t j = 0; j < n; ++j) {
-      base = from;
-      std::vector<double> xp = x;
-      const double d = 1e-6 * (1 + std::fabs(x[j]));
-      xp[j] += d;
-      ++periods;
-      if (!period(xp, yp)) return false;
-      for (size_t i = 0; i < n; ++i) J[i * n + j] = (yp[i] - y[i]) / d - (i == j ? 1.0 : 0.0);
-    }
-    haveJ = true;
-    for (size_t i = 0; i < n; ++i) dx[i] = -F[i];
-    if (!solveSmall(J, dx, 1e-300)) break;
+    if (!newtonStep(from)) break;
     lastDx = dx;
     for (size_t i = 0; i < n; ++i) x[i] += dx[i];
     base = end;
