@@ -2053,6 +2053,9 @@ bool AnalogBench::settlePeriodic(int64_t per) {
   bool plainTried = false;
   // 1: x is the plain step's point; 2: x is a Newton step from there.
   int plainStage = 0;
+  // The plain steps taken in a row, and the miss of the point before the last.
+  int plainSteps = 0;
+  double plainFrom = INFINITY;
   bool haveJ = false;
   int periods = 0;
   // The slope at x (y its period, from its start) into J, and Newton's step from x into dx.
@@ -2092,13 +2095,24 @@ bool AnalogBench::settlePeriodic(int64_t per) {
       if (!plainTried && !best.empty()) {
         plainTried = true;
         plainStage = 1;
+        plainSteps = 1;
+        plainFrom = miss;
         x = y;
         base = end;
         continue;
       }
       // Where the plain step still misses, the rest of the state it left is on the rail's side
       // of the kink (the leaky integrator's capacitor far past where the clamp holds the output):
-      // the slope there leads to the period held at the rail. Tried once too.
+      // the slope there leads to the period held at the rail. Tried once too, once the plain
+      // steps no longer halve the miss (an output still slewing back from the step's overshoot
+      // is no point to take a slope at).
+      if (plainStage == 1 && miss < plainFrom / 2 && plainSteps < kMostPlainSteps) {
+        ++plainSteps;
+        plainFrom = miss;
+        x = y;
+        base = end;
+        continue;
+      }
       if (plainStage == 1) {
         plainStage = 2;
         if (!(periods + static_cast<int>(n) + 2 <= most)) break;
@@ -2119,6 +2133,7 @@ bool AnalogBench::settlePeriodic(int64_t per) {
     lambda = 1;
     plainTried = false;
     plainStage = 0;
+    plainSteps = 0;
     bestMiss = miss;
     best = x;
     bestEnd = end;

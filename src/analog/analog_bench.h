@@ -587,6 +587,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   static constexpr double kGrowsAway = 100;
   // The period whose settle found a state the circuit leaves (0: none): copies span two.
   int64_t unstablePer_ = 0;
+  // Plain periods a settle takes in a row at most while they halve its miss.
+  static constexpr int kMostPlainSteps = 8;
   // Periods a drift's root is searched over at most.
   static constexpr int kMostDriftEvals = 64;
 

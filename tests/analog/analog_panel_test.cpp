@@ -944,6 +944,18 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
          c.duty = 32;
        },
        72000 * 40},
+      // The same from a DC point at the rail whose mean lies within the swing (3.1 V): the
+      // plain step after Newton's overshoot left the output still slewing back, no point to
+      // take a slope at (4.5 V, the window's fall from the rail, after every restart).
+      {"an_integr", [](AnalogBench &b, GenChannel &c) {
+         b.supply = 5;
+         c.wave = GenWave::square;
+         c.freq = 488506.5;
+         c.amp = 0.84;
+         c.offset = -0.19;
+         c.duty = 69;
+       },
+       72000 * 40},
   };
   auto lines = [](Rig &r) {
     std::vector<std::string> out;
