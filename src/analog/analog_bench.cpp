@@ -2075,12 +2075,36 @@ bool AnalogBench::settlePeriodic(int64_t per) {
   std::vector<double> lastDx;
   double lambda = 1;
   bool plainTried = false;
+  // 1: x is the plain step's point; 2: x is a Newton step from there.
+  int plainStage = 0;
+  // The plain steps taken in a row, and the miss of the point before the last.
+  int plainSteps = 0;
+  double plainFrom = INFINITY;
   bool haveJ = false;
   int periods = 0;
+  // The slope at x (y its period, from its start) into J, and Newton's step from x into dx.
+  const auto newtonStep = [&](const std::vector<double> &from) {
+    for (size_t j = 0; j < n; ++j) {
+      base = from;
+      std::vector<double> xp = x;
+      const double d = 1e-6 * (1 + std::fabs(x[j]));
+      xp[j] += d;
+      ++periods;
+      if (!period(xp, yp)) return false;
+      for (size_t i = 0; i < n; ++i) J[i * n + j] = (yp[i] - y[i]) / d - (i == j ? 1.0 : 0.0);
+    }
+    haveJ = true;
+    for (size_t i = 0; i < n; ++i) dx[i] = -F[i];
+    return solveSmall(J, dx, 1e-300);
+  };
   int most = std::min(kSettlePeriods, static_cast<int>(kMostSettleSolved / static_cast<double>(per)));
   if (linear) most = std::max(most, 2 * static_cast<int>(n) + 3);
   while (periods + static_cast<int>(n) + 2 <= most) {
     ++periods;
+    // The slope is taken from the same start as the period itself: the rest of the state (the
+    // nodes, the solver's first guess) moves a period's end by more than a small move of the
+    // histories does where the output slews.
+    const std::vector<double> from = base;
     if (!period(x, y)) return false;
     const std::vector<double> end = out;
     double miss = 0;
@@ -2094,10 +2118,36 @@ bool AnalogBench::settlePeriodic(int64_t per) {
       // off would crawl back along the drift. Tried once before backing off.
       if (!plainTried && !best.empty()) {
         plainTried = true;
+        plainStage = 1;
+        plainSteps = 1;
+        plainFrom = miss;
         x = y;
         base = end;
         continue;
       }
+      // Where the plain step still misses, the rest of the state it left is on the rail's side
+      // of the kink (the leaky integrator's capacitor far past where the clamp holds the output):
+      // the slope there leads to the period held at the rail. Tried once too, once the plain
+      // steps no longer halve the miss (an output still slewing back from the step's overshoot
+      // is no point to take a slope at).
+      if (plainStage == 1 && miss < plainFrom / 2 && plainSteps < kMostPlainSteps) {
+        ++plainSteps;
+        plainFrom = miss;
+        x = y;
+        base = end;
+        continue;
+      }
+      if (plainStage == 1) {
+        plainStage = 2;
+        if (!(periods + static_cast<int>(n) + 2 <= most)) break;
+        const std::vector<double> at = x;
+        if (newtonStep(from)) {
+          for (size_t i = 0; i < n; ++i) x[i] = at[i] + dx[i];
+          base = end;
+          continue;
+        }
+      }
+      plainStage = 0;
       lambda *= 0.5;
       if (best.empty() || lambda < 1.0 / 64) break;
       for (size_t i = 0; i < n; ++i) x[i] = best[i] + lambda * lastDx[i];
@@ -2106,23 +2156,14 @@ bool AnalogBench::settlePeriodic(int64_t per) {
     }
     lambda = 1;
     plainTried = false;
+    plainStage = 0;
+    plainSteps = 0;
     bestMiss = miss;
     best = x;
     bestEnd = end;
     bestF = F;
     if (miss < kSettleMiss) break;
-    for (size_t j = 0; j < n; ++j) {
-      base = end;
-      std::vector<double> xp = x;
-      const double d = 1e-6 * (1 + std::fabs(x[j]));
-      xp[j] += d;
-      ++periods;
-      if (!period(xp, yp)) return false;
-      for (size_t i = 0; i < n; ++i) J[i * n + j] = (yp[i] - y[i]) / d - (i == j ? 1.0 : 0.0);
-    }
-    haveJ = true;
-    for (size_t i = 0; i < n; ++i) dx[i] = -F[i];
-    if (!solveSmall(J, dx, 1e-300)) break;
+    if (!newtonStep(from)) break;
     lastDx = dx;
     for (size_t i = 0; i < n; ++i) x[i] += dx[i];
     base = end;
@@ -2403,6 +2444,20 @@ AnalogBench::Stage AnalogBench::stageOf(const double *v) const {
   const double gm = tr_amp::kOpAmp.gain / tr_amp::OpAmpModel::rInt;
   const double u = std::fabs(gm * (v[curveP_] - v[curveN_] + tr_amp::kOpAmp.vos) / imax);
   return u < kCurved ? Stage::straight : u < kSaturated ? Stage::curve : Stage::slews;
+}
+
+double AnalogBench::stageU(const double *v) const {
+  if (curveP_ < 0) return 0;
+  constexpr double imax = tr_amp::OpAmpModel::imax;
+  const double gm = tr_amp::kOpAmp.gain / tr_amp::OpAmpModel::rInt;
+  return gm * (v[curveP_] - v[curveN_] + tr_amp::kOpAmp.vos) / imax;
+}
+
+double AnalogBench::straightBend(double u0, double u1) const {
+  // The backward step charges the internal node with the current at the step's end: off by
+  // half the change over the step, times the step over the node's capacitance.
+  constexpr double imax = tr_amp::OpAmpModel::imax;
+  return dt / 72e6 * imax * std::fabs(tr_amp::opTanh(u1) - tr_amp::opTanh(u0)) / (2 * tr_amp::OpAmpModel::c1);
 }
 
 bool AnalogBench::curvedAcross(Stage a, Stage b) {
@@ -2843,12 +2898,16 @@ void AnalogBench::gridStep(double a, double b, int64_t k) {
   }
   // A step that meets the curve is taken again to second order, two halves against the whole.
   const Stage s0 = stageOf(stepper_ ? stepper_->v() : net->v.data());
+  const double u0 = stageU(stepper_ ? stepper_->v() : net->v.data());
   saveAll(gridS_);
   if (stepper_)
     stepper_->step(a, b);
   else
     net->step(a, b);
-  if (!curvedAcross(s0, stageOf(stepper_ ? stepper_->v() : net->v.data()))) return;
+  const double *v1 = stepper_ ? stepper_->v() : net->v.data();
+  const Stage s1 = stageOf(v1);
+  if (!curvedAcross(s0, s1) && !(s0 == Stage::straight && s1 == Stage::straight && straightBend(u0, stageU(v1)) > kStraightBend))
+    return;
   // Where the loop's time constant spans a few steps, the whole step to second order; where it
   // is shorter, in pieces as the curve asks.
   if (static_cast<double>(dt) * 2 <= fastestT_) {

@@ -458,6 +458,16 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   Stage stageOf(const double *v) const;
   // A step or piece from a to b meets the curve.
   static bool curvedAcross(Stage a, Stage b);
+  // The input stage's variable u (0 without a curve to follow).
+  double stageU(const double *v) const;
+  // What a backward grid step from u0 to u1 puts the internal node off (V). A stage that passes
+  // its straight stretch on its way from slewing one way to the other (an input far faster
+  // than the loop) still bends there within a step: taken to first order there and to second
+  // order on the curve either side, a period's map jumps (by some millivolts) wherever the
+  // stretch's end crosses a step's, and a slewing output's level has stretches of false
+  // settled states between the jumps. Such a step is taken to second order too.
+  double straightBend(double u0, double u1) const;
+  static constexpr double kStraightBend = 2e-5;
   static constexpr double kCurved = 0.3, kSaturated = 6;
   // Pieces on the curve at most this share of the stage's fastest time constant.
   static constexpr double kCurvedPieces = 8;
@@ -603,6 +613,8 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   static constexpr double kGrowsAway = 100;
   // The period whose settle found a state the circuit leaves (0: none): copies span two.
   int64_t unstablePer_ = 0;
+  // Plain periods a settle takes in a row at most while they halve its miss.
+  static constexpr int kMostPlainSteps = 8;
   // Periods a drift's root is searched over at most.
   static constexpr int kMostDriftEvals = 64;
 

@@ -903,6 +903,59 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
          c.symmetry = 16;
        },
        72000 * 40},
+      // Stages that slew from rail to rail of their swing every half period, whose level the
+      // input stage's short straight stretch between the slews settles: stepped to first order
+      // there and to second order on the curve either side, the period's map jumped by
+      // millivolts, and each restart settled on another false level (an inverting stage 45 mV
+      // apart, ngspice's level is the one the settled restart now shows everywhere); a
+      // differentiator's settle took its slope from another start than its period's and fell
+      // back to the DC point, whose slow ring the window still showed.
+      {"an_inv", [](AnalogBench &b, GenChannel &c) {
+         b.rfi = 4;
+         b.supply = 15;
+         c.wave = GenWave::sine;
+         c.freq = 53958.5;
+         c.amp = 4.91;
+       },
+       72000 * 40},
+      {"an_diff", [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::sine;
+         c.freq = 1101861;
+         c.amp = 8.75;
+       },
+       72000 * 40},
+      {"an_diff", [](AnalogBench &b, GenChannel &c) {
+         b.ci = 0;
+         b.supply = 5;
+         c.wave = GenWave::ramp;
+         c.freq = 38634.4;
+         c.amp = 7.49;
+         c.symmetry = 37;
+       },
+       72000 * 40},
+      // The leaky integrator under a lopsided fast square sits at its rail (the mean over the
+      // leak's gain of 100 is 41 V): the settle's Newton step landed far past the rail and
+      // backed off along the slope from below it, so a restart showed the window's climb from
+      // the DC point (9 V) where the run sits at the rail.
+      {"an_integr", [](AnalogBench &, GenChannel &c) {
+         c.wave = GenWave::square;
+         c.freq = 474302.8;
+         c.amp = 2.27;
+         c.duty = 32;
+       },
+       72000 * 40},
+      // The same from a DC point at the rail whose mean lies within the swing (3.1 V): the
+      // plain step after Newton's overshoot left the output still slewing back, no point to
+      // take a slope at (4.5 V, the window's fall from the rail, after every restart).
+      {"an_integr", [](AnalogBench &b, GenChannel &c) {
+         b.supply = 5;
+         c.wave = GenWave::square;
+         c.freq = 488506.5;
+         c.amp = 0.84;
+         c.offset = -0.19;
+         c.duty = 69;
+       },
+       72000 * 40},
   };
   auto lines = [](Rig &r) {
     std::vector<std::string> out;
