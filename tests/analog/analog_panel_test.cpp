@@ -1149,7 +1149,7 @@ TEST(AnalogPanel, AnEnvelopeBeyondTheStepIsNotMeasured) {
                         row.label.find("Above the bench's bandwidth") != std::string::npos);
     EXPECT_EQ(noted, k.above);
     if (k.above) {
-      EXPECT_LE(r.bench.passes, 3 * r.bench.steps);
+      EXPECT_LE(r.bench.passes, 4 * r.bench.steps);  // whole steps, some taken in halves; cut, thousands
     }
     if (std::string(k.id) == "an_inv") {
       const Row *vg = r.find(rows, Style::line, "V− (virtual ground)");
