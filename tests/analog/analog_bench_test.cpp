@@ -778,6 +778,12 @@ TEST(AnalogBench, RailStepsAndCopiedPeriodsMatchNewton) {
          c.mode = GenMode::mod, c.modType = ModType::fm, c.modFreq = 250, c.fmDev = 100;
        },
        true},
+      // An envelope beyond the step (10 MHz on 1 kHz), stepped whole: copied as well.
+      {"an_inv",
+       [](AnalogBench &, GenChannel &c) {
+         c.mode = GenMode::mod, c.modType = ModType::am, c.modFreq = 1e7, c.amDepth = 100;
+       },
+       true},
       // A triangle's envelope of 50 kHz on 100 kHz, the stage slewing.
       {"an_slew",
        [](AnalogBench &, GenChannel &c) {
