@@ -51,7 +51,7 @@ struct AnRig {
 void timeFrames(benchmark::State &state, AnRig &r, int64_t frame = kFrame) {
   int64_t t = 72000 * 100;
   r.bench.advance(t);
-  const int64_t steps0 = r.bench.steps, passes0 = r.bench.passes;
+  const int64_t steps0 = r.bench.steps, passes0 = r.bench.passes, copied0 = r.bench.copied;
   for (auto _ : state) {
     t += frame;
     if (t > 72000 * 2900) {
@@ -68,6 +68,7 @@ void timeFrames(benchmark::State &state, AnRig &r, int64_t frame = kFrame) {
   const double steps = static_cast<double>(r.bench.steps - steps0);
   state.counters["dt"] = r.bench.dt;
   state.counters["passes/step"] = steps > 0 ? static_cast<double>(r.bench.passes - passes0) / steps : 0;
+  state.counters["copied"] = steps > 0 ? static_cast<double>(r.bench.copied - copied0) / steps : 0;
 }
 
 void BM_AnalogFrame(benchmark::State &state) {

@@ -30,6 +30,21 @@ bool same(const AnalogBench::Key &a, const AnalogBench::Key &b) {
 
 double frac(double y) { return y - std::floor(y); }
 
+// How often a modulated CH1 repeats whole, in ticks: the fewest modulation periods that hold
+// whole carrier cycles, or the fewest carrier cycles that hold whole modulation periods
+// (20 kHz on 1 kHz: one cycle); 0 where neither comes within a few.
+double modRepeatT(const GenChannel &c) {
+  if (!(c.modFreq > 0) || !std::isfinite(c.modFreq) || !(c.freq > 0)) return 0;
+  const double byMod = repeatT(c);
+  if (byMod > 0) return byMod;
+  const double per = c.modFreq / c.freq;
+  for (int n = 1; n <= kModPeriods; ++n) {
+    const double x = n * per;
+    if (std::fabs(x - std::round(x)) < 1e-9 && x >= 1) return n * 7.2e7 / c.freq;
+  }
+  return 0;
+}
+
 // v ← M^e·v, M an m-square matrix by rows, by squaring.
 void powerTimes(std::vector<double> M, size_t m, int64_t e, std::vector<double> &v) {
   std::vector<double> tmp(m), P(m * m);
@@ -1711,7 +1726,23 @@ void AnalogBench::finishRestart(double t, bool fromRun) {
   }
   // Past a period that does not keep, the circuit may keep one over two.
   const auto perCopy = static_cast<int64_t>(std::round(perSteps));
-  copy_.reset(repeats ? (unstablePer_ == perCopy ? 2 : 1) * perCopy : 0, stepper_ ? stepper_->stateSize() : 0);
+  // A modulated wave that repeats whole every whole number of steps (an envelope over whole
+  // carrier cycles): once the circuit repeats that, it is copied too. Its start is solved as
+  // before. A stage that slews under it can match one repeat at every sample and still not
+  // repeat the next (its steps cut as the last slew left them): two are asked.
+  // Only a sine under a smooth envelope or sweep: an edge, read a hair either side of it as
+  // its phase rounds from one repeat to the next, is cut differently each time.
+  const bool smoothMod = c.wave == GenWave::sine && (c.modType == ModType::am || c.modType == ModType::fm) &&
+                         (c.modShape == ModShape::sine || c.modShape == ModShape::triangle);
+  const double modSteps = modRepeatT(c) / dt;
+  const bool modRepeats = !repeats && copyPeriods && stepper_ && usesGen() && c.on && c.mode == GenMode::mod &&
+                          smoothMod && !noisy && group() != AnGroup::pwm &&
+                          std::fabs(modSteps - std::round(modSteps)) < 1e-9 && modSteps >= 1 &&
+                          2 * modSteps <= (group() == AnGroup::filter ? kMostFilterPer : 32768);
+  copy_.reset(repeats      ? (unstablePer_ == perCopy ? 2 : 1) * perCopy
+              : modRepeats ? 2 * static_cast<int64_t>(std::round(modSteps))
+                           : 0,
+              stepper_ ? stepper_->stateSize() : 0);
   if (copy_.per() > 0) stepper_->saveState(copy_.at(0));
   record(0);
   count = 1;

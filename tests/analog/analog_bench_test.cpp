@@ -759,6 +759,38 @@ TEST(AnalogBench, RailStepsAndCopiedPeriodsMatchNewton) {
          b.rfi = 4, b.supply = 15, c.wave = GenWave::ramp, c.symmetry = 100, c.freq = 250, c.amp = 3.46, c.offset = 0.97;
        },
        true},
+      // A modulated wave that repeats whole over a carrier cycle (an envelope of 20 kHz on
+      // 1 kHz, the stage slewing: every step cut) or over modulation periods (AM of 25 kHz on
+      // 100 kHz, FM of 250 Hz on 1 kHz): copied once the circuit repeats that twice (a slewing
+      // stage matches one repeat at every sample before it repeats for good), pieces and all.
+      {"an_inv",
+       [](AnalogBench &, GenChannel &c) {
+         c.mode = GenMode::mod, c.modType = ModType::am, c.modFreq = 2e4, c.amDepth = 100;
+       },
+       true},
+      {"an_slew",
+       [](AnalogBench &, GenChannel &c) {
+         c.mode = GenMode::mod, c.modType = ModType::am, c.modFreq = 25e3, c.amDepth = 80;
+       },
+       true},
+      {"an_inv",
+       [](AnalogBench &, GenChannel &c) {
+         c.mode = GenMode::mod, c.modType = ModType::fm, c.modFreq = 250, c.fmDev = 100;
+       },
+       true},
+      // An envelope beyond the step (10 MHz on 1 kHz), stepped whole: copied as well.
+      {"an_inv",
+       [](AnalogBench &, GenChannel &c) {
+         c.mode = GenMode::mod, c.modType = ModType::am, c.modFreq = 1e7, c.amDepth = 100;
+       },
+       true},
+      // A triangle's envelope of 50 kHz on 100 kHz, the stage slewing.
+      {"an_slew",
+       [](AnalogBench &, GenChannel &c) {
+         c.mode = GenMode::mod, c.modType = ModType::am, c.modShape = ModShape::triangle, c.modFreq = 5e4,
+         c.amDepth = 60;
+       },
+       true},
       // The integrator held at its rail, 8 s on: samples on a 2 kHz square's edges, whose
       // reads round to either side of the edge from one period to the next; its start the
       // period settled at the rail (from the drift's end, the clamp took 190 periods).

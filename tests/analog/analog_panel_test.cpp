@@ -706,6 +706,22 @@ TEST(AnalogPanel, FiguresAreTheSameInEveryFraming) {
          c.symmetry = 92;
        },
        72000 * 120},
+      // A sine under an envelope that repeats whole over a carrier cycle or over its own
+      // periods, the stage slewing: the record copies those once the stage repeats them.
+      {"an_inv", [](AnalogBench &, GenChannel &c) {
+         c.mode = GenMode::mod;
+         c.modType = ModType::am;
+         c.freq = 1000;
+         c.modFreq = 2e4;
+         c.amDepth = 100;
+       }},
+      {"an_slew", [](AnalogBench &, GenChannel &c) {
+         c.mode = GenMode::mod;
+         c.modType = ModType::am;
+         c.modShape = ModShape::triangle;
+         c.modFreq = 5e4;
+         c.amDepth = 60;
+       }},
       // Filters that settle over tens of ms at steps of tens of ns (L/R): no window of them
       // covers the settling, and the net runs there from the DC point in coarser steps (a
       // band-pass 84 mV off at ×10, a tank 0.33 V off, a ring whose 11th harmonic meets its
