@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ctime>
 #include <malloc.h>
+#include <memory>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -286,22 +287,30 @@ void pwmSession(benchmark::State &state, Stand stand, const char *id, int arr, i
 
 }  // namespace
 
-// tr_npn_sat and tr_npn_active (Rb 100 kΩ, the LED's slow turn-off tail): 1 kHz square; tr_miller: 200 µs on, 200 µs off; tr_relay_bare: 10 ms on, 10 ms off;
-// tr_motor_10k and tr_od_shift: 10 kHz. From rest, and the motor after a second of PWM.
+// A circuit a microsecond into its fall (50 steps of 20 ns from the settled start), with its
+// unknowns before and after one more such step.
+struct InFall {
+  explicit InFall(TrMode mode) {
+    b.select(mode);
+    c = std::make_unique<TrCircuit>(b);
+    c->settle(true);
+    for (int i = 0; i < 50; ++i) c->step(20e-9, 0);
+    before = c->c.x;
+    c->step(20e-9, 0);
+    after = c->c.x;
+  }
+  TrBench b;
+  std::unique_ptr<TrCircuit> c;
+  std::vector<double> before, after;
+};
+
 // One step's sensitivities to the unknowns at its start, as a record's replays need them for
 // every step: the motor and the relay a microsecond into their fall, a 20 ns step.
 void sensitivities(benchmark::State &state, TrMode mode) {
-  TrBench b;
-  b.select(mode);
-  TrCircuit c(b);
-  c.settle(true);
-  for (int i = 0; i < 50; ++i) c.step(20e-9, 0);
-  const std::vector<double> before = c.c.x;
-  c.step(20e-9, 0);
-  const std::vector<double> after = c.c.x;
-  std::vector<double> out(size_t(c.c.n * c.c.n));
+  InFall f(mode);
+  std::vector<double> out(size_t(f.c->c.n * f.c->c.n));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(c.stepSens(20e-9, 0, before.data(), after.data(), out.data()));
+    benchmark::DoNotOptimize(f.c->stepSens(20e-9, 0, f.before.data(), f.after.data(), out.data()));
     benchmark::DoNotOptimize(out.data());
   }
 }
@@ -310,20 +319,13 @@ void sensitivities(benchmark::State &state, TrMode mode) {
 // of 20 ns a microsecond into the fall, from the prediction through the last two points (the
 // same step every time: its unknowns are put back after it).
 void solvedStep(benchmark::State &state, TrMode mode) {
-  TrBench b;
-  b.select(mode);
-  TrCircuit c(b);
-  c.settle(true);
-  for (int i = 0; i < 50; ++i) c.step(20e-9, 0);
-  const std::vector<double> before = c.c.x;
-  c.step(20e-9, 0);
-  const std::vector<double> now = c.c.x;
-  std::vector<double> guess(now.size());
-  for (size_t k = 0; k < now.size(); ++k) guess[k] = 2 * now[k] - before[k];
+  InFall f(mode);
+  std::vector<double> guess(f.after.size());
+  for (size_t k = 0; k < f.after.size(); ++k) guess[k] = 2 * f.after[k] - f.before[k];
   for (auto _ : state) {
-    c.c.x = now;
-    benchmark::DoNotOptimize(c.step(20e-9, 0, guess.data(), before.data(), 20e-9));
-    benchmark::DoNotOptimize(c.c.x.data());
+    f.c->c.x = f.after;
+    benchmark::DoNotOptimize(f.c->step(20e-9, 0, guess.data(), f.before.data(), 20e-9));
+    benchmark::DoNotOptimize(f.c->c.x.data());
   }
 }
 
@@ -332,6 +334,8 @@ BENCHMARK_CAPTURE(solvedStep, relay, TrMode::relay)->Unit(benchmark::kNanosecond
 BENCHMARK_CAPTURE(sensitivities, motor, TrMode::motor)->Unit(benchmark::kNanosecond);
 BENCHMARK_CAPTURE(sensitivities, relay, TrMode::relay)->Unit(benchmark::kNanosecond);
 
+// tr_npn_sat and tr_npn_active (Rb 100 kΩ, the LED's slow turn-off tail): 1 kHz square; tr_miller: 200 µs on, 200 µs off; tr_relay_bare: 10 ms on, 10 ms off;
+// tr_motor_10k and tr_od_shift: 10 kHz. From rest, and the motor after a second of PWM.
 BENCHMARK_CAPTURE(follow, tr_npn_sat, "tr_npn_sat", 500)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(follow, tr_npn_active, "tr_npn_active", 500)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(follow, tr_miller, "tr_miller", 200)->Unit(benchmark::kMillisecond);
