@@ -829,7 +829,9 @@ TEST(AnalogBench, RailStepsAndCopiedPeriodsMatchNewton) {
     EXPECT_EQ(fast.bench.stepsGivenUp, slow.bench.stepsGivenUp) << what;
     EXPECT_EQ(slow.bench.copied, 0) << what;
     EXPECT_EQ(fast.bench.copied > 0, k.copies) << what;
-    if (solvedSince >= 0) EXPECT_EQ(fast.bench.steps - fast.bench.copied, solvedSince) << what;
+    if (solvedSince >= 0) {
+      EXPECT_EQ(fast.bench.steps - fast.bench.copied, solvedSince) << what;
+    }
     EXPECT_LE(fast.bench.steps - fast.bench.copied, k.mostSolved) << what;
     const auto [up, down] = fast.bench.thresholds();
     const auto [upN, downN] = slow.bench.thresholds();
@@ -840,7 +842,9 @@ TEST(AnalogBench, RailStepsAndCopiedPeriodsMatchNewton) {
     EXPECT_EQ(fast.bench.switchesPerPeriod(), slow.bench.switchesPerPeriod()) << what;
     // What the pieces of a cut step reached between the samples, and the readouts that see it.
     const auto &bf = fast.bench.between(), &bs = slow.bench.between();
-    if (k.tol <= 1e-8) ASSERT_EQ(bf.size(), bs.size()) << what;
+    if (k.tol <= 1e-8) {
+      ASSERT_EQ(bf.size(), bs.size()) << what;
+    }
     double apart = 0;
     for (size_t i = 0; i < bf.size() && k.tol <= 1e-8; ++i) {
       ASSERT_EQ(bf[i].k, bs[i].k) << what;
@@ -1137,10 +1141,13 @@ TEST(AnalogBench, TriggerLeavesItsBalanceForTheRailItsInputDrivesItTo) {
       }
       // Nowhere at the balance: between the rails only while it slews (60 µs a flip).
       EXPECT_LT(between, (k.side == 0 ? 0.1 : 0.001) * (high + low + between));
-      if (k.side > 0) EXPECT_EQ(low, 0);
-      if (k.side < 0) EXPECT_EQ(high, 0);
-      if (k.side == 0) EXPECT_EQ(b.switchesPerPeriod(), 1);
-      if (k.side != 0) EXPECT_EQ(b.switchesPerPeriod(), 0);
+      if (k.side > 0) {
+        EXPECT_EQ(low, 0);
+      }
+      if (k.side < 0) {
+        EXPECT_EQ(high, 0);
+      }
+      EXPECT_EQ(b.switchesPerPeriod(), k.side == 0 ? 1 : 0);
     }
   }
 }
