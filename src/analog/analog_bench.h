@@ -263,19 +263,25 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // placed no finer than that.
   double rangeStep(int id, double seconds) const;
   std::pair<std::optional<double>, std::optional<double>> slope() const;
-  // How much the slope read changes over a step at the crossings, on average (V/s): where
-  // the steps place a crossing no finer than one (an output that comes off a rail), the slope
-  // is read no finer than that.
-  double slopeStep() const;
-  // How far the step may put the slope by formula off (V/s): it reads IN at the output's
-  // crossings, which the step places no finer than its share of the response, and IN may
-  // move fast there (a triangle's).
-  double expectStep() const;
-  // How much the measured slope and the slope by formula move (V/s, on average) where OUT's
-  // crossings of 0 move: the record places each no finer than OUT's level (`level`, V) and what
-  // the stage does between the two samples around it allow. Near a corner or the bottom of a
-  // bend the slope read there changes fast with the crossing's place.
-  std::pair<double, double> slopeShift(double level) const;
+  // The slope's figures as `slope` has them, with what bounds their digits, from one walk over
+  // OUT's crossings of 0 (`level`: OUT's shown resolution, V).
+  struct SlopeRead {
+    std::optional<double> meas, expect;
+    // How much the slope read changes over a step at the crossings, on average (V/s): where
+    // the steps place a crossing no finer than one (an output that comes off a rail), the slope
+    // is read no finer than that.
+    double step = 0;
+    // How far the step may put the slope by formula off (V/s): it reads IN at the output's
+    // crossings, which the step places no finer than its share of the response, and IN may
+    // move fast there (a triangle's).
+    double expectStep = 0;
+    // How much the measured slope and the slope by formula move (V/s, on average) where OUT's
+    // crossings of 0 move: the record places each no finer than OUT's level and what the stage
+    // does between the two samples around it allow. Near a corner or the bottom of a bend the
+    // slope read there changes fast with the crossing's place.
+    double shift = 0, inShift = 0;
+  };
+  SlopeRead slopeRead(double level) const;
   std::pair<std::optional<double>, std::optional<double>> thresholds() const;
   // What IN moves over one step at the output's crossings, on average (0 without any): a
   // threshold is placed no finer than that.
@@ -331,7 +337,7 @@ class AnalogBench : public ScopeNodes, public PacedRecord {
   // How far the pieces between the samples of the probe around t stray from the record's
   // straight line between them (0 where none were kept).
   double lineStray(int id, double t) const;
-  // level: as slopeShift's; below 0 leaves the shifts out.
+  // level: as slopeRead's; below 0 leaves the shifts out.
   SlopeWalk slopeWalk(double level = -1) const;
   // Half the source's period shorter than the output's slew from rail to rail.
   bool slewCut() const;

@@ -594,15 +594,20 @@ std::pair<std::optional<double>, std::optional<double>> AnalogBench::slope() con
   return {w.meas / w.n, w.expect / w.n};
 }
 
-double AnalogBench::slopeStep() const {
-  const SlopeWalk w = slopeWalk();
-  return w.n > 0 ? w.bend / w.n * kTicks : 0.0;
-}
-
-std::pair<double, double> AnalogBench::slopeShift(double level) const {
+AnalogBench::SlopeRead AnalogBench::slopeRead(double level) const {
+  SlopeRead r;
   const SlopeWalk w = slopeWalk(std::max(0.0, level));
-  if (w.n == 0) return {0, 0};
-  return {w.shift / w.n, w.inShift / w.n};
+  if (w.n == 0) return r;
+  r.meas = w.meas / w.n;
+  r.expect = w.expect / w.n;
+  r.step = w.bend / w.n * kTicks;
+  // The step places the output, and so its crossings, off the circuit's by its share of the
+  // response, as a share of CH1's turn; IN moves on over that time.
+  const double off = std::max(stepShare(), strainShare()) * periodT() / (2 * kPi);
+  r.expectStep = w.inPace / w.n * off / (10e3 * kAnC[static_cast<size_t>(ci)]);
+  r.shift = w.shift / w.n;
+  r.inShift = w.inShift / w.n;
+  return r;
 }
 
 double AnalogBench::lineStray(int id, double t) const {
@@ -624,15 +629,6 @@ double AnalogBench::lineStray(int id, double t) const {
       most = std::max(most, std::fabs(it->pts[i + 1 + p] - (va + (vb - va) * (it->pts[i] - ta) / dt)));
   }
   return most;
-}
-
-double AnalogBench::expectStep() const {
-  const SlopeWalk w = slopeWalk();
-  if (w.n == 0) return 0;
-  // The step places the output, and so its crossings, off the circuit's by its share of the
-  // response, as a share of CH1's turn; IN moves on over that time.
-  const double off = std::max(stepShare(), strainShare()) * periodT() / (2 * kPi);
-  return w.inPace / w.n * off / (10e3 * kAnC[static_cast<size_t>(ci)]);
 }
 
 bool AnalogBench::swingCut() const {

@@ -333,13 +333,14 @@ struct Build {
       const auto [lo, hi] = outRange(g);
       const double d = b.railToRail ? 0.05 : 1.5;
       const bool rail = !above && hi >= lo && (hi > b.supply - d - 0.1 || lo < -b.supply + d + 0.1);
-      auto [meas, expect] = above ? std::pair<std::optional<double>, std::optional<double>>{} : b.slope();
       // The slope is read where OUT crosses 0, which lies no finer than OUT's own level: where
       // that level leaves the crossing itself in doubt (an extreme within it of 0) the circuit
       // does not set what is read.
       const double level = hi >= lo ? outRes(lo, hi, g) : 0.0;
+      const AnalogBench::SlopeRead sr = above ? AnalogBench::SlopeRead{} : b.slopeRead(level);
+      std::optional<double> meas = sr.meas, expect = sr.expect;
       if (meas && std::min(hi, -lo) <= level) meas.reset(), expect.reset();
-      const auto [slopeSh, expectSh] = meas ? b.slopeShift(level) : std::pair<double, double>{};
+      const double slopeSh = meas ? sr.shift : 0.0, expectSh = meas ? sr.inShift : 0.0;
       const std::string unit = s("В/мс", "V/ms");
       std::string note;
       // Where the crossings' place moves a figure by a tenth of itself (a crossing within the
@@ -350,14 +351,14 @@ struct Build {
         // IN read where the steps place OUT's crossings: under a fast triangle it moves on
         // by more than the last digit over the time the step may put them off by.
         int dE = 2;
-        const double eRes = (b.expectStep() + expectSh) / 1000;
+        const double eRes = (sr.expectStep + expectSh) / 1000;
         while (dE > 0 && eRes > 0.5 * std::pow(10.0, -dE)) --dE;
         note = t.anTheory() + " " + num(dE, ru, *expect / 1000) + " " + unit;
       }
       // Off a rail the crossings follow the op-amp's way out of it, which the steps place no
       // finer than one: the slope keeps no digit finer than it changes over a step there.
       int dS = 2;
-      const double res = (rail ? b.slopeStep() : 0) / 1000 + (meas ? *meas / 1000 : 0) * b.stepShare() + slopeSh / 1000;
+      const double res = (rail ? sr.step : 0) / 1000 + (meas ? *meas / 1000 : 0) * b.stepShare() + slopeSh / 1000;
       while (dS > 0 && res > 0.5 * std::pow(10.0, -dS)) --dS;
       rows.push_back(line(t.anSlope(), meas ? num(dS, ru, *meas / 1000) + " " + unit : "—", note));
       rows.push_back(line("OUT", above ? "—" : rangeText(lo, hi, g), rail ? s("у шины!", "at a rail!") : std::string(),
